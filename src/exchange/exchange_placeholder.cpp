@@ -1,0 +1,1 @@
+// Exchange files (category, snippet, bundle, full backup) live in this folder.

@@ -1,0 +1,71 @@
+#include "model/auto_backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace tavrel {
+
+namespace {
+
+bool is_json_name(const QString& name) {
+    return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+}
+
+// Files of the folder in listing order (by name, so the order does not depend on the disk).
+QFileInfoList json_entries(const QString& dir) {
+    QFileInfoList out;
+    const QFileInfoList all =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& fi : all)
+        if (is_json_name(fi.fileName())) out.push_back(fi);
+    return out;
+}
+
+}  // namespace
+
+void auto_backup_config(const Storage& storage, const QDateTime& now) {
+    const QString config = storage.get_config_path();
+    if (!QFileInfo::exists(config)) return;
+    const QString folder = storage.get_auto_backup_dir();
+    if (!QDir().mkpath(folder)) return;
+    if (!copy_file_atomic(config, storage.get_latest_backup_path())) return;
+    const QString dated =
+        QDir(folder).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(now)));
+    if (!copy_file_atomic(config, dated)) return;
+
+    QFileInfoList entries = json_entries(folder);
+    // Newest first; among equal times the later name (a later stamp) counts as newer.
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        qint64 ta = a.lastModified().toMSecsSinceEpoch();
+        qint64 tb = b.lastModified().toMSecsSinceEpoch();
+        if (ta != tb) return ta > tb;
+        return a.fileName() > b.fileName();
+    });
+    for (int i = AUTO_BACKUP_KEEP; i < entries.size(); ++i) QFile::remove(entries[i].filePath());
+}
+
+std::vector<BackupItem> get_backup_items(const Storage& storage) {
+    std::vector<BackupItem> items;
+    QFileInfo latest(storage.get_latest_backup_path());
+    if (latest.exists())
+        items.push_back({QStringLiteral("Latest Backup"), latest.absoluteFilePath(),
+                         latest.lastModified().toSecsSinceEpoch()});
+    const QString folder = storage.get_auto_backup_dir();
+    if (QFileInfo(folder).isDir()) {
+        for (const QFileInfo& fi : json_entries(folder))
+            items.push_back(
+                {fi.fileName(), fi.absoluteFilePath(), fi.lastModified().toSecsSinceEpoch()});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const BackupItem& a, const BackupItem& b) { return a.mtime > b.mtime; });
+    return items;
+}
+
+QString backup_row_text(const BackupItem& item) {
+    return QStringLiteral("%1   |   %2   |   %3")
+        .arg(item.title, display_stamp(QDateTime::fromSecsSinceEpoch(item.mtime)), item.path);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,203 @@
+#include "model/config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "model/vocabulary.h"
+
+namespace tavrel {
+
+namespace {
+
+int clamp_to_int(long double v) {
+    constexpr long double lo = std::numeric_limits<int>::min();
+    constexpr long double hi = std::numeric_limits<int>::max();
+    if (v < lo) return std::numeric_limits<int>::min();
+    if (v > hi) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// Whole number in decimal digits with optional sign and surrounding white space.
+std::optional<long double> parse_int_text(const std::string& s) {
+    std::size_t i = 0, n = s.size();
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (i < n && space(s[i])) ++i;
+    while (n > i && space(s[n - 1])) --n;
+    if (i == n) return std::nullopt;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (i == n) return std::nullopt;
+    long double value = 0;
+    for (; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        value = value * 10 + (s[i] - '0');
+    }
+    return neg ? -value : value;
+}
+
+std::optional<int> read_int(const Json& v) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
+        return clamp_to_int(static_cast<long double>(v.get<long long>()));
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return clamp_to_int(std::trunc(static_cast<long double>(d)));
+    }
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string()) {
+        if (auto parsed = parse_int_text(v.get<std::string>())) return clamp_to_int(*parsed);
+    }
+    return std::nullopt;
+}
+
+std::string read_pin(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return v.dump();
+    // A float, true, an array or an object is no usable PIN: read as no PIN.
+    return {};
+}
+
+void apply_builtin(AppState& state) {
+    state.data = default_data();
+    state.credentials_pin.clear();
+}
+
+}  // namespace
+
+LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
+    QByteArray bytes = raw;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);  // tolerate an editor's BOM
+    Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        apply_builtin(state);
+        ensure_required_categories(state.data);
+        return {LoadStatus::Unreadable,
+                root.is_discarded() ? QStringLiteral("the file is not valid JSON")
+                                    : QStringLiteral("the file does not hold a JSON object")};
+    }
+    auto get = [&root](const char* key) -> const Json* {
+        auto it = root.find(key);
+        return it == root.end() ? nullptr : &*it;
+    };
+    auto read_bool = [&](const char* key, bool def) {
+        const Json* v = get(key);
+        return v ? truth(*v) : def;
+    };
+    auto read_int_key = [&](const char* key, int def) {
+        const Json* v = get(key);
+        if (!v) return def;
+        return read_int(*v).value_or(def);
+    };
+    state.dark_mode = read_bool("dark_mode", true);
+    state.always_on_top = read_bool("always_on_top", true);
+    state.lock_window_size = read_bool("lock_window_size", false);
+    state.pin_corner = get("pin_corner") ? *get("pin_corner") : Json(nullptr);
+    state.window_width = read_int_key("window_width", DEFAULT_WIDTH);
+    state.window_height = read_int_key("window_height", DEFAULT_HEIGHT);
+    state.window_x = read_int_key("window_x", DEFAULT_X);
+    state.window_y = read_int_key("window_y", DEFAULT_Y);
+    state.selected_tab_index = read_int_key("selected_tab_index", 0);
+    state.credentials_pin = get("credentials_pin") ? read_pin(*get("credentials_pin")) : "";
+    {
+        const Json* v = get("button_size");
+        state.button_size = v && v->is_string() && is_button_size(v->get<std::string>())
+                                ? v->get<std::string>()
+                                : std::string(BUTTON_NORMAL);
+    }
+    state.start_minimized = read_bool("start_minimized", false);
+    state.unlock_credentials_on_start = read_bool("unlock_credentials_on_start", false);
+    {
+        const Json* v = get("archived_categories");
+        state.archived_categories = v && v->is_array() ? *v : Json::array();
+        v = get("archived_snippets");
+        state.archived_snippets = v && v->is_array() ? *v : Json::array();
+    }
+    {
+        const Json* v = get("categories");
+        if (v && v->is_array()) {
+            try {
+                state.data = normalize_data(*v);
+            } catch (const NormalizeError&) {
+                state.data = default_data();
+            }
+        } else {
+            state.data = default_data();
+        }
+    }
+    ensure_required_categories(state.data);
+    return {LoadStatus::Loaded, {}};
+}
+
+LoadOutcome load_config_file(const QString& path, AppState& state) {
+    if (!QFileInfo::exists(path)) {
+        apply_builtin(state);
+        ensure_required_categories(state.data);
+        return {LoadStatus::Missing, {}};
+    }
+    QString why;
+    auto bytes = read_file(path, &why);
+    if (!bytes) {
+        apply_builtin(state);
+        ensure_required_categories(state.data);
+        return {LoadStatus::Unreadable, why};
+    }
+    return load_config_bytes(*bytes, state);
+}
+
+QByteArray dump_json(const Json& value, int indent) {
+    std::string text = value.dump(indent, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray serialize_config(const AppState& s, int selected_tab) {
+    Json root = Json::object();
+    root["dark_mode"] = s.dark_mode;
+    root["always_on_top"] = s.always_on_top;
+    root["lock_window_size"] = s.lock_window_size;
+    root["pin_corner"] = s.pin_corner;
+    root["window_width"] = s.window_width;
+    root["window_height"] = s.window_height;
+    root["window_x"] = s.window_x;
+    root["window_y"] = s.window_y;
+    root["selected_tab_index"] = selected_tab;
+    root["credentials_pin"] = s.credentials_pin;
+    root["button_size"] = s.button_size;
+    root["start_minimized"] = s.start_minimized;
+    root["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
+    root["archived_categories"] = s.archived_categories;
+    root["archived_snippets"] = s.archived_snippets;
+    root["categories"] = s.data;
+    return dump_json(root);
+}
+
+QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
+    if (!QFileInfo::exists(path)) return {};
+    QFileInfo info(path);
+    QString target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1.json")
+                                             .arg(file_stamp(now)));
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1_%2.json")
+                                         .arg(file_stamp(now))
+                                         .arg(n));
+    if (!QFile::copy(path, target)) return {};
+    return target;
+}
+
+QString build_geometry_string(const AppState& s) {
+    return QStringLiteral("%1x%2+%3+%4")
+        .arg(s.window_width)
+        .arg(s.window_height)
+        .arg(s.window_x)
+        .arg(s.window_y);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,43 @@
+#pragma once
+// The configuration file: reading it with its per-key fallback rules, and its exact text form.
+
+#include <QByteArray>
+#include <QString>
+
+#include "model/app_state.h"
+#include "model/file_io.h"
+
+namespace tavrel {
+
+enum class LoadStatus {
+    Missing,      // no file: built-in state
+    Loaded,       // parsed; every key read by its own rule
+    Unreadable,   // exists but could not be opened, read or parsed, or is not an object
+};
+
+struct LoadOutcome {
+    LoadStatus status = LoadStatus::Missing;
+    QString error;  // why an existing file could not be used
+};
+
+// Reads the file at path into state. A file that cannot be used gives the built-in categories
+// and no PIN and leaves the other fields of state as they were.
+LoadOutcome load_config_file(const QString& path, AppState& state);
+// Same rules, from bytes already read.
+LoadOutcome load_config_bytes(const QByteArray& bytes, AppState& state);
+
+// The whole file as written: the sixteen keys in order, four-space indent, UTF-8 as itself,
+// invalid UTF-8 replaced, no final line end. selected_tab is the tab shown right now.
+QByteArray serialize_config(const AppState& state, int selected_tab);
+
+// Four-space pretty text of any JSON value, as every file of ours is written.
+QByteArray dump_json(const Json& value, int indent = 4);
+
+// Keeps an unusable configuration file beside itself under a dated name, before any save can
+// overwrite it. Returns the new path, or an empty string when nothing was kept.
+QString preserve_unreadable_config(const QString& path, const QDateTime& now);
+
+// "{w}x{h}+{x}+{y}"; a negative x or y keeps its minus sign after the plus sign.
+QString build_geometry_string(const AppState& state);
+
+}  // namespace tavrel

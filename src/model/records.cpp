@@ -1,0 +1,266 @@
+#include "model/records.h"
+
+#include <algorithm>
+
+#include "model/text_rules.h"
+#include "model/vocabulary.h"
+
+namespace tavrel {
+
+bool truth(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            return false;
+        case Json::value_t::boolean:
+            return v.get<bool>();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return v.get<long long>() != 0;
+        case Json::value_t::number_float:
+            return v.get<double>() != 0.0;
+        case Json::value_t::string:
+            return !v.get_ref<const std::string&>().empty();
+        case Json::value_t::array:
+        case Json::value_t::object:
+            return !v.empty();
+        default:
+            return true;
+    }
+}
+
+std::string as_text(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return {};
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+const Json& member(const Json& obj, const char* key) {
+    static const Json null_value;
+    if (!obj.is_object()) return null_value;
+    auto it = obj.find(key);
+    return it == obj.end() ? null_value : *it;
+}
+
+const Json& empty_array() {
+    static const Json arr = Json::array();
+    return arr;
+}
+
+}  // namespace
+
+Json make_snippet(const Json& label, const Json& text, const Json& favorite,
+                  const Json& action_mode, const Json& archived) {
+    Json s = Json::object();
+    // Labels and texts stored as other values become their text form, so the rest of the
+    // program can treat them as text.
+    s["label"] = truth(label) ? as_text(label) : std::string("Unnamed");
+    s["text"] = truth(text) ? as_text(text) : std::string();
+    s["favorite"] = truth(favorite);
+    s["action_mode"] = action_mode;
+    s["archived"] = truth(archived);
+    return s;
+}
+
+std::string snippet_label(const Json& snippet) { return as_text(member(snippet, "label")); }
+std::string snippet_text(const Json& snippet) { return as_text(member(snippet, "text")); }
+bool snippet_favorite(const Json& snippet) { return truth(member(snippet, "favorite")); }
+bool snippet_archived(const Json& snippet) { return truth(member(snippet, "archived")); }
+
+Json make_category(const std::string& name, std::string_view mode, std::string_view sort_mode,
+                   Json snippets) {
+    Json c = Json::object();
+    c["name"] = name;
+    c["mode"] = std::string(mode);
+    c["sort_mode"] = std::string(sort_mode);
+    c["snippets"] = std::move(snippets);
+    return c;
+}
+
+std::string category_name(const Json& category) { return as_text(member(category, "name")); }
+
+const Json& category_snippets(const Json& category) {
+    const Json& s = member(category, "snippets");
+    return s.is_array() ? s : empty_array();
+}
+
+Json& category_snippets_mut(Json& category) {
+    Json& s = category["snippets"];
+    if (!s.is_array()) s = Json::array();
+    return s;
+}
+
+std::string category_mode(const Json& category) {
+    const Json& m = member(category, "mode");
+    if (category.is_object() && category.contains("mode")) return as_text(m);
+    return get_default_mode_for_category(category_name(category));
+}
+
+std::string category_sort_mode(const Json& category) {
+    if (category.is_object() && category.contains("sort_mode"))
+        return as_text(category["sort_mode"]);
+    return std::string(SORT_FAVORITES);
+}
+
+std::string normalize_category_name(const Json& value) {
+    if (!value.is_string()) return "Category";
+    std::string trimmed = trim_text(value.get_ref<const std::string&>());
+    std::string low = lower_text(trimmed);
+    if (low == "tickets" || low == "\U0001F3AB tickets") return std::string(TICKETS_NAME);
+    if (low == "emails" || low == "\u2709\uFE0F emails") return std::string(EMAILS_NAME);
+    if (low == "credentials" || low == "\U0001F510 credentials")
+        return std::string(CREDENTIALS_NAME);
+    return trimmed.empty() ? std::string("Category") : trimmed;
+}
+
+bool is_exact_protected_category(std::string_view name) {
+    return name == TICKETS_NAME || name == EMAILS_NAME || name == CREDENTIALS_NAME;
+}
+bool is_credentials_category(std::string_view name) { return name == CREDENTIALS_NAME; }
+bool is_tickets_category(std::string_view name) { return name == TICKETS_NAME; }
+bool is_emails_category(std::string_view name) { return name == EMAILS_NAME; }
+
+std::string get_default_mode_for_category(std::string_view name) {
+    return std::string(is_credentials_category(name) ? ACTION_COPYONLY : ACTION_AUTOPASTE);
+}
+std::string get_default_sort_for_category() { return std::string(SORT_MANUAL); }
+
+Json default_data() {
+    auto samples = [] {
+        Json list = Json::array();
+        for (int n = 1; n <= DEFAULT_BUTTONS; ++n)
+            list.push_back(make_snippet("Snippet " + std::to_string(n),
+                                        "Text for snippet " + std::to_string(n)));
+        return list;
+    };
+    Json data = Json::array();
+    data.push_back(make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
+    data.push_back(make_category(std::string(EMAILS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
+    data.push_back(make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
+    return data;
+}
+
+void ensure_required_categories(Json& data) {
+    if (!data.is_array()) data = Json::array();
+    bool has_tickets = false, has_emails = false, has_credentials = false;
+    for (const Json& c : data) {
+        std::string name = category_name(c);
+        has_tickets |= name == TICKETS_NAME;
+        has_emails |= name == EMAILS_NAME;
+        has_credentials |= name == CREDENTIALS_NAME;
+    }
+    if (!has_tickets)
+        data.insert(data.begin(),
+                    make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL));
+    if (!has_emails) {
+        auto pos = data.empty() ? data.begin() : data.begin() + 1;
+        data.insert(pos, make_category(std::string(EMAILS_NAME), ACTION_AUTOPASTE, SORT_MANUAL));
+    }
+    if (!has_credentials)
+        data.push_back(
+            make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
+    for (Json& c : data) {
+        if (!c.is_object()) continue;
+        if (!c.contains("mode")) c["mode"] = get_default_mode_for_category(category_name(c));
+        if (!c.contains("sort_mode")) c["sort_mode"] = std::string(SORT_MANUAL);
+    }
+}
+
+Json normalize_data(const Json& stored) {
+    Json out = Json::array();
+    if (stored.is_array()) {
+        for (const Json& item : stored) {
+            if (!item.is_object()) continue;
+            std::string name =
+                item.contains("name") ? normalize_category_name(item["name"]) : "Category";
+            Json snippets = Json::array();
+            if (item.contains("snippets")) {
+                const Json& raw = item["snippets"];
+                if (raw.is_number() || raw.is_boolean() || raw.is_null())
+                    throw NormalizeError("category \"" + name + "\" has an invalid snippet list");
+                if (raw.is_array()) {
+                    for (const Json& s : raw) {
+                        if (!s.is_object()) continue;
+                        auto get = [&s](const char* key, Json fallback) {
+                            auto it = s.find(key);
+                            return it == s.end() ? fallback : *it;
+                        };
+                        snippets.push_back(make_snippet(
+                            get("label", "Unnamed"), get("text", ""), get("favorite", false),
+                            get("action_mode", nullptr), get("archived", false)));
+                    }
+                }
+            }
+            const Json& mode = member(item, "mode");
+            std::string m = mode.is_string() && is_action_mode(mode.get<std::string>())
+                                ? mode.get<std::string>()
+                                : get_default_mode_for_category(name);
+            const Json& sort = member(item, "sort_mode");
+            std::string so = sort.is_string() && is_sort_mode(sort.get<std::string>())
+                                 ? sort.get<std::string>()
+                                 : std::string(SORT_MANUAL);
+            out.push_back(make_category(name, m, so, std::move(snippets)));
+        }
+    }
+    if (out.empty()) return default_data();
+    return out;
+}
+
+std::string get_snippet_effective_mode(const Json& category, const Json& snippet) {
+    const Json& am = member(snippet, "action_mode");
+    if (am.is_string() && is_action_mode(am.get<std::string>())) return am.get<std::string>();
+    return category_mode(category);
+}
+
+std::vector<int> get_display_order(const Json& category) {
+    const Json& snippets = category_snippets(category);
+    const int n = static_cast<int>(snippets.size());
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[i] = i;
+    const std::string sort = category_sort_mode(category);
+    if (sort == SORT_ALPHA) {
+        std::vector<std::string> keys(n);
+        for (int i = 0; i < n; ++i) keys[i] = lower_text(snippet_label(snippets[i]));
+        // std::string compares bytes; UTF-8 byte order equals code-point order.
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](int a, int b) { return keys[a] < keys[b]; });
+    } else if (sort == SORT_FAVORITES) {
+        std::stable_partition(order.begin(), order.end(),
+                              [&snippets](int i) { return snippet_favorite(snippets[i]); });
+    }
+    return order;
+}
+
+bool snippet_matches_search(const Json& snippet, const std::string& search_text) {
+    if (snippet_archived(snippet)) return false;
+    if (search_text.empty()) return true;
+    std::string hay = lower_text(snippet_label(snippet) + "\n" + snippet_text(snippet));
+    return hay.find(search_text) != std::string::npos;
+}
+
+std::vector<FavoriteEntry> get_all_favorites(const Json& data) {
+    struct Keyed {
+        FavoriteEntry e;
+        std::string key;
+    };
+    std::vector<Keyed> found;
+    if (data.is_array()) {
+        for (int ci = 0; ci < static_cast<int>(data.size()); ++ci) {
+            const Json& snippets = category_snippets(data[ci]);
+            for (int si = 0; si < static_cast<int>(snippets.size()); ++si) {
+                const Json& s = snippets[si];
+                if (snippet_favorite(s) && !snippet_archived(s))
+                    found.push_back({{ci, si}, lower_text(snippet_label(s))});
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<FavoriteEntry> out;
+    out.reserve(found.size());
+    for (auto& k : found) out.push_back(k.e);
+    return out;
+}
+
+}  // namespace tavrel

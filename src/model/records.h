@@ -1,0 +1,76 @@
+#pragma once
+// The records of the data (snippets, categories, archived-snippet entries) are ordered JSON
+// objects, so that unknown keys and odd values survive a round trip. The accessors below apply
+// the fallback rules in one place; no other code reads raw keys.
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+using Json = nlohmann::ordered_json;
+
+// Truth value of a stored value: false, null, 0, "", [] and {} are false; all else is true.
+bool truth(const Json& v);
+
+// Text form of a stored value for places that need text: strings as they are, null and a
+// missing value as "", anything else as its compact JSON text.
+std::string as_text(const Json& v);
+
+// ---- Snippet record -------------------------------------------------------------------------
+Json make_snippet(const Json& label = "", const Json& text = "", const Json& favorite = false,
+                  const Json& action_mode = nullptr, const Json& archived = false);
+
+std::string snippet_label(const Json& snippet);  // "" when missing
+std::string snippet_text(const Json& snippet);   // "" when missing
+bool snippet_favorite(const Json& snippet);
+bool snippet_archived(const Json& snippet);
+
+// ---- Category record ------------------------------------------------------------------------
+Json make_category(const std::string& name, std::string_view mode, std::string_view sort_mode,
+                   Json snippets = Json::array());
+
+std::string category_name(const Json& category);  // "" when missing
+// The category's snippet list; an empty array for records without a usable list.
+const Json& category_snippets(const Json& category);
+Json& category_snippets_mut(Json& category);
+// The stored mode as text, or the default mode of the name when the record has none.
+std::string category_mode(const Json& category);
+// The stored sort mode as text; "favorites" when the record has none.
+std::string category_sort_mode(const Json& category);
+
+std::string normalize_category_name(const Json& value);
+bool is_exact_protected_category(std::string_view name);
+bool is_credentials_category(std::string_view name);
+bool is_tickets_category(std::string_view name);
+bool is_emails_category(std::string_view name);
+
+std::string get_default_mode_for_category(std::string_view name);
+std::string get_default_sort_for_category();
+
+// ---- Collections ----------------------------------------------------------------------------
+Json default_data();
+void ensure_required_categories(Json& data);
+
+struct NormalizeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Rebuilds a stored category list; throws NormalizeError when a category's `snippets` is a
+// number, a boolean or null.
+Json normalize_data(const Json& stored);
+
+std::string get_snippet_effective_mode(const Json& category, const Json& snippet);
+std::vector<int> get_display_order(const Json& category);
+// search_text is already trimmed and lower-cased; empty means no search.
+bool snippet_matches_search(const Json& snippet, const std::string& search_text);
+
+struct FavoriteEntry {
+    int cat_idx;
+    int snip_idx;
+};
+std::vector<FavoriteEntry> get_all_favorites(const Json& data);
+
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+#pragma once
+// Where Tavrel keeps its files: beside the executable (portable mode) or in the profile data
+// folder (profile mode). The mode is the presence of the flag file in the base folder and is
+// looked up at every call.
+
+#include <QString>
+
+namespace tavrel {
+
+inline constexpr const char* CONFIG_FILE = "tavrel_config.json";
+inline constexpr const char* PROFILE_FLAG_FILE = "use_profile_mode.flag";
+inline constexpr const char* PROFILE_FOLDER_NAME = "Tavrel";
+inline constexpr const char* AUTO_BACKUP_FOLDER = "auto_backups";
+inline constexpr const char* LATEST_BACKUP_FILE = "tavrel_backup_latest.json";
+
+class Storage {
+public:
+    // base_dir: the folder of the executable; appdata_dir: the profile data folder.
+    Storage(QString base_dir, QString appdata_dir);
+
+    // The folders of a normal run: the executable's folder, and "Tavrel" inside APPDATA (on
+    // systems without APPDATA: inside $XDG_DATA_HOME or ~/.local/share).
+    static Storage from_environment(const QString& executable_dir);
+
+    const QString& base_dir() const { return base_dir_; }
+    const QString& appdata_dir() const { return appdata_dir_; }
+    QString profile_flag_path() const;
+
+    // True when the flag file exists, or when the base folder cannot be written at all (an
+    // installed program), so that changes are never silently lost.
+    bool using_profile_mode() const;
+    bool flag_present() const;
+
+    QString storage_dir() const;
+    QString get_config_path() const;
+    QString get_auto_backup_dir() const;
+    QString get_latest_backup_path() const;
+
+    QString portable_config_path() const;
+    QString profile_config_path() const;
+
+    // Creates the profile data folder with its parents; false when that fails.
+    bool ensure_appdata_dir() const;
+
+private:
+    QString base_dir_;
+    QString appdata_dir_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,58 @@
+#pragma once
+// Window tracking and keyboard typing, one interface for every system. Qt-free: texts are
+// UTF-8 or UTF-32, windows are opaque handles.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tavrel::platform {
+
+// An opaque window handle; 0 means none.
+using WindowHandle = std::uint64_t;
+
+// Typing failed, or the fail-safe aborted it; what() is shown to the user.
+struct TypingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Short name for diagnostics: "x11", "win32", "null", "fake".
+    virtual std::string name() const = 0;
+
+    // The window that has the user's attention now; 0 when none can be told.
+    virtual WindowHandle foreground_window() = 0;
+    // Its title in UTF-8; nullopt when it cannot be read.
+    virtual std::optional<std::string> window_title(WindowHandle window) = 0;
+    // True when the window belongs to this process.
+    virtual bool is_own_window(WindowHandle window) = 0;
+    // A top-level window whose title is exactly this text; 0 when none.
+    virtual WindowHandle find_window_by_title(const std::string& title) = 0;
+    // Restores a minimised or maximised window and brings it to the front with the keyboard
+    // focus. Returns false when that could not be done; callers go on regardless.
+    virtual bool restore_and_focus(WindowHandle window) = 0;
+
+    // Types the text into the focused window, code point by code point: '\n' as Return, '\t'
+    // as Tab, everything else exactly. Waits (bounded) until the user has released modifier
+    // keys first, and waits `interval` between characters. Throws TypingError on failure or
+    // when the fail-safe fires (pointer thrown into a screen corner).
+    virtual void type_text(const std::u32string& text, std::chrono::milliseconds interval) = 0;
+
+    // Switches the fail-safe on or off for every later typing run.
+    virtual void set_fail_safe(bool on) = 0;
+};
+
+// The backend for the running system: "xcb" gives X11 (on systems that have it), Windows
+// gives Win32, anything else the null backend.
+std::unique_ptr<Backend> make_backend(const std::string& qt_platform_name);
+
+// Never a target window; typing fails with a clear error.
+std::unique_ptr<Backend> make_null_backend();
+
+}  // namespace tavrel::platform
