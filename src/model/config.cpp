@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "model/auto_backup.h"
+#include "model/storage.h"
 #include "model/vocabulary.h"
 
 namespace tavrel {
@@ -190,6 +192,13 @@ QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
                                          .arg(n));
     if (!QFile::copy(path, target)) return {};
     return target;
+}
+
+IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
+                          const QDateTime& now) {
+    IoResult written = write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
+    if (written) auto_backup_config(storage, now);
+    return written;
 }
 
 QString build_geometry_string(const AppState& s) {

@@ -37,6 +37,12 @@ QByteArray dump_json(const Json& value, int indent = 4);
 // overwrite it. Returns the new path, or an empty string when nothing was kept.
 QString preserve_unreadable_config(const QString& path, const QDateTime& now);
 
+// Writes the configuration file of the current storage mode atomically and, when that
+// succeeded, makes the automatic backups. A failure is returned, never thrown.
+class Storage;
+IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
+                          const QDateTime& now);
+
 // "{w}x{h}+{x}+{y}"; a negative x or y keeps its minus sign after the plus sign.
 QString build_geometry_string(const AppState& state);
 
