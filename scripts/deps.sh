@@ -6,6 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev
   libx11-dev libxtst-dev libbenchmark-dev
+  fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth openbox xclip x11-utils imagemagick unzip python3
 )
 if [ "${TAVREL_WINE_TESTS:-1}" = "1" ]; then

@@ -1,0 +1,402 @@
+#include "app/board.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/tavrel_app.h"
+
+namespace tavrel {
+
+// ---- model ----------------------------------------------------------------------------------
+
+QVariant BoardModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const BoardRow& r = rows_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return r.text;
+        case RowKindRole:
+            return static_cast<int>(r.kind);
+        case CatIdxRole:
+            return cat_idx_;
+        case SnipIdxRole:
+            return r.snip_idx;
+        case IsSnippetButtonRole:
+            return r.kind == RowKind::Snippet;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags BoardModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (rows_[index.row()].kind == RowKind::Snippet) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled;
+}
+
+void BoardModel::reset_rows(std::vector<BoardRow> rows, ColorPair colors, ButtonGeometry geom) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    colors_ = colors;
+    geom_ = geom;
+    endResetModel();
+}
+
+int BoardModel::row_of_snippet(int snip_idx) const {
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+        if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx) return r;
+    return -1;
+}
+
+// ---- delegate -------------------------------------------------------------------------------
+
+int BoardDelegate::row_height(RowKind kind, const ButtonGeometry& g, const QFontMetrics& fm) {
+    const int line = fm.lineSpacing();
+    switch (kind) {
+        case RowKind::Snippet:
+            return 2 * g.outer_pady + 2 * g.bd + 2 * g.inner_pady + 6 + g.height * line;
+        case RowKind::Banner:
+            return 4 + 1 + 4 + line + 4 + 1 + 4;
+        case RowKind::BannerButtons:
+            return line + 12 + 4;
+        case RowKind::FavoritesHeader:
+            return 4 + line + 2;
+        case RowKind::Empty:
+            return 8 + line + 4;
+        case RowKind::AddArchive:
+            return 4 + line + 8 + 4;
+    }
+    return line;
+}
+
+QRect BoardDelegate::button_rect(const QRect& row, const ButtonGeometry& g) {
+    return row.adjusted(4, g.outer_pady, -4, -g.outer_pady);
+}
+
+QSize BoardDelegate::sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& idx) const {
+    auto* model = static_cast<const BoardModel*>(idx.model());
+    RowKind kind = model->row(idx.row()).kind;
+    return QSize(1, row_height(kind, model->geometry(), opt.fontMetrics));
+}
+
+void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
+                          const QModelIndex& idx) const {
+    auto* model = static_cast<const BoardModel*>(idx.model());
+    const BoardRow& row = model->row(idx.row());
+    const QWidget* view = opt.widget;
+    // Banner, header and empty-board texts keep the toolkit's own colours in both themes.
+    const QPalette pal = QApplication::palette();
+    (void)view;
+    p->save();
+    switch (row.kind) {
+        case RowKind::Snippet: {
+            const ButtonGeometry& g = model->geometry();
+            QRect b = button_rect(opt.rect, g);
+            const ColorPair& c = model->colors();
+            p->setRenderHint(QPainter::Antialiasing, true);
+            const bool pressed = (opt.state & QStyle::State_Sunken) != 0;
+            QColor fill = c.background;
+            if (opt.state & QStyle::State_MouseOver) fill = fill.lighter(108);
+            if (pressed) fill = fill.darker(112);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawRoundedRect(QRectF(b).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            // Raised border: light above and left, dark below and right.
+            for (int i = 0; i < g.bd; ++i) {
+                QRectF r = QRectF(b).adjusted(0.5 + i, 0.5 + i, -0.5 - i, -0.5 - i);
+                p->setBrush(Qt::NoBrush);
+                p->setPen(QPen(c.background.darker(135), 1));
+                p->drawRoundedRect(r, 3, 3);
+            }
+            if ((opt.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
+                p->setPen(QPen(c.text, 1, Qt::DotLine));
+                p->drawRoundedRect(QRectF(b).adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
+            }
+            QRect content = b.adjusted(g.bd + g.padx, g.bd + g.inner_pady, -g.bd - g.padx,
+                                       -g.bd - g.inner_pady);
+            int w = std::min(content.width(), g.wrap);
+            QRect text_rect(content.center().x() - w / 2, content.top(), w, content.height());
+            p->setClipRect(content);
+            p->setPen(c.text);
+            p->setFont(opt.font);
+            p->drawText(text_rect, Qt::AlignCenter | Qt::TextWordWrap, row.text);
+            break;
+        }
+        case RowKind::Banner: {
+            QRect r = opt.rect.adjusted(4, 4, -4, -4);
+            p->setPen(QPen(pal.color(QPalette::WindowText), 1));
+            p->setBrush(pal.color(QPalette::Window));
+            p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+            p->drawText(r.adjusted(1 + 6, 1 + 4, -1 - 6, -1 - 4), Qt::AlignLeft | Qt::AlignVCenter,
+                        row.text);
+            break;
+        }
+        case RowKind::FavoritesHeader:
+        case RowKind::Empty: {
+            int top = row.kind == RowKind::Empty ? 8 : 4;
+            int bottom = row.kind == RowKind::Empty ? 4 : 2;
+            QRect r = opt.rect.adjusted(4, top, -4, -bottom);
+            p->fillRect(r, pal.color(QPalette::Window));
+            p->setPen(pal.color(QPalette::WindowText));
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, row.text);
+            break;
+        }
+        case RowKind::BannerButtons:
+        case RowKind::AddArchive:
+            break;  // real buttons sit on these rows
+    }
+    p->restore();
+}
+
+// ---- tooltip --------------------------------------------------------------------------------
+
+Tooltip::Tooltip(QListView* view) : QObject(view), view_(view) {
+    after_id_.setSingleShot(true);
+    after_id_.setInterval(500);
+    connect(&after_id_, &QTimer::timeout, this, &Tooltip::show);
+}
+
+Tooltip::~Tooltip() {
+    if (tip_) delete tip_.data();
+}
+
+void Tooltip::schedule_show(const QPersistentModelIndex& index) {
+    hide();
+    pending_ = index;
+    after_id_.start();
+}
+
+void Tooltip::hide() {
+    after_id_.stop();
+    pending_ = QPersistentModelIndex();
+    if (tip_) {
+        tip_->deleteLater();
+        tip_->hide();
+        tip_ = nullptr;
+    }
+}
+
+void Tooltip::show() {
+    if (!pending_.isValid() || !text_func) return;
+    QString text = text_func(pending_);
+    if (text.trimmed().isEmpty()) return;
+    QRect row = view_->visualRect(pending_);
+    auto* label = new QLabel(text, nullptr,
+                             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor("#ffffe0"));
+    pal.setColor(QPalette::WindowText, QColor("#000000"));
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Box);
+    label->setLineWidth(1);
+    label->setContentsMargins(6, 4, 6, 4);
+    // Wrap at 420 px: as wide as the text needs, never wider.
+    QFontMetrics fm(label->font());
+    int natural = 0;
+    for (const QString& line : text.split('\n'))
+        natural = std::max(natural, fm.horizontalAdvance(line));
+    label->setFixedWidth(std::min(natural, 420) + 12 + 2 + 2);
+    label->adjustSize();
+    QPoint at = view_->viewport()->mapToGlobal(QPoint(row.left() + 20, row.bottom() + 1 + 4));
+    label->move(at);
+    label->show();
+    tip_ = label;
+}
+
+// ---- view -----------------------------------------------------------------------------------
+
+BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
+    : QListView(parent), app_(app), model_(model), tooltip_(new Tooltip(this)) {
+    setModel(model);
+    setItemDelegate(new BoardDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover, true);
+    setDragEnabled(false);
+    setAccessibleName(QStringLiteral("Snippet board"));
+    viewport()->setAutoFillBackground(true);
+    tooltip_->text_func = [app, model](const QModelIndex& idx) -> QString {
+        int ci = model->cat_idx();
+        int si = idx.data(SnipIdxRole).toInt();
+        if (ci < 0 || ci >= static_cast<int>(app->data.size())) return {};
+        const Json& cat = app->data[ci];
+        const Json& snippets = category_snippets(cat);
+        if (si < 0 || si >= static_cast<int>(snippets.size())) return {};
+        return TavrelApp::get_tooltip_text(cat, snippets[si],
+                                           get_snippet_effective_mode(cat, snippets[si]));
+    };
+}
+
+int BoardView::snippet_at(const QPoint& pos) const {
+    QModelIndex idx = indexAt(pos);
+    if (!idx.isValid() || !idx.data(IsSnippetButtonRole).toBool()) return -1;
+    QRect b = BoardDelegate::button_rect(visualRect(idx), model_->geometry());
+    if (!b.contains(pos)) return -1;
+    return idx.data(SnipIdxRole).toInt();
+}
+
+QRect BoardView::snippet_button_rect(int snip_idx) const {
+    int r = model_->row_of_snippet(snip_idx);
+    if (r < 0) return {};
+    return BoardDelegate::button_rect(visualRect(model_->index(r)), model_->geometry());
+}
+
+void BoardView::mousePressEvent(QMouseEvent* e) {
+    tooltip_->hide();
+    int si = snippet_at(e->position().toPoint());
+    pressed_snip_ = -1;
+    if (si < 0) {
+        QListView::mousePressEvent(e);
+        return;
+    }
+    setCurrentIndex(model_->index(model_->row_of_snippet(si)));
+    PointerEvent pe{e->globalPosition().toPoint(), e->position().toPoint()};
+    if (e->button() == Qt::LeftButton) {
+        pressed_snip_ = si;
+        app_->snippet_press(pe, model_->cat_idx(), si);
+    } else if (e->button() == Qt::RightButton) {
+        app_->show_snippet_menu(pe, model_->cat_idx(), si);
+    }
+    e->accept();
+}
+
+void BoardView::mouseMoveEvent(QMouseEvent* e) {
+    QPoint pos = e->position().toPoint();
+    if (pressed_snip_ >= 0 && (e->buttons() & Qt::LeftButton)) {
+        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
+        std::string label = pressed_snip_ < static_cast<int>(snippets.size())
+                                ? snippet_label(snippets[pressed_snip_])
+                                : std::string();
+        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(),
+                             pressed_snip_, label);
+        e->accept();
+        return;
+    }
+    // Hover preview follows the snippet row under the pointer.
+    QModelIndex idx = indexAt(pos);
+    int row = snippet_at(pos) >= 0 ? idx.row() : -1;
+    if (row != hover_row_) {
+        hover_row_ = row;
+        if (row >= 0)
+            tooltip_->schedule_show(QPersistentModelIndex(idx));
+        else
+            tooltip_->hide();
+    }
+    QListView::mouseMoveEvent(e);
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && pressed_snip_ >= 0) {
+        int si = pressed_snip_;
+        pressed_snip_ = -1;
+        int ci = model_->cat_idx();
+        const Json& snippets = category_snippets(app_->data[ci]);
+        std::string text = si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
+                                                                  : std::string();
+        app_->snippet_release({e->globalPosition().toPoint(), e->position().toPoint()}, ci, si,
+                              text);
+        e->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(e);
+}
+
+void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
+    tooltip_->hide();
+    int si = snippet_at(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && si >= 0) {
+        // The release that follows belongs to the editor, not to a click.
+        pressed_snip_ = -1;
+        app_->snippet_drag = SnippetDrag{};
+        app_->edit_snippet(model_->cat_idx(), si);
+        e->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(e);
+}
+
+void BoardView::scroll_by_wheel(int delta) {
+    // One notch (120) scrolls a tenth of the visible height; smaller deltas do nothing.
+    int units = static_cast<int>(std::trunc(-static_cast<double>(delta) / 120.0));
+    if (units == 0) return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + units * std::max(1, viewport()->height() / 10));
+}
+
+void BoardView::wheelEvent(QWheelEvent* e) {
+    tooltip_->hide();
+    scroll_by_wheel(e->angleDelta().y());
+    e->accept();
+}
+
+void BoardView::leaveEvent(QEvent* e) {
+    hover_row_ = -1;
+    tooltip_->hide();
+    QListView::leaveEvent(e);
+}
+
+void BoardView::keyPressEvent(QKeyEvent* e) {
+    QModelIndex cur = currentIndex();
+    const bool on_snippet = cur.isValid() && cur.data(IsSnippetButtonRole).toBool();
+    if (on_snippet && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                       e->key() == Qt::Key_Space)) {
+        // Same path as a click: a press and a release on the same spot.
+        int si = cur.data(SnipIdxRole).toInt();
+        QRect b = snippet_button_rect(si);
+        PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
+        app_->snippet_press(pe, model_->cat_idx(), si);
+        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
+        app_->snippet_release(pe, model_->cat_idx(), si,
+                              si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
+                                                                     : std::string());
+        e->accept();
+        return;
+    }
+    if (on_snippet && (e->key() == Qt::Key_Menu ||
+                       (e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier)))) {
+        int si = cur.data(SnipIdxRole).toInt();
+        QRect b = snippet_button_rect(si);
+        app_->show_snippet_menu({viewport()->mapToGlobal(b.center()), b.center()},
+                                model_->cat_idx(), si);
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+        // Arrow keys step through the snippet rows only.
+        int step = e->key() == Qt::Key_Up ? -1 : 1;
+        int r = cur.isValid() ? cur.row() + step : (step > 0 ? 0 : model_->rowCount() - 1);
+        while (r >= 0 && r < model_->rowCount() && model_->row(r).kind != RowKind::Snippet) r += step;
+        if (r >= 0 && r < model_->rowCount()) {
+            setCurrentIndex(model_->index(r));
+            scrollTo(model_->index(r));
+        }
+        e->accept();
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+void BoardView::resizeEvent(QResizeEvent* e) {
+    QListView::resizeEvent(e);
+    tooltip_->hide();
+}
+
+}  // namespace tavrel

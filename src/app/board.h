@@ -1,0 +1,126 @@
+#pragma once
+// A snippet board is one list view over the shown rows of one category, painted by a delegate.
+// The banner, the "Favorites" header, the empty-board text and the Add/Archive row are rows of
+// the same list; only the few real buttons among them are index widgets.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <vector>
+
+#include "app/theme.h"
+
+class QLabel;
+
+namespace tavrel {
+
+class TavrelApp;
+
+enum class RowKind { Banner, BannerButtons, FavoritesHeader, Empty, Snippet, AddArchive };
+
+enum BoardRole {
+    RowKindRole = Qt::UserRole + 1,
+    CatIdxRole,          // _cat_idx
+    SnipIdxRole,         // _snip_idx (storage index)
+    IsSnippetButtonRole  // _is_snippet_button
+};
+
+struct BoardRow {
+    RowKind kind;
+    int snip_idx = -1;
+    QString text;  // caption, banner text, header or empty-board text
+};
+
+class BoardModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    BoardModel(int cat_idx, QObject* parent) : QAbstractListModel(parent), cat_idx_(cat_idx) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void reset_rows(std::vector<BoardRow> rows, ColorPair colors, ButtonGeometry geom);
+    const BoardRow& row(int r) const { return rows_[r]; }
+    int cat_idx() const { return cat_idx_; }
+    const ColorPair& colors() const { return colors_; }
+    const ButtonGeometry& geometry() const { return geom_; }
+    // Display row of a storage index; -1 when not shown.
+    int row_of_snippet(int snip_idx) const;
+
+private:
+    int cat_idx_;
+    std::vector<BoardRow> rows_;
+    ColorPair colors_;
+    ButtonGeometry geom_{};
+};
+
+class BoardDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+    QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
+
+    // Pixel rectangle of the snippet button inside its row (without the outer spacing).
+    static QRect button_rect(const QRect& row_rect, const ButtonGeometry& g);
+    static int row_height(RowKind kind, const ButtonGeometry& g, const QFontMetrics& fm);
+};
+
+// The hover preview of a board: 500 ms after the pointer enters a snippet row, a yellow
+// window 20 px right of the row's left edge and 4 px below its bottom.
+class Tooltip final : public QObject {
+    Q_OBJECT
+public:
+    explicit Tooltip(QListView* view);
+    ~Tooltip() override;
+    void schedule_show(const QPersistentModelIndex& index);
+    void hide();
+    QLabel* tip() const { return tip_; }
+
+    std::function<QString(const QModelIndex&)> text_func;
+
+private:
+    void show();
+    QListView* view_;
+    QPointer<QLabel> tip_;
+    QTimer after_id_;
+    QPersistentModelIndex pending_;
+};
+
+class BoardView final : public QListView {
+    Q_OBJECT
+public:
+    BoardView(TavrelApp* app, BoardModel* model, QWidget* parent);
+    BoardModel* board_model() const { return model_; }
+    Tooltip* tooltip() const { return tooltip_; }
+    // Visual rectangle of the button of a storage index, in viewport coordinates.
+    QRect snippet_button_rect(int snip_idx) const;
+    // Scrolls by one wheel event of the given delta (120 per notch).
+    void scroll_by_wheel(int delta);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Storage index of the snippet row at a viewport position; -1 when none.
+    int snippet_at(const QPoint& pos) const;
+    TavrelApp* app_;
+    BoardModel* model_;
+    Tooltip* tooltip_;
+    int pressed_snip_ = -1;
+    int hover_row_ = -1;
+};
+
+}  // namespace tavrel

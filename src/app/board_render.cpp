@@ -1,0 +1,181 @@
+// Rendering the category tabs and their boards from the data.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/board.h"
+#include "app/main_window.h"
+#include "app/tavrel_app.h"
+#include "model/text_rules.h"
+#include "model/vocabulary.h"
+
+namespace tavrel {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Tab titles are shown exactly; "&" would otherwise turn into a keyboard mnemonic.
+QString tab_title(const std::string& name) { return qs(name).replace('&', QStringLiteral("&&")); }
+
+}  // namespace
+
+ButtonGeometry TavrelApp::get_button_geometry() const { return button_geometry_for(button_size); }
+
+ColorPair TavrelApp::get_snippet_button_colors(const std::string& category_name) const {
+    return snippet_button_colors(category_name, dark_mode);
+}
+
+std::string TavrelApp::format_snippet_button_text(const Json& snippet) {
+    std::string label = snippet_label(snippet);
+    return snippet_favorite(snippet) ? "\u2605 " + label : label;
+}
+
+QString TavrelApp::get_tooltip_text(const Json& category, const Json& snippet,
+                                    const std::string& effective_mode) {
+    if (is_credentials_category(category_name(category)))
+        return QStringLiteral(
+            "Credentials preview hidden.\n\nUse right-click \u2192 Reveal for 5 Seconds if needed.");
+    return QStringLiteral("%1\n\nLeft click: %2\nRight click: menu")
+        .arg(qs(snippet_text(snippet)),
+             effective_mode == ACTION_COPYONLY ? QStringLiteral("Copy") : QStringLiteral("Paste"));
+}
+
+void TavrelApp::refresh_tabs(std::optional<int> select) {
+    const int wanted = select.value_or(get_current_tab_index());
+    {
+        QSignalBlocker block(tabs);
+        for (QWidget* page : frames) delete page;
+        frames.clear();
+        scroll_canvases.clear();
+        board_models.clear();
+        while (tabs->count() > 0) tabs->removeTab(0);
+        for (int ci = 0; ci < static_cast<int>(data.size()); ++ci) {
+            auto* page = new QWidget;
+            page->setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* model = new BoardModel(ci, page);
+            auto* view = new BoardView(this, model, page);
+            layout->addWidget(view);
+            tabs->addTab(page, tab_title(category_name(data[ci])));
+            frames.push_back(page);
+            scroll_canvases.push_back(view);
+            board_models.push_back(model);
+        }
+    }
+    refresh(wanted);
+    if (tabs->count() > 0) {
+        QSignalBlocker block(tabs);
+        tabs->setCurrentIndex(std::clamp(wanted, 0, tabs->count() - 1));
+    }
+    // Rebuilding the tabs always counts as a change of the selected tab.
+    if (tabs->count() > 0) post_tab_changed();
+    update_category_controls();
+}
+
+void TavrelApp::refresh(std::optional<int> select) {
+    render_favorites_bar();
+    const ButtonGeometry geom = get_button_geometry();
+    const int count = std::min<int>(static_cast<int>(board_models.size()), static_cast<int>(data.size()));
+    for (int ci = 0; ci < count; ++ci) {
+        const Json& cat = data[ci];
+        const std::string name = category_name(cat);
+        const Json& snippets = category_snippets(cat);
+        std::vector<BoardRow> rows;
+        rows.reserve(snippets.size() + 4);
+
+        std::vector<int> visible;
+        for (int si : get_display_order(cat))
+            if (snippet_matches_search(snippets[si], search_text)) visible.push_back(si);
+
+        const bool credentials = is_credentials_category(name);
+        if (credentials) {
+            const bool locked = !credentials_pin.empty() && !credentials_unlocked;
+            rows.push_back({RowKind::Banner, -1,
+                            locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
+                                   : QStringLiteral("🔐 Credentials - Preview hidden for safety")});
+            rows.push_back({RowKind::BannerButtons, -1, {}});
+        }
+        // The shown order: favourites first only under the favourites sort.
+        const bool fav_sort = cat.is_object() && cat.contains("sort_mode") &&
+                              cat["sort_mode"].is_string() && cat["sort_mode"] == SORT_FAVORITES;
+        std::vector<int> shown;
+        bool any_fav = false;
+        if (fav_sort) {
+            for (int si : visible)
+                if (snippet_favorite(snippets[si])) shown.push_back(si);
+            any_fav = !shown.empty();
+            for (int si : visible)
+                if (!snippet_favorite(snippets[si])) shown.push_back(si);
+        } else {
+            shown = std::move(visible);
+        }
+        if (fav_sort && any_fav) rows.push_back({RowKind::FavoritesHeader, -1, QStringLiteral("Favorites")});
+        if (shown.empty())
+            rows.push_back({RowKind::Empty, -1,
+                            search_text.empty() ? QStringLiteral("No snippets in this category.")
+                                                : QStringLiteral("No snippets match your search.")});
+        for (int si : shown) {
+            const Json& s = snippets[si];
+            std::string mode = get_snippet_effective_mode(cat, s);
+            std::string caption = std::string(mode_icon(mode)) + " " + format_snippet_button_text(s);
+            rows.push_back({RowKind::Snippet, si, qs(trim_text(caption))});
+        }
+        rows.push_back({RowKind::AddArchive, -1, {}});
+
+        BoardModel* model = board_models[ci];
+        BoardView* view = scroll_canvases[ci];
+        view->tooltip()->hide();
+        model->reset_rows(std::move(rows), get_snippet_button_colors(name), geom);
+
+        // The few real buttons of a board.
+        for (int r = 0; r < model->rowCount(); ++r) {
+            RowKind kind = model->row(r).kind;
+            if (kind == RowKind::BannerButtons) {
+                auto* holder = new QWidget;
+                auto* l = new QHBoxLayout(holder);
+                l->setContentsMargins(4, 0, 4, 4);
+                l->setSpacing(4);
+                auto* lock = new QPushButton(credentials_unlocked ? QStringLiteral("Lock")
+                                                                  : QStringLiteral("Unlock"));
+                auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
+                for (QPushButton* b : {lock, set_pin}) {
+                    b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * 10 + 12);
+                    l->addWidget(b);
+                }
+                l->addStretch(1);
+                connect(lock, &QPushButton::clicked, this, [this] { toggle_credentials_lock(); });
+                connect(set_pin, &QPushButton::clicked, this, [this] { set_credentials_pin(); });
+                view->setIndexWidget(model->index(r), holder);
+            } else if (kind == RowKind::AddArchive) {
+                auto* holder = new QWidget;
+                auto* l = new QHBoxLayout(holder);
+                l->setContentsMargins(0, 4, 0, 4);
+                l->setSpacing(4);
+                auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
+                auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
+                add->set_colors(QColor("#90ee90"), Qt::black, QColor("#90ee90").darker(110), Qt::black);
+                arch->set_colors(QColor("#fa8072"), Qt::black, QColor("#fa8072").darker(110), Qt::black);
+                add->setAccessibleName(QStringLiteral("Add snippet"));
+                arch->setAccessibleName(QStringLiteral("Archive last snippet"));
+                l->addStretch(1);
+                l->addWidget(add);
+                l->addWidget(arch);
+                l->addStretch(1);
+                connect(add, &QPushButton::clicked, this, [this, ci] { add_snippet(ci); });
+                connect(arch, &QPushButton::clicked, this, [this, ci] { remove_snippet(ci); });
+                view->setIndexWidget(model->index(r), holder);
+            }
+        }
+    }
+    apply_theme();
+    update_category_controls();
+    if (select && tabs->count() > 0) tabs->setCurrentIndex(std::clamp(*select, 0, tabs->count() - 1));
+}
+
+}  // namespace tavrel

@@ -1,0 +1,51 @@
+#pragma once
+// The one way in for every modal interaction: message boxes, yes/no questions, text and PIN
+// prompts and file choosers. The program uses QtDialogs; tests use a scripted double.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace tavrel {
+
+struct FileFilter {
+    QString name;     // "JSON"
+    QString pattern;  // "*.json"
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void info(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    // True for Yes; No and closing the box give false.
+    virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    // nullopt when cancelled. masked: each character shown as "*".
+    virtual std::optional<QString> ask_text(QWidget* owner, const QString& title,
+                                            const QString& prompt, const QString& initial = {},
+                                            bool masked = false) = 0;
+    // nullopt when cancelled. default_suffix without the dot ("json").
+    virtual std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
+                                             const FileFilter& filter,
+                                             const QString& default_suffix) = 0;
+    virtual std::optional<QString> open_file(QWidget* owner, const FileFilter& filter) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    void info(QWidget* owner, const QString& title, const QString& text) override;
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
+                                    const QString& initial, bool masked) override;
+    std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
+                                     const FileFilter& filter,
+                                     const QString& default_suffix) override;
+    std::optional<QString> open_file(QWidget* owner, const FileFilter& filter) override;
+};
+
+}  // namespace tavrel

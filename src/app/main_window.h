@@ -1,0 +1,43 @@
+#pragma once
+// The main window and the bar buttons of its toolbar and bottom row.
+
+#include <QPushButton>
+#include <QWidget>
+
+namespace tavrel {
+
+class TavrelApp;
+
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(TavrelApp* app);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TavrelApp* app_;
+};
+
+// A flat push button with a fixed background and text colour, and the palette's colours while
+// it is pressed or under the pointer.
+class BarButton final : public QPushButton {
+    Q_OBJECT
+public:
+    BarButton(const QString& text, int width_chars, QWidget* parent);
+    void set_colors(const QColor& bg, const QColor& fg, const QColor& active_bg,
+                    const QColor& active_fg);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int width_chars_;
+    QColor bg_{"#8e9aaf"}, fg_{"#ffffff"}, active_bg_{"#3b4660"}, active_fg_{"#f7f9ff"};
+};
+
+}  // namespace tavrel

@@ -1,0 +1,67 @@
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "app/dialogs.h"
+
+namespace tavrel {
+
+void QtDialogs::info(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::information(owner, title, text);
+}
+
+void QtDialogs::warning(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::warning(owner, title, text);
+}
+
+void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::critical(owner, title, text);
+}
+
+bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
+    return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
+                                           const QString& prompt, const QString& initial,
+                                           bool masked) {
+    QInputDialog dlg(owner);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(initial);
+    dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dlg.setInputMode(QInputDialog::TextInput);
+    if (masked) {
+        // Show each character of a PIN as "*".
+        if (auto* edit = dlg.findChild<QLineEdit*>())
+            edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    }
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue();
+}
+
+namespace {
+QString filter_text(const FileFilter& f) { return QStringLiteral("%1 (%2)").arg(f.name, f.pattern); }
+}  // namespace
+
+std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& suggested_name,
+                                            const FileFilter& filter,
+                                            const QString& default_suffix) {
+    QFileDialog dlg(owner);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(filter_text(filter));
+    dlg.setDefaultSuffix(default_suffix);
+    dlg.selectFile(suggested_name);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> QtDialogs::open_file(QWidget* owner, const FileFilter& filter) {
+    QString path = QFileDialog::getOpenFileName(owner, QString(), QString(), filter_text(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace tavrel

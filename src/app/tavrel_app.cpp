@@ -1,0 +1,253 @@
+#include "app/tavrel_app.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/board.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "model/config.h"
+#include "model/pin.h"
+
+namespace tavrel {
+
+TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
+    TRAY_AVAILABLE = ctx.tray_available;
+
+    root = new MainWindow(this);
+    root->hide();
+    root->setWindowTitle(APP_TITLE);
+
+    pending_save_job = new QTimer(this);
+    pending_save_job->setSingleShot(true);
+    pending_save_job->setInterval(SAVE_DEBOUNCE_MS);
+    connect(pending_save_job, &QTimer::timeout, this, [this] { save_config(); });
+    search_job = new QTimer(this);
+    search_job->setSingleShot(true);
+    search_job->setInterval(SEARCH_DEBOUNCE_MS);
+    connect(search_job, &QTimer::timeout, this, &TavrelApp::apply_search);
+
+    storage().ensure_appdata_dir();
+    load_config();
+
+    apply_topmost();
+    root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    root->resize(window_width, window_height);
+    apply_size_lock();
+
+    root->winId();  // the native window exists from here on, still hidden
+    root_hwnd = backend().find_window_by_title(APP_TITLE.toStdString());
+    if (!root_hwnd) root_hwnd = static_cast<platform::WindowHandle>(root->winId());
+
+    build_ui();
+    apply_theme();
+    refresh_tabs(selected_tab_index);
+
+    // Key bindings act anywhere in the main window, the search box included.
+    for (int n = 1; n <= 9; ++n) {
+        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), root);
+        connect(sc, &QShortcut::activated, this, [this, n] { jump_to_tab(n - 1); });
+    }
+    for (int n = 1; n <= 5; ++n) {
+        auto* sc = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_0 + n)), root);
+        connect(sc, &QShortcut::activated, this, [this, n] { run_favorite_hotkey(n - 1); });
+    }
+    auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Escape), root);
+    connect(stop, &QShortcut::activated, this, &TavrelApp::emergency_stop);
+
+    poll_timer = new QTimer(this);
+    poll_timer->setSingleShot(true);
+    poll_timer->setInterval(TARGET_POLL_MS);
+    connect(poll_timer, &QTimer::timeout, this, &TavrelApp::track_active_window);
+    poll_timer->start();
+
+    QTimer::singleShot(0, this, &TavrelApp::finish_startup);
+}
+
+TavrelApp::~TavrelApp() {
+    stop_tray_icon();
+    delete root;
+}
+
+void TavrelApp::finish_startup() {
+    QCoreApplication::processEvents();
+    apply_geometry_string();
+    root->show();
+    if (start_minimized && TRAY_AVAILABLE) QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
+    QCoreApplication::processEvents();
+    if (truth(pin_corner))
+        move_to_corner(pin_corner, false);
+    else
+        apply_geometry_string();
+    startup_complete = true;
+    save_config();
+    if (unlock_credentials_on_start && !credentials_pin.empty())
+        QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
+}
+
+int TavrelApp::run() { return QApplication::exec(); }
+
+// ---- status line ---------------------------------------------------------------------------
+
+void TavrelApp::set_status(const QString& text) {
+    status_text = text;
+    render_status();
+}
+
+void TavrelApp::render_status() {
+    if (!status_label) return;
+    if (save_error.isEmpty()) {
+        status_label->setText(status_text);
+        status_label->setToolTip(QString());
+        return;
+    }
+    // A failed save must not hide behind the operation's success text.
+    QString warn = QStringLiteral("Configuration NOT saved: %1").arg(save_error);
+    status_label->setText(status_text.isEmpty() ? warn
+                                                : QStringLiteral("%1 — %2").arg(status_text, warn));
+    status_label->setToolTip(warn);
+}
+
+// ---- tabs ----------------------------------------------------------------------------------
+
+int TavrelApp::get_current_tab_index() const {
+    if (!tabs) return 0;
+    int i = tabs->currentIndex();
+    return i < 0 ? 0 : i;
+}
+
+Json* TavrelApp::get_current_category() {
+    int i = get_current_tab_index();
+    if (i < 0 || i >= static_cast<int>(data.size())) return nullptr;
+    return &data[i];
+}
+
+void TavrelApp::post_tab_changed() {
+    // The notebook reports a change through the event loop, once the handler that changed it
+    // has finished; a rebuild that changes the tab many times reports it once.
+    if (tab_change_posted_) return;
+    tab_change_posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tab_change_posted_ = false;
+            on_tab_changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void TavrelApp::on_tab_changed() {
+    selected_tab_index = get_current_tab_index();
+    credentials_unlocked = false;
+    update_category_controls();
+    schedule_save_config();
+    refresh(selected_tab_index);
+}
+
+void TavrelApp::jump_to_tab(int index) {
+    if (index < 0 || index >= static_cast<int>(data.size())) return;
+    {
+        QSignalBlocker block(tabs);
+        tabs->setCurrentIndex(index);
+    }
+    on_tab_changed();
+}
+
+void TavrelApp::on_configure() { schedule_save_config(); }
+
+void TavrelApp::on_window_close() {
+    if (TRAY_AVAILABLE)
+        hide_to_tray();
+    else
+        exit_app();
+}
+
+void TavrelApp::exit_app() {
+    pending_save_job->stop();
+    stop_tray_icon();
+    save_config();
+    root->hide();
+    QCoreApplication::quit();
+}
+
+// ---- configuration -------------------------------------------------------------------------
+
+void TavrelApp::load_config() {
+    const QString path = storage().get_config_path();
+    LoadOutcome outcome = load_config_file(path, *this);
+    if (outcome.status == LoadStatus::Unreadable) {
+        // Keep what the user had before the next save replaces it with the built-in state.
+        QString kept = preserve_unreadable_config(path, ctx.clock());
+        status_text = kept.isEmpty()
+                          ? QStringLiteral("Configuration file could not be read (%1)").arg(outcome.error)
+                          : QStringLiteral("Configuration file could not be read (%1); kept as %2")
+                                .arg(outcome.error, kept);
+        render_status();
+    }
+}
+
+bool TavrelApp::save_config() {
+    capture_current_geometry();
+    // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
+    if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
+        std::string verifier = make_pin_verifier(credentials_pin);
+        if (!verifier.empty()) credentials_pin = verifier;
+    }
+    IoResult result =
+        save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
+    QString before = save_error;
+    save_error = result.ok ? QString() : result.error;
+    if (before != save_error) render_status();
+    return result.ok;
+}
+
+void TavrelApp::schedule_save_config() {
+    if (!startup_complete) return;
+    pending_save_job->start();  // restarting cancels the pending one
+}
+
+void TavrelApp::capture_current_geometry() {
+    if (!root || !root->isVisible()) return;
+    if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const int w = root->width(), h = root->height();
+    if (w <= 1 || h <= 1) return;
+    window_width = w;
+    window_height = h;
+    window_x = root->x();
+    window_y = root->y();
+}
+
+QString TavrelApp::build_geometry_string() const { return tavrel::build_geometry_string(*this); }
+
+void TavrelApp::apply_geometry_string() {
+    if (lock_window_size) root->setFixedSize(window_width, window_height);
+    root->resize(window_width, window_height);
+    root->move(window_x, window_y);
+}
+
+void TavrelApp::apply_size_lock() {
+    if (lock_window_size) {
+        root->setFixedSize(root->size());
+    } else {
+        root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+        root->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void TavrelApp::apply_topmost(std::optional<bool> on) {
+    const bool want = on.value_or(always_on_top);
+    if (root->testAttribute(Qt::WA_WState_Created) &&
+        root->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == want)
+        return;
+    const bool visible = root->isVisible();
+    root->setWindowFlag(Qt::WindowStaysOnTopHint, want);
+    // Changing a window flag hides a shown window.
+    if (visible) root->show();
+}
+
+}  // namespace tavrel

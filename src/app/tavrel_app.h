@@ -1,0 +1,278 @@
+#pragma once
+// The application object: owns every piece of state and carries every operation of the
+// program. It stays a thin conductor: each operation asks the model to change the data, then
+// saves, re-renders and reports. Member functions live in the .cpp file of the folder that owns
+// their subsystem.
+
+#include <QObject>
+#include <QPoint>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/theme.h"
+#include "model/app_state.h"
+#include "model/file_io.h"
+#include "model/storage.h"
+#include "platform/platform.h"
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QWidget;
+
+namespace tavrel {
+
+class BarButton;
+class BoardModel;
+class BoardView;
+class Dialogs;
+class MainWindow;
+
+inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
+inline const QString APP_LABEL = QStringLiteral("Tavrel");
+inline constexpr int MIN_WIDTH = 460;
+inline constexpr int MIN_HEIGHT = 420;
+inline constexpr int TARGET_POLL_MS = 50;
+inline constexpr int SAVE_DEBOUNCE_MS = 250;
+inline constexpr int SEARCH_DEBOUNCE_MS = 120;
+inline constexpr int DRAG_THRESHOLD = 8;
+
+// What the application needs from outside; tests pass their own dialogs, platform and clock.
+struct AppContext {
+    Storage storage;
+    Dialogs* dialogs = nullptr;
+    platform::Backend* backend = nullptr;
+    Clock clock = system_clock();
+    bool tray_available = false;
+};
+
+// Pointer position of a mouse event, in screen and in widget coordinates.
+struct PointerEvent {
+    QPoint global;
+    QPoint local;
+};
+
+struct SnippetDrag {
+    std::optional<int> cat;
+    std::optional<int> index;
+    int start_x = 0, start_y = 0;
+    bool dragging = false;
+    QPointer<QLabel> ghost;
+};
+
+struct TabDrag {
+    std::optional<int> start_index;
+    int start_x = 0, start_y = 0;
+    bool dragging = false;
+    QPointer<QLabel> ghost;
+};
+
+class TavrelApp : public QObject, public AppState {
+    Q_OBJECT
+public:
+    explicit TavrelApp(AppContext context);
+    ~TavrelApp() override;
+
+    // ---- shell ----------------------------------------------------------------------------
+    void finish_startup();
+    void build_ui();
+    void refresh_more_menu();
+    void set_status(const QString& text);
+    int get_current_tab_index() const;
+    Json* get_current_category();
+    void on_tab_changed();
+    void on_configure();
+    void on_window_close();
+    void exit_app();
+    void jump_to_tab(int index);
+    int run();
+
+    // ---- storage and configuration --------------------------------------------------------
+    void load_config();
+    // Writes the configuration and its backups; false (and the reason on the status line)
+    // when the file could not be written.
+    bool save_config();
+    void schedule_save_config();
+    void capture_current_geometry();
+    QString build_geometry_string() const;
+    void apply_geometry_string();
+    void toggle_storage_mode();
+    void update_storage_ui();
+
+    // ---- tabs and boards ------------------------------------------------------------------
+    void refresh_tabs(std::optional<int> select = std::nullopt);
+    void refresh(std::optional<int> select = std::nullopt);
+    ButtonGeometry get_button_geometry() const;
+    ColorPair get_snippet_button_colors(const std::string& category_name) const;
+    static std::string format_snippet_button_text(const Json& snippet);
+    static QString get_tooltip_text(const Json& category, const Json& snippet,
+                                    const std::string& effective_mode);
+
+    // ---- controls and theme ---------------------------------------------------------------
+    void update_category_controls();
+    void on_mode_changed();
+    void on_sort_changed();
+    void on_size_changed();
+    void toggle_theme();
+    void apply_theme();
+
+    // ---- snippet actions ------------------------------------------------------------------
+    void track_active_window();
+    void run_snippet_action(const std::string& category_name, const std::string& mode,
+                            const std::string& text);
+    void copy_to_clipboard(const std::string& text, bool secret = false);
+    void paste(const std::string& text);
+    void emergency_stop();
+
+    // ---- credentials lock -----------------------------------------------------------------
+    bool ensure_credentials_access(const std::string& category_name);
+    bool prompt_unlock_credentials();
+    void set_credentials_pin();
+    void toggle_credentials_lock();
+    void toggle_unlock_credentials_on_start();
+    void reveal_credentials_temporarily(const std::string& text);
+
+    // ---- search and favourites ------------------------------------------------------------
+    void on_search_changed();
+    void apply_search();
+    void clear_search();
+    void render_favorites_bar();
+    void run_favorite_by_indices(int cat_idx, int snip_idx);
+    void run_favorite_hotkey(int position);
+
+    // ---- drag and drop --------------------------------------------------------------------
+    void snippet_press(const PointerEvent& e, int cat_idx, int snip_idx);
+    void snippet_motion(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& label);
+    void snippet_release(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& text);
+    void tab_press(const PointerEvent& e);
+    void tab_motion(const PointerEvent& e);
+    void tab_release(const PointerEvent& e);
+
+    // ---- placement and tray ---------------------------------------------------------------
+    void move_to_corner(const Json& corner, bool save = true);
+    void clear_pin_corner();
+    void toggle_always_on_top();
+    void toggle_lock_window_size();
+    void toggle_start_minimized();
+    void ensure_tray_icon();
+    void hide_to_tray();
+    void show_from_tray();
+    void stop_tray_icon();
+    // Applies always_on_top (or the given state) to the main window.
+    void apply_topmost(std::optional<bool> on = std::nullopt);
+    void apply_size_lock();
+
+    // ---- snippet editor and snippet operations --------------------------------------------
+    void add_snippet(int cat_idx);
+    void edit_snippet(int cat_idx, int snip_idx);
+    void show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx);
+    void duplicate_snippet(int cat_idx, int snip_idx);
+    void toggle_favorite_snippet(int cat_idx, int snip_idx);
+    void archive_snippet(int cat_idx, int snip_idx);
+    void move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx);
+    void remove_snippet(int cat_idx);
+
+    // ---- category operations and archive --------------------------------------------------
+    void add_category();
+    void duplicate_category();
+    void rename_category();
+    void archive_current_category();
+    void open_archive_manager();
+
+    // ---- exchange files and backups -------------------------------------------------------
+    void export_current_category();
+    void import_category();
+    void export_selected_snippet();
+    void export_one_snippet(int cat_idx, int snip_idx);
+    void import_snippet_to_current_category();
+    void export_bundle();
+    void import_bundle();
+    void open_backup_manager();
+    void backup_config();
+    void restore_config();
+    void full_backup_everything();
+    void restore_full_backup();
+
+    // ---- fields ---------------------------------------------------------------------------
+    AppContext ctx;
+    Storage& storage() { return ctx.storage; }
+    Dialogs& dialogs() { return *ctx.dialogs; }
+    platform::Backend& backend() { return *ctx.backend; }
+    bool TRAY_AVAILABLE = false;
+
+    MainWindow* root = nullptr;
+    platform::WindowHandle last_hwnd = 0;
+    platform::WindowHandle root_hwnd = 0;
+
+    std::vector<QWidget*> frames;
+    std::vector<BoardView*> scroll_canvases;
+    std::vector<BoardModel*> board_models;
+
+    QTimer* pending_save_job = nullptr;
+    QTimer* search_job = nullptr;
+    QTimer* poll_timer = nullptr;
+    bool startup_complete = false;
+    std::string search_text;
+    bool credentials_unlocked = false;
+    QSystemTrayIcon* tray_icon = nullptr;
+    SnippetDrag snippet_drag;
+    TabDrag tab_drag;
+
+    // Widgets of the main window.
+    QFrame* top = nullptr;
+    QLabel* title_label = nullptr;
+    QFrame* favorites_bar = nullptr;
+    QFrame* search_row = nullptr;
+    QLineEdit* search_entry = nullptr;
+    BarButton* clear_search_btn = nullptr;
+    QFrame* top_row = nullptr;
+    BarButton* theme_btn = nullptr;
+    BarButton* rename_cat_btn = nullptr;
+    BarButton* pin_btn = nullptr;
+    QMenu* pin_menu = nullptr;
+    BarButton* add_cat_btn = nullptr;
+    BarButton* remove_cat_btn = nullptr;
+    BarButton* more_btn = nullptr;
+    QMenu* more_menu = nullptr;
+    QFrame* controls_row = nullptr;
+    QLabel* mode_icon_label = nullptr;
+    QLabel* mode_label = nullptr;
+    QComboBox* mode_dropdown = nullptr;
+    QLabel* sort_icon_label = nullptr;
+    QLabel* sort_label = nullptr;
+    QComboBox* sort_dropdown = nullptr;
+    QLabel* size_icon_label = nullptr;
+    QLabel* size_label = nullptr;
+    QComboBox* size_dropdown = nullptr;
+    BarButton* pin_credentials_btn = nullptr;
+    QLabel* storage_icon_label = nullptr;
+    QLabel* storage_mode_label = nullptr;
+    QTabWidget* tabs = nullptr;
+    QFrame* bottom = nullptr;
+    QFrame* bottom_row_1 = nullptr;
+    QFrame* bottom_row_2 = nullptr;
+    BarButton* backup_manager_btn = nullptr;
+    BarButton* backup_btn = nullptr;
+    BarButton* restore_btn = nullptr;
+    QLabel* status_label = nullptr;
+
+    // The last text given to set_status, and why the last save failed (empty after success).
+    QString status_text;
+    QString save_error;
+
+private:
+    void render_status();
+    void post_tab_changed();
+    bool tab_change_posted_ = false;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,69 @@
+#include "app/theme.h"
+
+#include "model/vocabulary.h"
+
+namespace tavrel {
+
+const Palette& palette_for(bool dark) {
+    static const Palette DARK{QColor("#1f2430"), QColor("#3b4660"), QColor("#f7f9ff"),
+                              QColor("#2b3650"), QColor("#2a3244"), QColor("#24304a"),
+                              QColor("#ffd166")};
+    static const Palette LIGHT{QColor("#f7f9fc"), QColor("#e6ecf8"), QColor("#1f2a44"),
+                               QColor("#dbe7ff"), QColor("#ffffff"), QColor("#eef4ff"),
+                               QColor("#274690")};
+    return dark ? DARK : LIGHT;
+}
+
+ColorPair get_tab_accent_colors(std::string_view name, bool dark) {
+    const QColor white("#ffffff");
+    if (name == TICKETS_NAME)
+        return dark ? ColorPair{QColor("#5B8DEF"), white} : ColorPair{QColor("#DCE9FF"), QColor("#1F2A44")};
+    if (name == EMAILS_NAME)
+        return dark ? ColorPair{QColor("#6FAF6A"), white} : ColorPair{QColor("#E6F4D7"), QColor("#1F2A44")};
+    if (name == CREDENTIALS_NAME)
+        return dark ? ColorPair{QColor("#C96B6B"), white} : ColorPair{QColor("#FFE0E0"), QColor("#5A1F1F")};
+    return dark ? ColorPair{QColor("#55607A"), white} : ColorPair{QColor("#E6ECF8"), QColor("#1F2A44")};
+}
+
+ColorPair snippet_button_colors(std::string_view name, bool dark) {
+    const QColor white("#ffffff");
+    if (name == CREDENTIALS_NAME)
+        return dark ? ColorPair{QColor("#d16b86"), white} : ColorPair{QColor("#ffe0e8"), QColor("#4a2030")};
+    if (name == EMAILS_NAME)
+        return dark ? ColorPair{QColor("#5aa469"), white} : ColorPair{QColor("#e6f7df"), QColor("#254029")};
+    if (name == TICKETS_NAME)
+        return dark ? ColorPair{QColor("#4f8edc"), white} : ColorPair{QColor("#dcecff"), QColor("#1f3e66")};
+    return dark ? ColorPair{QColor("#55607a"), white} : ColorPair{QColor("#eef2f9"), QColor("#25304a")};
+}
+
+ButtonGeometry button_geometry_for(std::string_view size) {
+    if (size == BUTTON_SMALL) return {28, 1, 240, 0, 1, 1, 1, 0};
+    if (size == BUTTON_LARGE) return {34, 2, 320, 4, 2, 4, 2, 0};
+    return {28, 1, 240, 2, 1, 2, 1, 0};
+}
+
+QString notebook_style_sheet(bool dark, const ColorPair& accent) {
+    const Palette& p = palette_for(dark);
+    const QString tab_bg = dark ? p.bar_bg.name() : QStringLiteral("#eef3ff");
+    return QStringLiteral(
+               "QTabBar { background: %1; }"
+               "QTabBar::tab { background: %2; color: %3; padding: 5px 10px; border: 0px;"
+               " margin-right: 2px; border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+               "QTabBar::tab:selected, QTabBar::tab:hover { background: %4; color: %5; }")
+        .arg(p.bg.name(), tab_bg, p.btn_fg.name(), accent.background.name(), accent.text.name());
+}
+
+QString dropdown_style_sheet(bool dark) {
+    const Palette& p = palette_for(dark);
+    return QStringLiteral(
+               "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 1px 6px;"
+               " border-radius: 3px; }"
+               "QComboBox::drop-down { background: %1; border: 0px; width: 16px; }"
+               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
+               " border-right: 4px solid transparent; border-top: 5px solid %2; }"
+               "QComboBox QAbstractItemView { background: %1; color: %2;"
+               " selection-background-color: %3; }")
+        .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name());
+}
+
+}  // namespace tavrel
