@@ -1,0 +1,65 @@
+#pragma once
+// A real TavrelApp on the offscreen platform, with its files in a temporary folder, scripted
+// dialogs, a stand-in platform and a clock that counts the saves.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/tavrel_app.h"
+#include "model/config.h"
+#include "platform/platform.h"
+#include "support/scripted_dialogs.h"
+
+namespace tavrel::testing {
+
+struct AppFixture {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<platform::Backend> backend = platform::make_null_backend();
+    int clock_calls = 0;  // one per save
+    QDateTime now = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    std::unique_ptr<TavrelApp> app;
+
+    QString base() const { return dir.filePath("base"); }
+    QString appdata() const { return dir.filePath("appdata/Tavrel"); }
+    QString config_path() const { return QDir(base()).filePath("tavrel_config.json"); }
+
+    AppFixture() { QDir().mkpath(base()); }
+
+    void write_config(const QByteArray& bytes) {
+        QFile f(config_path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // Builds the app; with `finish` it also lets start-up complete.
+    TavrelApp& start(bool finish = true, bool tray = false, platform::Backend* custom = nullptr) {
+        AppContext ctx{Storage(base(), appdata()), &dialogs, custom ? custom : backend.get(),
+                       [this] {
+                           ++clock_calls;
+                           now = now.addSecs(1);
+                           return now;
+                       },
+                       tray};
+        app = std::make_unique<TavrelApp>(std::move(ctx));
+        if (finish) finish_startup();
+        return *app;
+    }
+
+    void finish_startup() {
+        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete, 2000);
+        QCoreApplication::processEvents();
+    }
+
+    Json saved() const {
+        QFile f(config_path());
+        if (!f.open(QIODevice::ReadOnly)) return Json();
+        QByteArray b = f.readAll();
+        return Json::parse(b.constBegin(), b.constEnd(), nullptr, false);
+    }
+};
+
+}  // namespace tavrel::testing
