@@ -1,0 +1,244 @@
+#include "exchange/backup_files.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+#include <vector>
+
+#include "model/config.h"
+
+namespace tavrel {
+
+namespace {
+
+QString zip_code_message(int code) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    QString why = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return why;
+}
+
+QString zip_archive_message(zip_t* za) {
+    return QString::fromUtf8(zip_strerror(za));
+}
+
+bool same_file(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    QFileInfo fa(a), fb(b);
+    QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca.compare(cb, cs) == 0;
+    return QDir::cleanPath(fa.absoluteFilePath())
+               .compare(QDir::cleanPath(fb.absoluteFilePath()), cs) == 0;
+}
+
+// MS-DOS date and time fields (local time, two-second steps, 1980 to 2107).
+void to_dos_time(const QDateTime& when, zip_uint16_t& dos_time, zip_uint16_t& dos_date) {
+    QDateTime t = when.toLocalTime();
+    QDate d = t.date();
+    QTime tm = t.time();
+    if (!d.isValid() || d.year() < 1980) {
+        d = QDate(1980, 1, 1);
+        tm = QTime(0, 0);
+    } else if (d.year() > 2107) {
+        d = QDate(2107, 12, 31);
+        tm = QTime(23, 59, 58);
+    }
+    dos_date = static_cast<zip_uint16_t>(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
+    dos_time =
+        static_cast<zip_uint16_t>((tm.hour() << 11) | (tm.minute() << 5) | (tm.second() / 2));
+}
+
+struct PackedMember {
+    std::string name;
+    QByteArray bytes;
+    QDateTime mtime;
+};
+
+IoResult pack_file(const QString& src, std::string name, std::vector<PackedMember>& out) {
+    QString why;
+    auto bytes = read_file(src, &why);
+    if (!bytes)
+        return IoResult::failure(why);
+    out.push_back({std::move(name), std::move(*bytes), QFileInfo(src).lastModified()});
+    return {};
+}
+
+struct ZipCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+}  // namespace
+
+QString manual_backup_suggested_name(const QDateTime& now) {
+    return QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(now));
+}
+
+IoResult write_manual_backup(const Storage& storage, const QString& target) {
+    return copy_file_atomic(storage.get_config_path(), target);
+}
+
+IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
+    const QString config = storage.get_config_path();
+    if (same_file(chosen, config))
+        return IoResult::failure(
+            QStringLiteral("%1 is the configuration file itself; choose a backup file instead.")
+                .arg(QDir::toNativeSeparators(chosen)));
+    return copy_file_atomic(chosen, config);
+}
+
+QString full_backup_suggested_name(const QDateTime& now) {
+    return QStringLiteral("clipboard_full_backup_%1.zip").arg(file_stamp(now));
+}
+
+IoResult write_full_backup(const Storage& storage, const QString& zip_path,
+                           const QString& created_stamp, const QDateTime& written_at) {
+    // Read every source first: the buffers must live until the archive is closed.
+    std::vector<PackedMember> members;
+    const QString config = storage.get_config_path();
+    if (QFileInfo(config).isFile())
+        if (IoResult r = pack_file(config, ZIP_CONFIG_MEMBER, members); !r)
+            return r;
+    const QString latest = storage.get_latest_backup_path();
+    if (QFileInfo(latest).isFile())
+        if (IoResult r = pack_file(latest, ZIP_LATEST_MEMBER, members); !r)
+            return r;
+    QDir folder(storage.get_auto_backup_dir());
+    if (folder.exists()) {
+        const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+        for (const QFileInfo& f : entries) {
+            std::string name = std::string(ZIP_AUTO_BACKUP_PREFIX) + f.fileName().toStdString();
+            if (IoResult r = pack_file(f.filePath(), std::move(name), members); !r)
+                return r;
+        }
+    }
+    Json meta = Json::object();
+    meta["profile_mode"] = storage.using_profile_mode();
+    meta["created"] = created_stamp.toStdString();
+    members.push_back({ZIP_META_MEMBER, dump_json(meta, 2), written_at});
+
+    // libzip builds the archive in a temporary file beside the target and renames it over the
+    // target on close; discarding instead leaves the target as it was.
+    int code = 0;
+    const QByteArray native = QFile::encodeName(zip_path);
+    ZipPtr za(zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!za)
+        return IoResult::failure(
+            QStringLiteral("cannot create %1: %2").arg(zip_path, zip_code_message(code)));
+
+    for (const PackedMember& m : members) {
+        zip_source_t* src = zip_source_buffer(za.get(), m.bytes.constData(),
+                                              static_cast<zip_uint64_t>(m.bytes.size()), 0);
+        if (!src)
+            return IoResult::failure(
+                QStringLiteral("cannot add %1: %2")
+                    .arg(QString::fromStdString(m.name), zip_archive_message(za.get())));
+        zip_int64_t idx = zip_file_add(za.get(), m.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (idx < 0) {
+            zip_source_free(src);
+            return IoResult::failure(
+                QStringLiteral("cannot add %1: %2")
+                    .arg(QString::fromStdString(m.name), zip_archive_message(za.get())));
+        }
+        zip_uint16_t dos_time = 0, dos_date = 0;
+        to_dos_time(m.mtime, dos_time, dos_date);
+        const auto i = static_cast<zip_uint64_t>(idx);
+        if (zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_dostime(za.get(), i, dos_time, dos_date, 0) != 0)
+            return IoResult::failure(
+                QStringLiteral("cannot add %1: %2")
+                    .arg(QString::fromStdString(m.name), zip_archive_message(za.get())));
+    }
+    if (zip_close(za.get()) != 0)
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(zip_path, zip_archive_message(za.get())));
+    za.release();  // closed and freed by zip_close
+    return {};
+}
+
+IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path) {
+    int code = 0;
+    const QByteArray native = QFile::encodeName(zip_path);
+    ZipPtr za(zip_open(native.constData(), ZIP_RDONLY, &code));
+    if (!za)
+        return IoResult::failure(QStringLiteral("cannot open %1 as a ZIP archive: %2")
+                                     .arg(zip_path, zip_code_message(code)));
+
+    const QString backup_dir = storage.get_auto_backup_dir();
+    struct Pending {
+        QString target;
+        QByteArray bytes;
+    };
+    std::optional<QByteArray> config_bytes;
+    std::vector<Pending> writes;
+
+    // Read every wanted member before writing anything, so a damaged archive changes nothing.
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto idx = static_cast<zip_uint64_t>(i);
+        const char* raw_name = zip_get_name(za.get(), idx, ZIP_FL_ENC_GUESS);
+        if (!raw_name)
+            continue;
+        QString name = QString::fromUtf8(raw_name);
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+        enum { Config, Latest, Auto, Skip } kind = Skip;
+        QString target;
+        if (name == QLatin1String(ZIP_CONFIG_MEMBER)) {
+            kind = Config;
+        } else if (name == QLatin1String(ZIP_LATEST_MEMBER)) {
+            kind = Latest;
+            target = storage.get_latest_backup_path();
+        } else if (name.startsWith(QLatin1String(ZIP_AUTO_BACKUP_PREFIX)) &&
+                   !name.endsWith(QLatin1Char('/'))) {
+            // Only the last part of the name counts: "x/../../evil.json" and absolute names
+            // land inside the folder; "." and ".." name no file at all.
+            const QString leaf = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+            if (leaf.isEmpty() || leaf == QLatin1String(".") || leaf == QLatin1String(".."))
+                continue;
+            kind = Auto;
+            target = backup_dir + QLatin1Char('/') + leaf;
+        }
+        if (kind == Skip)
+            continue;
+
+        zip_file_t* zf = zip_fopen_index(za.get(), idx, 0);
+        if (!zf)
+            return IoResult::failure(
+                QStringLiteral("cannot read %1: %2").arg(name, zip_archive_message(za.get())));
+        QByteArray bytes;
+        char buf[65536];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(zf, buf, sizeof buf)) > 0)
+            bytes.append(buf, n);
+        QString why = n < 0 ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
+        zip_fclose(zf);
+        if (n < 0)
+            return IoResult::failure(QStringLiteral("cannot read %1: %2").arg(name, why));
+
+        if (kind == Config)
+            config_bytes = std::move(bytes);
+        else
+            writes.push_back({target, std::move(bytes)});
+    }
+
+    if (config_bytes)
+        if (IoResult r = write_file_atomic(storage.get_config_path(), *config_bytes); !r)
+            return r;
+    if (!QDir().mkpath(backup_dir))
+        return IoResult::failure(QStringLiteral("cannot create the folder %1").arg(backup_dir));
+    for (const Pending& w : writes)
+        if (IoResult r = write_file_atomic(w.target, w.bytes); !r)
+            return r;
+    return {};
+}
+
+}  // namespace tavrel

@@ -1,0 +1,49 @@
+#pragma once
+// Backups the user starts: a manual copy of the configuration file, and the full-backup ZIP of
+// the configuration file, the latest backup copy and the automatic backup folder.
+
+#include <QDateTime>
+#include <QString>
+
+#include "model/file_io.h"
+#include "model/storage.h"
+
+namespace tavrel {
+
+inline constexpr const char* ZIP_CONFIG_MEMBER = "config/tavrel_config.json";
+inline constexpr const char* ZIP_LATEST_MEMBER = "backups/tavrel_backup_latest.json";
+inline constexpr const char* ZIP_AUTO_BACKUP_PREFIX = "backups/auto_backups/";
+inline constexpr const char* ZIP_META_MEMBER = "backup_meta.json";
+
+// ---- Manual backup --------------------------------------------------------------------------
+
+// "tavrel_backup_{stamp}.json"
+QString manual_backup_suggested_name(const QDateTime& now);
+// Copies the configuration file to target, atomically. The caller saves first.
+IoResult write_manual_backup(const Storage& storage, const QString& target);
+// Copies the chosen file over the configuration file, atomically. Refuses the configuration
+// file itself, so it is never replaced by a copy of itself. The caller reloads afterwards.
+IoResult restore_config_copy(const Storage& storage, const QString& chosen);
+
+// ---- Full backup ----------------------------------------------------------------------------
+
+// "clipboard_full_backup_{stamp}.zip"
+QString full_backup_suggested_name(const QDateTime& now);
+
+// Writes the archive: the configuration file, the latest copy and every file of the automatic
+// backup folder (each with its file's modification time), then "backup_meta.json" with
+// profile_mode and created = created_stamp, timed written_at. All members are Deflated.
+// The archive appears only complete: it is built in a temporary file beside the target and
+// renamed over it, so a failure leaves any earlier file of that name as it was.
+IoResult write_full_backup(const Storage& storage, const QString& zip_path,
+                           const QString& created_stamp,
+                           const QDateTime& written_at = QDateTime::currentDateTime());
+
+// Restores an archive into the current storage location: the config member over the
+// configuration file, the latest copy over the latest copy, and each member under
+// "backups/auto_backups/" into the backup folder under the last part of its name only, so
+// nothing is written outside that folder. The archive is read completely before the first
+// write, so a file that is not a ZIP or a damaged member changes nothing. The caller reloads.
+IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path);
+
+}  // namespace tavrel

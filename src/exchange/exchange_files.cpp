@@ -1,0 +1,130 @@
+#include "exchange/exchange_files.h"
+
+#include <QFileInfo>
+
+#include "exchange/json_read.h"
+#include "model/config.h"
+
+namespace tavrel {
+
+namespace {
+
+// File name without folder and without its last extension; leading dots do not start an
+// extension (".json" stays ".json").
+QString name_from_file_path(const QString& file_path) {
+    QString base = QFileInfo(file_path).fileName();
+    qsizetype first = 0;
+    while (first < base.size() && base[first] == QLatin1Char('.'))
+        ++first;
+    qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > first)
+        base.truncate(dot);
+    return base;
+}
+
+ImportResult read_then(const QString& path, auto&& parse) {
+    QString why;
+    auto bytes = read_file(path, &why);
+    if (!bytes)
+        return ImportResult::failure(why);
+    return parse(*bytes);
+}
+
+}  // namespace
+
+QByteArray category_file_bytes(const Json& category) {
+    return dump_json(category);
+}
+
+IoResult write_category_file(const QString& path, const Json& category) {
+    return write_file_atomic(path, category_file_bytes(category));
+}
+
+ImportResult parse_category_file(const QByteArray& bytes, const QString& file_path) {
+    QString why;
+    auto root = parse_json_bytes(bytes, &why);
+    if (!root)
+        return ImportResult::failure(why);
+    if (!root->is_object())
+        return ImportResult::failure(QStringLiteral("Invalid category file"));
+
+    Json item = *root;
+    if (!item.contains("name"))
+        item["name"] = name_from_file_path(file_path).toStdString();
+    // A category file reads by the same rules as one category of the configuration file.
+    try {
+        return ImportResult::success(normalize_data(Json::array({std::move(item)})).at(0));
+    } catch (const NormalizeError& e) {
+        return ImportResult::failure(QString::fromStdString(e.what()));
+    }
+}
+
+ImportResult read_category_file(const QString& path) {
+    return read_then(path, [&path](const QByteArray& b) { return parse_category_file(b, path); });
+}
+
+QString category_file_suggested_name(const Json& category) {
+    return QString::fromStdString(category_name(category)) + QStringLiteral(".json");
+}
+
+Json snippet_file_json(const Json& snippet) {
+    auto field = [&snippet](const char* key) -> const Json* {
+        if (!snippet.is_object())
+            return nullptr;
+        auto it = snippet.find(key);
+        return it == snippet.end() || it->is_null() ? nullptr : &*it;
+    };
+    Json out = Json::object();
+    out["label"] = field("label") ? snippet_label(snippet) : std::string("Unnamed");
+    out["text"] = snippet_text(snippet);
+    out["favorite"] = snippet_favorite(snippet);
+    const Json* mode = field("action_mode");
+    out["action_mode"] = mode ? *mode : Json(nullptr);
+    return out;
+}
+
+QByteArray snippet_file_bytes(const Json& snippet) {
+    return dump_json(snippet_file_json(snippet));
+}
+
+IoResult write_snippet_file(const QString& path, const Json& snippet) {
+    return write_file_atomic(path, snippet_file_bytes(snippet));
+}
+
+ImportResult parse_snippet_file(const QByteArray& bytes) {
+    QString why;
+    auto root = parse_json_bytes(bytes, &why);
+    if (!root)
+        return ImportResult::failure(why);
+    if (!root->is_object())
+        return ImportResult::failure(QStringLiteral("Invalid snippet file"));
+    const Json& r = *root;
+    auto get = [&r](const char* key, Json fallback) {
+        auto it = r.find(key);
+        return it == r.end() ? fallback : *it;
+    };
+    // A missing label says where the snippet came from; an empty one becomes "Unnamed".
+    return ImportResult::success(make_snippet(get("label", "Imported Snippet"), get("text", ""),
+                                              get("favorite", false), get("action_mode", nullptr),
+                                              false));
+}
+
+ImportResult read_snippet_file(const QString& path) {
+    return read_then(path, [](const QByteArray& b) { return parse_snippet_file(b); });
+}
+
+QString snippet_file_suggested_name(const Json& snippet) {
+    QString label = QString::fromStdString(snippet_file_json(snippet)["label"].get<std::string>());
+    label.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return label + QStringLiteral(".json");
+}
+
+std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text) {
+    const Json& snippets = category_snippets(category);
+    for (int idx : get_display_order(category))
+        if (snippet_matches_search(snippets[idx], search_text))
+            return idx;
+    return std::nullopt;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,64 @@
+#pragma once
+// Category files and snippet files: one category or one snippet in a JSON file of its own, in
+// the same text form as the configuration file. Imports only build the record to append; the
+// caller appends it, saves and re-renders.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "model/file_io.h"
+#include "model/records.h"
+
+namespace tavrel {
+
+// What an import gives back: the record to append, or the reason it could not be read.
+struct ImportResult {
+    bool ok = false;
+    Json record;    // valid when ok
+    QString error;  // the failure's own description when !ok ({e} of the error box)
+
+    static ImportResult success(Json r) { return {true, std::move(r), {}}; }
+    static ImportResult failure(QString why) { return {false, nullptr, std::move(why)}; }
+};
+
+// ---- Category files -------------------------------------------------------------------------
+
+// The category record exactly as held, in the configuration file's text form.
+QByteArray category_file_bytes(const Json& category);
+// Writes atomically, replacing any file there. The caller reports nothing on failure; the
+// reason is there for whoever wants it.
+IoResult write_category_file(const QString& path, const Json& category);
+
+// Builds the category to append from a category file's bytes. file_path names the category
+// when the file has no `name`: its file name without folder and last extension. A file that is
+// not UTF-8 JSON, not an object, or has a `snippets` number/boolean/null fails.
+ImportResult parse_category_file(const QByteArray& bytes, const QString& file_path);
+// Reads the file and parses it; an unreadable file fails with the file system's reason.
+ImportResult read_category_file(const QString& path);
+
+// "{name}.json", the name unchanged (emoji and blanks kept).
+QString category_file_suggested_name(const Json& category);
+
+// ---- Snippet files --------------------------------------------------------------------------
+
+// The four keys label, text, favorite, action_mode; `archived` is never written.
+Json snippet_file_json(const Json& snippet);
+QByteArray snippet_file_bytes(const Json& snippet);
+IoResult write_snippet_file(const QString& path, const Json& snippet);
+
+// Builds the snippet to append. A top level that is not an object fails with
+// "Invalid snippet file"; the imported snippet is never archived.
+ImportResult parse_snippet_file(const QByteArray& bytes);
+ImportResult read_snippet_file(const QString& path);
+
+// "{label}.json" with every "/" and "\" replaced by "-"; nothing else is replaced.
+QString snippet_file_suggested_name(const Json& snippet);
+
+// Storage index of the first snippet the board shows for this category under the search
+// (display order, archived snippets never shown); nothing when no snippet is shown.
+// search_text is the app's search text: already trimmed and lower-cased, empty for none.
+std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text);
+
+}  // namespace tavrel

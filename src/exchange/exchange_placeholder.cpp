@@ -1,1 +1,0 @@
-// Exchange files (category, snippet, bundle, full backup) live in this folder.

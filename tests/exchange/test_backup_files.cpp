@@ -1,0 +1,353 @@
+#include <zip.h>
+
+#include <QtTest>
+
+#include "exchange/backup_files.h"
+#include "model/app_state.h"
+#include "model/config.h"
+
+using namespace tavrel;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes, const QDateTime& mtime = {}) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    if (mtime.isValid())
+        f.setFileTime(mtime, QFileDevice::FileModificationTime);
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file below root, as paths relative to it.
+QStringList files_below(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// Builds an archive with arbitrary member names, as a hostile or foreign tool might.
+void make_zip(const QString& path, const std::vector<std::pair<std::string, QByteArray>>& members,
+              zip_uint16_t method = ZIP_CM_DEFLATE) {
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QVERIFY(za);
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* src = zip_source_buffer(za, bytes.constData(), bytes.size(), 0);
+        zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_RAW);
+        QVERIFY(idx >= 0);
+        zip_set_file_compression(za, idx, method, 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+// The archive as Python's zipfile reads it: a reader that shares no code with ours.
+Json independent_listing(const QString& zip_path) {
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        return nullptr;
+    QProcess p;
+    p.start(python, {QStringLiteral(TAVREL_TEST_DATA_DIR "/zip_listing.py"), zip_path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("zip_listing.py failed: %s", p.readAllStandardError().constData());
+    return Json::parse(p.readAllStandardOutput().toStdString());
+}
+
+Json dos_tuple(const QDateTime& t) {
+    QDateTime l = t.toLocalTime();
+    return Json::array({l.date().year(), l.date().month(), l.date().day(), l.time().hour(),
+                        l.time().minute(), l.time().second() / 2 * 2});
+}
+
+struct Fixture {
+    QTemporaryDir tmp;
+    Storage storage{tmp.filePath("app/base"), tmp.filePath("app/profile")};
+    QString config() const { return storage.get_config_path(); }
+    QString latest() const { return storage.get_latest_backup_path(); }
+    QString auto_dir() const { return storage.get_auto_backup_dir(); }
+    Fixture() { QDir().mkpath(storage.base_dir()); }
+};
+
+}  // namespace
+
+class TestBackupFiles : public QObject {
+    Q_OBJECT
+  private slots:
+    void full_backup_is_read_back_by_an_independent_reader() {
+        Fixture fx;
+        const QDateTime saved_at(QDate(2024, 5, 6), QTime(7, 8, 9));
+        AppState state;
+        state.data = default_data();
+        QVERIFY(save_config_file(fx.storage, state, 0, saved_at).ok);  // config, latest, dated
+        const QString dated = fx.auto_dir() + "/tavrel_backup_2024-05-06_07-08-09.json";
+        QVERIFY(QFileInfo::exists(dated));
+        const QDateTime t1(QDate(2021, 3, 4), QTime(5, 6, 8));
+        const QDateTime t2(QDate(2022, 11, 30), QTime(23, 59, 59));  // odd second rounds down
+        put(fx.auto_dir() + "/notes.txt", "not json", t1);
+        put(fx.auto_dir() + "/empty.bin", "", t2);
+        put(fx.auto_dir() + "/sub/inner.json", "{}");  // sub-folders are not packed
+        {
+            QFile f(fx.config());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.setFileTime(t1, QFileDevice::FileModificationTime);
+        }
+
+        const QString zip_path = fx.tmp.filePath("out/" + full_backup_suggested_name(saved_at));
+        QDir().mkpath(fx.tmp.filePath("out"));
+        const QDateTime written_at(QDate(2024, 5, 6), QTime(7, 8, 30));
+        IoResult r = write_full_backup(fx.storage, zip_path, "2024-05-06_07-08-00", written_at);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(zip_path.endsWith("clipboard_full_backup_2024-05-06_07-08-09.zip"));
+        QCOMPARE(QDir(fx.tmp.filePath("out")).entryList(QDir::Files),
+                 QStringList{QFileInfo(zip_path).fileName()});  // no temporary left behind
+
+        Json listing = independent_listing(zip_path);
+        if (listing.is_null())
+            QSKIP("python3 is not available");
+        QVERIFY(listing["bad_member"].is_null());  // every CRC checks out
+        const Json& m = listing["members"];
+        QCOMPARE(m.size(), std::size_t(6));
+        QCOMPARE(m[0]["name"], Json(ZIP_CONFIG_MEMBER));
+        QCOMPARE(m[1]["name"], Json(ZIP_LATEST_MEMBER));
+        QStringList auto_members;
+        for (int i = 2; i < 5; ++i)
+            auto_members << QString::fromStdString(m[i]["name"]);
+        auto_members.sort();
+        QCOMPARE(auto_members,
+                 (QStringList{"backups/auto_backups/empty.bin", "backups/auto_backups/notes.txt",
+                              "backups/auto_backups/" + QFileInfo(dated).fileName()}));
+        QCOMPARE(m[5]["name"], Json(ZIP_META_MEMBER));
+
+        QMap<QString, QString> source{
+            {ZIP_CONFIG_MEMBER, fx.config()},
+            {ZIP_LATEST_MEMBER, fx.latest()},
+            {"backups/auto_backups/notes.txt", fx.auto_dir() + "/notes.txt"},
+            {"backups/auto_backups/empty.bin", fx.auto_dir() + "/empty.bin"},
+            {"backups/auto_backups/" + QFileInfo(dated).fileName(), dated}};
+        for (const Json& member : m) {
+            const QString name = QString::fromStdString(member["name"]);
+            QCOMPARE(member["method"], Json(8));  // Deflate
+            QVERIFY(!member["is_dir"].get<bool>());
+            const QByteArray data =
+                QByteArray::fromBase64(QByteArray::fromStdString(member["data"]));
+            if (name == ZIP_META_MEMBER) {
+                QCOMPARE(data, QByteArray("{\n  \"profile_mode\": false,\n"
+                                          "  \"created\": \"2024-05-06_07-08-00\"\n}"));
+                QCOMPARE(member["date_time"], dos_tuple(written_at));
+            } else {
+                QCOMPARE(data, contents(source[name]));
+                QCOMPARE(member["date_time"], dos_tuple(QFileInfo(source[name]).lastModified()));
+            }
+        }
+        QCOMPARE(m[0]["date_time"], Json::array({2021, 3, 4, 5, 6, 8}));
+    }
+
+    void full_backup_records_profile_mode() {
+        Fixture fx;
+        put(fx.storage.profile_flag_path(), "");
+        QVERIFY(fx.storage.using_profile_mode());
+        put(fx.config(), "{}");
+        const QString zip_path = fx.tmp.filePath("p.zip");
+        QVERIFY(write_full_backup(fx.storage, zip_path, "s").ok);
+        Json listing = independent_listing(zip_path);
+        if (listing.is_null())
+            QSKIP("python3 is not available");
+        QCOMPARE(listing["members"].size(), std::size_t(2));  // config and meta only
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(listing["members"][1]["data"])),
+                 QByteArray("{\n  \"profile_mode\": true,\n  \"created\": \"s\"\n}"));
+    }
+
+    void failed_archive_write_leaves_no_file() {
+        Fixture fx;
+        put(fx.config(), "{}");
+        const QString missing = fx.tmp.filePath("no/such/folder/x.zip");
+        IoResult r = write_full_backup(fx.storage, missing, "s");
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(fx.tmp.filePath("no")));
+
+        // An earlier file of that name, even one that is no archive, is simply replaced.
+        const QString existing = fx.tmp.filePath("old.zip");
+        put(existing, "old content");
+        QVERIFY(write_full_backup(fx.storage, existing, "s").ok);
+        QVERIFY(contents(existing).startsWith("PK"));
+    }
+
+    void full_backup_round_trip() {
+        Fixture fx;
+        put(fx.config(), "config v1");
+        put(fx.latest(), "latest v1");
+        put(fx.auto_dir() + "/tavrel_backup_a.json", "a v1");
+        put(fx.auto_dir() + "/other.txt", "txt v1");
+        const QString zip_path = fx.tmp.filePath("full.zip");
+        QVERIFY(write_full_backup(fx.storage, zip_path, "s").ok);
+
+        put(fx.config(), "config v2");
+        put(fx.latest(), "latest v2");
+        QFile::remove(fx.auto_dir() + "/tavrel_backup_a.json");
+        put(fx.auto_dir() + "/other.txt", "txt v2");
+        put(fx.auto_dir() + "/kept.json", "not in archive");
+
+        IoResult r = restore_full_backup_files(fx.storage, zip_path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(contents(fx.config()), QByteArray("config v1"));
+        QCOMPARE(contents(fx.latest()), QByteArray("latest v1"));
+        QCOMPARE(contents(fx.auto_dir() + "/tavrel_backup_a.json"), QByteArray("a v1"));
+        QCOMPARE(contents(fx.auto_dir() + "/other.txt"), QByteArray("txt v1"));
+        QCOMPARE(contents(fx.auto_dir() + "/kept.json"), QByteArray("not in archive"));
+        QVERIFY(!QFileInfo::exists(fx.storage.base_dir() + "/backup_meta.json"));
+    }
+
+    void hostile_member_names_stay_inside_the_folder() {
+        Fixture fx;
+        put(fx.config(), "config");
+        const QString zip_path = fx.tmp.filePath("evil.zip");
+        make_zip(zip_path, {{"backups/auto_backups/x/../../evil.json", "1"},
+                            {"backups/auto_backups//abs/path/evil2.json", "2"},
+                            {"backups/auto_backups/C:\\Windows\\evil3.json", "3"},
+                            {"backups\\auto_backups\\..\\..\\..\\evil4.json", "4"},
+                            {"/abs/backups/auto_backups/evil5.json", "5"},
+                            {"../evil6.json", "6"},
+                            {"backups/auto_backups/..", "7"},
+                            {"backups/auto_backups/x/.", "8"},
+                            {"backups/auto_backups/folder/", ""},
+                            {"backups/tavrel_backup_latest.json/../../evil9.json", "9"}});
+        const QStringList before = files_below(fx.tmp.path());
+
+        IoResult r = restore_full_backup_files(fx.storage, zip_path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(contents(fx.auto_dir() + "/evil.json"), QByteArray("1"));
+        QCOMPARE(contents(fx.auto_dir() + "/evil2.json"), QByteArray("2"));
+        QCOMPARE(contents(fx.auto_dir() + "/evil3.json"), QByteArray("3"));
+        QCOMPARE(contents(fx.auto_dir() + "/evil4.json"), QByteArray("4"));
+        QStringList expected = before;
+        const QString rel = QDir(fx.tmp.path()).relativeFilePath(fx.auto_dir());
+        for (const char* n : {"evil.json", "evil2.json", "evil3.json", "evil4.json"})
+            expected << rel + "/" + n;
+        expected.sort();
+        QCOMPARE(files_below(fx.tmp.path()), expected);  // nothing else written anywhere
+        QCOMPARE(contents(fx.config()), QByteArray("config"));
+    }
+
+    void archive_without_config_restores_backups_only() {
+        Fixture fx;
+        put(fx.config(), "current config");
+        const QString zip_path = fx.tmp.filePath("partial.zip");
+        make_zip(zip_path, {{"backups/tavrel_backup_latest.json", "latest"},
+                            {"backups/auto_backups/tavrel_backup_b.json", "b"},
+                            {"config/other.json", "ignored"},
+                            {"backup_meta.json", "{}"}});
+        QVERIFY(!QFileInfo::exists(fx.auto_dir()));
+        QVERIFY(restore_full_backup_files(fx.storage, zip_path).ok);
+        QCOMPARE(contents(fx.config()), QByteArray("current config"));
+        QCOMPARE(contents(fx.latest()), QByteArray("latest"));
+        QCOMPARE(files_below(fx.auto_dir()), QStringList{"tavrel_backup_b.json"});
+    }
+
+    void config_member_with_backslashes_is_the_config() {
+        Fixture fx;
+        put(fx.config(), "old");
+        const QString zip_path = fx.tmp.filePath("bs.zip");
+        make_zip(zip_path, {{"config\\tavrel_config.json", "new"}});
+        QVERIFY(restore_full_backup_files(fx.storage, zip_path).ok);
+        QCOMPARE(contents(fx.config()), QByteArray("new"));
+        QVERIFY(QFileInfo(fx.auto_dir()).isDir());  // the folder is made even when empty
+    }
+
+    void unusable_archive_changes_nothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("damaged member after a good config") << "damaged";
+    }
+    void unusable_archive_changes_nothing() {
+        QFETCH(QString, kind);
+        Fixture fx;
+        put(fx.config(), "current config");
+        put(fx.latest(), "current latest");
+        const QString zip_path = fx.tmp.filePath("chosen.zip");
+        if (kind == "text")
+            put(zip_path, "{\"categories\": []}");
+        if (kind == "empty")
+            put(zip_path, "");
+        if (kind == "damaged") {
+            // Stored members, so one changed byte is caught by the CRC check on reading.
+            make_zip(zip_path,
+                     {{"config/tavrel_config.json", "restored config"},
+                      {"backups/auto_backups/tavrel_backup_c.json", "CORRUPTME please"}},
+                     ZIP_CM_STORE);
+            QByteArray raw = contents(zip_path);
+            const qsizetype at = raw.indexOf("CORRUPTME");
+            QVERIFY(at > 0);
+            raw[at] = 'X';
+            put(zip_path, raw);
+        }
+        const QStringList before = files_below(fx.tmp.path());
+
+        IoResult r = restore_full_backup_files(fx.storage, zip_path);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(contents(fx.config()), QByteArray("current config"));
+        QCOMPARE(contents(fx.latest()), QByteArray("current latest"));
+        QVERIFY(!QFileInfo::exists(fx.auto_dir()));
+        QCOMPARE(files_below(fx.tmp.path()), before);
+    }
+
+    void manual_backup_and_restore() {
+        Fixture fx;
+        put(fx.config(), "config bytes \xF0\x9F\x8E\xAB");
+        const QDateTime now(QDate(2024, 1, 2), QTime(3, 4, 5));
+        QCOMPARE(manual_backup_suggested_name(now),
+                 QString("tavrel_backup_2024-01-02_03-04-05.json"));
+        const QString target = fx.tmp.filePath("mine.json");
+        put(target, "old");
+        QVERIFY(write_manual_backup(fx.storage, target).ok);
+        QCOMPARE(contents(target), contents(fx.config()));
+
+        put(fx.tmp.filePath("other.json"), "other config");
+        QVERIFY(restore_config_copy(fx.storage, fx.tmp.filePath("other.json")).ok);
+        QCOMPARE(contents(fx.config()), QByteArray("other config"));
+
+        IoResult missing = restore_config_copy(fx.storage, fx.tmp.filePath("gone.json"));
+        QVERIFY(!missing.ok);
+        QCOMPARE(contents(fx.config()), QByteArray("other config"));
+
+        QVERIFY(!write_manual_backup(fx.storage, fx.tmp.filePath("no/dir/x.json")).ok);
+    }
+
+    void restore_refuses_the_config_file_itself_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same path") << "";
+        QTest::newRow("with dot segment") << "/./";
+        QTest::newRow("through a link") << "link";
+    }
+    void restore_refuses_the_config_file_itself() {
+        QFETCH(QString, spelling);
+        Fixture fx;
+        put(fx.config(), "config");
+        QString chosen = fx.config();
+        if (spelling == "/./")
+            chosen = fx.storage.base_dir() + "/./" + CONFIG_FILE;
+        if (spelling == "link") {
+            chosen = fx.tmp.filePath("link.json");
+            QVERIFY(QFile::link(fx.config(), chosen));
+        }
+        IoResult r = restore_config_copy(fx.storage, chosen);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains("configuration file"));
+        QCOMPARE(contents(fx.config()), QByteArray("config"));
+        QVERIFY(!QFileInfo(fx.config()).isSymLink());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupFiles)
+#include "test_backup_files.moc"
