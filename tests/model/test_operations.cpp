@@ -760,6 +760,19 @@ class TestOperations : public QObject {
         QCOMPARE(data[3], work);
     }
 
+    void restore_after_rename_goes_to_first_category() {
+        Json data = default_data();
+        data.push_back(category_with("Work", {"A", "B"}));
+        Json snips = Json::array();
+        const Json snippet = data[3]["snippets"][0];
+        QVERIFY(archive_snippet(data, snips, 3, 0));
+        QVERIFY(rename_category(data, 3, "Projects"));
+        QCOMPARE(q(archived_snippet_row(snips[0])), QString("Work  |  A"));
+        QCOMPARE(restore_archived_snippet(data, snips, 0), std::optional<int>(0));
+        QCOMPARE(data[0]["snippets"][10], snippet);
+        QCOMPARE(labels(data[3]), QStringList{"B"});
+    }
+
     void delete_permanently_removes_one_entry() {
         Json snips = Json::array({1, 2, 3});
         Json cats = Json::array({"a", "b"});
