@@ -48,12 +48,15 @@ class Backend {
     virtual bool restore_and_focus(WindowHandle window) = 0;
 
     // Types the text into the focused window, code point by code point: '\n' as Return, '\t'
-    // as Tab ("\r\n" and a lone '\r' as one Return), everything else exactly. Waits (bounded) until
-    // the user has released modifier keys first, and waits `interval` between characters. Throws
-    // TypingError on failure or when the fail-safe fires (pointer thrown into a screen corner).
+    // as Tab ("\r\n" and a lone '\r' as one Return), other control characters not at all,
+    // everything else exactly. Waits (bounded, ~2 s) until the user has released modifier keys
+    // first, and `interval` between characters. Blocks until the last key is sent (X11 also
+    // gives back borrowed keycodes, ~100 ms later). Throws TypingError on failure or when the
+    // fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE then.
     virtual void type_text(const std::u32string& text, std::chrono::milliseconds interval) = 0;
 
-    // Switches the fail-safe on or off for every later typing run.
+    // Switches the fail-safe on or off for every later typing run (the real backends start with
+    // it on).
     virtual void set_fail_safe(bool on) = 0;
 };
 

@@ -185,17 +185,25 @@ Window X11Backend::client_of(Window w) {
 }
 
 WindowHandle X11Backend::foreground_window() {
-    if (ewmh_check_window() != None) {
-        auto active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
-        if (active && *active != None && window_exists(*active))
-            return *active;
-    }
     Window focus = None;
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
-    if (focus == None || focus == PointerRoot)
-        return 0;
-    return client_of(focus);
+    const bool has_focus = focus != None && focus != PointerRoot;
+    if (ewmh_check_window() != None) {
+        // The window manager updates _NET_ACTIVE_WINDOW a moment after the focus moves, and
+        // window ids are reused: the focus decides when the two disagree.
+        auto active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
+        const bool live = active && *active != None && window_exists(*active);
+        if (live && (!has_focus || focus_inside(*active)))
+            return *active;
+        if (has_focus) {
+            Window client = client_of(focus);
+            if (client != None && has_property(client, atoms_.wm_state))
+                return client;
+        }
+        return live ? *active : 0;
+    }
+    return has_focus ? client_of(focus) : 0;
 }
 
 std::optional<std::string> X11Backend::window_title(WindowHandle window) {
