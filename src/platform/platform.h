@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -19,8 +20,12 @@ struct TypingError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The text of the TypingError thrown when the fail-safe aborts a typing run.
+inline constexpr const char* FAIL_SAFE_MESSAGE =
+    "Typing stopped by the fail-safe: the mouse pointer was moved into a screen corner";
+
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Short name for diagnostics: "x11", "win32", "null", "fake".
@@ -32,6 +37,10 @@ public:
     virtual std::optional<std::string> window_title(WindowHandle window) = 0;
     // True when the window belongs to this process.
     virtual bool is_own_window(WindowHandle window) = 0;
+    // Tells the backend which windows are ours (for Qt: each top-level widget's winId()), for
+    // systems where a window's process cannot always be read (X11 windows without _NET_WM_PID).
+    // Replaces the previous list.
+    virtual void set_own_windows(std::vector<WindowHandle> windows) = 0;
     // A top-level window whose title is exactly this text; 0 when none.
     virtual WindowHandle find_window_by_title(const std::string& title) = 0;
     // Restores a minimised or maximised window and brings it to the front with the keyboard
@@ -39,12 +48,15 @@ public:
     virtual bool restore_and_focus(WindowHandle window) = 0;
 
     // Types the text into the focused window, code point by code point: '\n' as Return, '\t'
-    // as Tab, everything else exactly. Waits (bounded) until the user has released modifier
-    // keys first, and waits `interval` between characters. Throws TypingError on failure or
-    // when the fail-safe fires (pointer thrown into a screen corner).
+    // as Tab ("\r\n" and a lone '\r' as one Return), other control characters not at all,
+    // everything else exactly. Waits (bounded, ~2 s) until the user has released modifier keys
+    // first, and `interval` between characters. Blocks until the last key is sent (X11 also
+    // gives back borrowed keycodes, ~100 ms later). Throws TypingError on failure or when the
+    // fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE then.
     virtual void type_text(const std::u32string& text, std::chrono::milliseconds interval) = 0;
 
-    // Switches the fail-safe on or off for every later typing run.
+    // Switches the fail-safe on or off for every later typing run (the real backends start with
+    // it on).
     virtual void set_fail_safe(bool on) = 0;
 };
 

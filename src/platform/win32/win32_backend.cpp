@@ -1,0 +1,223 @@
+// Win32 backend: the foreground window, its title and process, and typing through SendInput
+// with Unicode key events, so no character depends on the keyboard layout.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/utf16.h"
+
+namespace tavrel::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long typing waits for the user to let go of Alt, Ctrl, Shift or Windows.
+constexpr auto MODIFIER_WAIT = std::chrono::milliseconds(2000);
+// How close to a corner of the screen the pointer must be to fire the fail-safe.
+constexpr int CORNER_MARGIN = 2;
+
+HWND to_hwnd(WindowHandle w) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(w));
+}
+WindowHandle to_handle(HWND h) {
+    return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(h));
+}
+
+std::wstring to_wide(const std::u16string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+void sleep_until(Clock::time_point t) {
+    const auto now = Clock::now();
+    if (t <= now)
+        return;
+    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(t - now).count()));
+}
+
+INPUT key_input(WORD vk, WORD scan, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = scan;
+    in.ki.dwFlags = flags;
+    return in;
+}
+
+bool modifier_held() {
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN}) {
+        if (GetAsyncKeyState(vk) & 0x8000)
+            return true;
+    }
+    return false;
+}
+
+bool close_to(int value, int edge) {
+    return value >= edge - CORNER_MARGIN && value <= edge + CORNER_MARGIN;
+}
+
+// True when the pointer sits in a corner of the primary screen or of the whole desktop.
+bool pointer_in_corner() {
+    POINT p{};
+    if (!GetCursorPos(&p))
+        return false;
+    auto in_corner_of = [&](int left, int top, int width, int height) {
+        return (close_to(p.x, left) || close_to(p.x, left + width - 1)) &&
+               (close_to(p.y, top) || close_to(p.y, top + height - 1));
+    };
+    return in_corner_of(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) ||
+           in_corner_of(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+// The key events of one character: Return and Tab as their keys, everything else as Unicode
+// events, both halves of a surrogate pair in the same batch so nothing can come between them.
+std::vector<INPUT> inputs_for(char32_t c) {
+    std::vector<INPUT> out;
+    if (c == U'\n' || c == U'\r' || c == U'\t') {
+        const WORD vk = c == U'\t' ? VK_TAB : VK_RETURN;
+        const WORD scan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        out.push_back(key_input(vk, scan, 0));
+        out.push_back(key_input(vk, scan, KEYEVENTF_KEYUP));
+        return out;
+    }
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return out;  // other control characters
+    for (char16_t unit : win32::code_point_to_utf16(c)) {
+        out.push_back(key_input(0, unit, KEYEVENTF_UNICODE));
+        out.push_back(key_input(0, unit, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+    return out;
+}
+
+class Win32Backend final : public Backend {
+  public:
+    std::string name() const override { return "win32"; }
+
+    WindowHandle foreground_window() override { return to_handle(GetForegroundWindow()); }
+
+    std::optional<std::string> window_title(WindowHandle window) override {
+        HWND h = to_hwnd(window);
+        if (h == nullptr || !IsWindow(h))
+            return std::nullopt;
+        SetLastError(ERROR_SUCCESS);
+        const int length = GetWindowTextLengthW(h);
+        if (length == 0) {
+            if (GetLastError() != ERROR_SUCCESS)
+                return std::nullopt;
+            return std::string();
+        }
+        std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+        SetLastError(ERROR_SUCCESS);
+        const int got = GetWindowTextW(h, buffer.data(), length + 1);
+        if (got == 0 && GetLastError() != ERROR_SUCCESS)
+            return std::nullopt;
+        buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
+        return win32::utf16_to_utf8(std::u16string(buffer.begin(), buffer.end()));
+    }
+
+    bool is_own_window(WindowHandle window) override {
+        if (window == 0)
+            return false;
+        if (std::find(own_windows_.begin(), own_windows_.end(), window) != own_windows_.end()) {
+            return true;
+        }
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(to_hwnd(window), &pid) == 0)
+            return false;
+        return pid == GetCurrentProcessId();
+    }
+
+    void set_own_windows(std::vector<WindowHandle> windows) override {
+        own_windows_ = std::move(windows);
+    }
+
+    WindowHandle find_window_by_title(const std::string& title) override {
+        const std::wstring wide = to_wide(win32::utf8_to_utf16(title));
+        return to_handle(FindWindowW(nullptr, wide.c_str()));
+    }
+
+    bool restore_and_focus(WindowHandle window) override {
+        HWND h = to_hwnd(window);
+        if (h == nullptr || !IsWindow(h))
+            return false;
+        ShowWindow(h, SW_RESTORE);
+        if (SetForegroundWindow(h) && GetForegroundWindow() == h)
+            return true;
+        // Windows lets only the thread that has the user's input change the foreground window:
+        // share that thread's input state for a moment and ask again.
+        const DWORD ours = GetCurrentThreadId();
+        const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+        const DWORD target = GetWindowThreadProcessId(h, nullptr);
+        const bool attach_fg = foreground != 0 && foreground != ours;
+        const bool attach_target = target != 0 && target != ours && target != foreground;
+        if (attach_fg)
+            AttachThreadInput(ours, foreground, TRUE);
+        if (attach_target)
+            AttachThreadInput(ours, target, TRUE);
+        BringWindowToTop(h);
+        SetForegroundWindow(h);
+        SetFocus(h);
+        if (attach_target)
+            AttachThreadInput(ours, target, FALSE);
+        if (attach_fg)
+            AttachThreadInput(ours, foreground, FALSE);
+        return GetForegroundWindow() == h;
+    }
+
+    void type_text(const std::u32string& text, std::chrono::milliseconds interval) override {
+        std::vector<std::vector<INPUT>> keys;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+                continue;
+            auto inputs = inputs_for(text[i]);
+            if (!inputs.empty())
+                keys.push_back(std::move(inputs));
+        }
+        if (keys.empty())
+            return;
+
+        // Alt still held from Alt+1 would turn the typed letters into shortcuts of the target.
+        const auto deadline = Clock::now() + MODIFIER_WAIT;
+        while (modifier_held() && Clock::now() < deadline)
+            Sleep(10);
+
+        auto previous = Clock::now();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                sleep_until(previous + interval);
+            previous = Clock::now();
+            if (fail_safe_ && pointer_in_corner())
+                throw TypingError(FAIL_SAFE_MESSAGE);
+            auto& inputs = keys[i];
+            const UINT sent =
+                SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+            if (sent != inputs.size()) {
+                throw TypingError(
+                    "Typing failed: Windows refused the key presses (the target window may belong "
+                    "to a program running as administrator)");
+            }
+        }
+    }
+
+    void set_fail_safe(bool on) override { fail_safe_ = on; }
+
+  private:
+    std::vector<WindowHandle> own_windows_;
+    bool fail_safe_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_win32_backend() {
+    return std::make_unique<Win32Backend>();
+}
+
+}  // namespace tavrel::platform

@@ -1,0 +1,63 @@
+#pragma once
+// X11 backend: window tracking through EWMH properties (with a fallback for no window manager)
+// and typing through XTest. Internal to the platform library.
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tavrel::platform::x11 {
+
+class X11Backend final : public Backend {
+  public:
+    explicit X11Backend(Display* display);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    std::string name() const override { return "x11"; }
+    WindowHandle foreground_window() override;
+    std::optional<std::string> window_title(WindowHandle window) override;
+    bool is_own_window(WindowHandle window) override;
+    void set_own_windows(std::vector<WindowHandle> windows) override;
+    WindowHandle find_window_by_title(const std::string& title) override;
+    bool restore_and_focus(WindowHandle window) override;
+    void type_text(const std::u32string& text, std::chrono::milliseconds interval) override;
+    void set_fail_safe(bool on) override { fail_safe_ = on; }
+
+  private:
+    struct Atoms {
+        Atom net_supporting_wm_check, net_supported, net_active_window, net_client_list,
+            net_wm_name, net_wm_pid, net_wm_state, net_wm_state_hidden, net_wm_state_maximized_vert,
+            net_wm_state_maximized_horz, wm_state, utf8_string;
+    };
+
+    // Property readers; empty/nullopt when the window is gone or the property is missing.
+    std::vector<unsigned long> cardinal_list(Window w, Atom property, Atom type);
+    std::optional<unsigned long> cardinal(Window w, Atom property, Atom type);
+    bool has_property(Window w, Atom property);
+    bool window_exists(Window w);
+
+    // The window manager's check window when a live EWMH window manager runs, else 0.
+    Window ewmh_check_window();
+    bool wm_supports(Atom hint);
+    Window parent_of(Window w);
+    std::vector<Window> children_of(Window w);
+    // The client window (the one with WM_STATE) for a window the focus or a walk found.
+    Window client_of(Window w);
+    bool focus_inside(Window target);
+    void send_root_message(Window w, Atom type, long l0, long l1, long l2, long l3);
+    void request_focus(Window w, bool use_ewmh);
+
+    Display* dpy_;
+    Window root_;
+    Atoms atoms_{};
+    std::vector<WindowHandle> own_windows_;
+    bool fail_safe_ = true;
+};
+
+}  // namespace tavrel::platform::x11

@@ -1,0 +1,374 @@
+// Typing through XTest. Characters on the keyboard map are typed with their own key (with Shift
+// for the second level); every other character borrows a spare keycode (one with no keysyms),
+// which is mapped to it for the run and given back at the end.
+//
+// Every change of the keyboard map is broadcast to all X clients, and each of them reloads its
+// keymap (a window manager may take tens of milliseconds for it), so spares are remapped in
+// batches: one XKB request maps the next distinct characters of the text all at once.
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_backend.h"
+
+namespace tavrel::platform::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A keycode is never remapped within this time of its last press: the target translates a key
+// with the map it holds when it reads the event, not when the key was sent.
+constexpr auto REMAP_GUARD = std::chrono::milliseconds(100);
+// How long typing waits for the user to let go of Alt, Ctrl, Shift or Super.
+constexpr auto MODIFIER_WAIT = std::chrono::milliseconds(2000);
+// How close to a corner of the screen the pointer must be to fire the fail-safe.
+constexpr int CORNER_MARGIN = 2;
+
+// The keysym to type for a code point; NoSymbol for characters that are skipped.
+KeySym keysym_for(char32_t c) {
+    if (c == U'\n' || c == U'\r')
+        return XK_Return;
+    if (c == U'\t')
+        return XK_Tab;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return NoSymbol;  // other control characters
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c <= 0xFF)
+        return c;          // Latin-1 keysyms equal their code points
+    return 0x1000000 + c;  // the Unicode keysym range
+}
+
+}  // namespace
+
+// One typing run: the keyboard map as it was at the start, the keycodes borrowed so far and
+// the cleanup that every run owes the display, however it ends.
+class Typist {
+  public:
+    Typist(Display* dpy, const std::vector<KeySym>& keys) : dpy_(dpy), keys_(keys) {
+        XDisplayKeycodes(dpy_, &min_code_, &max_code_);
+        KeySym* syms = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(min_code_),
+                                           max_code_ - min_code_ + 1, &per_code_);
+        if (syms) {
+            map_.assign(syms, syms + (max_code_ - min_code_ + 1) * per_code_);
+            XFree(syms);
+        }
+        for (int code = min_code_; code <= max_code_; ++code) {
+            const KeySym* s = syms_of(code);
+            if (std::all_of(s, s + per_code_, [](KeySym k) { return k == NoSymbol; })) {
+                spares_.push_back({static_cast<KeyCode>(code), NoSymbol, {}});
+            }
+        }
+        if (!spares_.empty()) {
+            xkb_ = XkbGetMap(dpy_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+            if (xkb_ && xkb_->map && xkb_->map->key_sym_map) {
+                for (Spare& s : spares_) {
+                    const XkbSymMapRec& m = xkb_->map->key_sym_map[s.code];
+                    s.group_info = m.group_info;
+                    s.width = m.width;
+                }
+            } else if (xkb_) {
+                XkbFreeKeyboard(xkb_, 0, True);
+                xkb_ = nullptr;
+            }
+        }
+        shift_code_ = XKeysymToKeycode(dpy_, XK_Shift_L);
+        if (shift_code_ == 0)
+            shift_code_ = XKeysymToKeycode(dpy_, XK_Shift_R);
+
+        XkbStateRec state{};
+        if (XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success) {
+            group_ = state.group;
+            // Caps Lock would turn typed letters into capitals: switch it off for the run.
+            if (state.locked_mods & LockMask) {
+                caps_code_ = XKeysymToKeycode(dpy_, XK_Caps_Lock);
+                if (caps_code_ != 0)
+                    tap(caps_code_);
+            }
+        }
+    }
+
+    ~Typist() {
+        if (shift_down_)
+            XTestFakeKeyEvent(dpy_, shift_code_, False, CurrentTime);
+        if (caps_code_ != 0)
+            tap(caps_code_);
+        restore_remaps();
+        XSync(dpy_, False);
+        if (xkb_)
+            XkbFreeKeyboard(xkb_, 0, True);
+    }
+
+    Typist(const Typist&) = delete;
+    Typist& operator=(const Typist&) = delete;
+
+    void wait_for_modifiers_released() {
+        std::vector<KeyCode> modifiers;
+        if (XModifierKeymap* mods = XGetModifierMapping(dpy_)) {
+            for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
+                if (mods->modifiermap[i] != 0)
+                    modifiers.push_back(mods->modifiermap[i]);
+            }
+            XFreeModifiermap(mods);
+        }
+        const auto deadline = Clock::now() + MODIFIER_WAIT;
+        while (Clock::now() < deadline) {
+            char keys[32];
+            XQueryKeymap(dpy_, keys);
+            bool held = std::any_of(modifiers.begin(), modifiers.end(),
+                                    [&](KeyCode k) { return (keys[k / 8] >> (k % 8)) & 1; });
+            if (!held)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    bool pointer_in_corner() {
+        Window root_return = None, child = None;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        Window root = DefaultRootWindow(dpy_);
+        if (!XQueryPointer(dpy_, root, &root_return, &child, &x, &y, &wx, &wy, &mask)) {
+            return false;  // the pointer is on another screen
+        }
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(dpy_, root, &attrs))
+            return false;
+        const bool at_x = x <= CORNER_MARGIN || x >= attrs.width - 1 - CORNER_MARGIN;
+        const bool at_y = y <= CORNER_MARGIN || y >= attrs.height - 1 - CORNER_MARGIN;
+        return at_x && at_y;
+    }
+
+    // Types keys[i].
+    void type(std::size_t i) {
+        const KeySym sym = keys_[i];
+        if (auto placed = find_on_keymap(sym)) {
+            press(placed->code, placed->shift);
+        } else {
+            press(borrow(i), false);
+        }
+    }
+
+  private:
+    struct Placement {
+        KeyCode code;
+        bool shift;
+    };
+    struct Spare {
+        KeyCode code;
+        KeySym sym;
+        Clock::time_point last_press;
+        unsigned char group_info = 0;  // as the XKB map had it before the run
+        unsigned char width = 1;
+    };
+
+    const KeySym* syms_of(int code) const { return &map_[(code - min_code_) * per_code_]; }
+
+    std::optional<Placement> find_on_keymap(KeySym sym) const {
+        // The core map holds two levels of each of the first two groups; other groups and
+        // levels (AltGr) are reached by borrowing a spare keycode instead.
+        const int first = group_ == 0 ? 0 : group_ == 1 ? 2 : -1;
+        if (first < 0 || first + 1 >= per_code_ || map_.empty())
+            return std::nullopt;
+        std::optional<Placement> shifted;
+        for (int code = min_code_; code <= max_code_; ++code) {
+            KeySym level1 = syms_of(code)[first];
+            KeySym level2 = syms_of(code)[first + 1];
+            if (level2 == NoSymbol) {
+                // A lone letter stands for its lower and upper case.
+                KeySym lower = NoSymbol, upper = NoSymbol;
+                XConvertCase(level1, &lower, &upper);
+                level1 = lower;
+                level2 = upper;
+            }
+            if (level1 == sym)
+                return Placement{static_cast<KeyCode>(code), false};
+            if (level2 == sym && !shifted && shift_code_ != 0) {
+                shifted = Placement{static_cast<KeyCode>(code), true};
+            }
+        }
+        return shifted;
+    }
+
+    Spare* mapped_spare(KeySym sym) {
+        for (Spare& s : spares_) {
+            if (s.sym == sym)
+                return &s;
+        }
+        return nullptr;
+    }
+
+    // The keycode for keys[i], a character that is not on the keyboard map. When it has none yet,
+    // the next distinct such characters of the text (as many as there are spares) get one
+    // together; the spares they take are those whose characters are not among them.
+    KeyCode borrow(std::size_t i) {
+        if (Spare* s = mapped_spare(keys_[i]))
+            return s->code;
+        if (spares_.empty()) {
+            const char* name = XKeysymToString(keys_[i]);
+            throw TypingError(std::string("Typing failed: the keyboard map has no free key for ") +
+                              (name ? name : "a character"));
+        }
+        std::vector<KeySym> wanted;
+        for (std::size_t j = i; j < keys_.size() && wanted.size() < spares_.size(); ++j) {
+            const KeySym k = keys_[j];
+            if (std::find(wanted.begin(), wanted.end(), k) == wanted.end() && !find_on_keymap(k)) {
+                wanted.push_back(k);
+            }
+        }
+        std::vector<Spare*> free;
+        for (Spare& s : spares_) {
+            if (std::find(wanted.begin(), wanted.end(), s.sym) == wanted.end())
+                free.push_back(&s);
+        }
+        std::sort(free.begin(), free.end(),
+                  [](const Spare* a, const Spare* b) { return a->last_press < b->last_press; });
+        std::vector<std::pair<Spare*, KeySym>> batch;
+        for (KeySym k : wanted) {
+            if (mapped_spare(k) == nullptr && batch.size() < free.size()) {
+                batch.emplace_back(free[batch.size()], k);
+            }
+        }
+        for (const auto& [spare, sym] : batch) {
+            if (spare->sym != NoSymbol)
+                std::this_thread::sleep_until(spare->last_press + REMAP_GUARD);
+        }
+        remap(batch);
+        return mapped_spare(keys_[i])->code;
+    }
+
+    // Maps each spare to its keysym (NoSymbol gives it back), in one request where XKB allows.
+    void remap(const std::vector<std::pair<Spare*, KeySym>>& batch) {
+        if (batch.empty())
+            return;
+        if (xkb_) {
+            int lo = max_code_, hi = min_code_;
+            for (const auto& [spare, sym] : batch) {
+                if (sym == NoSymbol) {
+                    XkbSymMapRec& m = xkb_->map->key_sym_map[spare->code];
+                    m.group_info = spare->group_info;
+                    m.width = spare->width;
+                } else {
+                    // One group of one level: the same character whatever the modifiers. Room
+                    // first, while the key still counts its own symbols: keys without any share
+                    // one place in the table.
+                    KeySym* syms = XkbResizeKeySyms(xkb_, spare->code, 1);
+                    if (!syms)
+                        throw TypingError("Typing failed: out of memory");
+                    XkbSymMapRec& r = xkb_->map->key_sym_map[spare->code];
+                    r.kt_index[0] = XkbOneLevelIndex;
+                    r.group_info = XkbSetNumGroups(r.group_info, 1);
+                    r.width = 1;
+                    syms[0] = sym;
+                }
+                lo = std::min<int>(lo, spare->code);
+                hi = std::max<int>(hi, spare->code);
+            }
+            XkbMapChangesRec changes{};
+            changes.changed = XkbKeySymsMask;
+            changes.first_key_sym = static_cast<KeyCode>(lo);
+            changes.num_key_syms = static_cast<unsigned char>(hi - lo + 1);
+            XkbChangeMap(dpy_, xkb_, &changes);
+        } else {
+            for (const auto& [spare, sym] : batch) {
+                KeySym syms[2] = {sym, sym};  // the same character with or without Shift
+                XChangeKeyboardMapping(dpy_, spare->code, 2, syms, 1);
+            }
+        }
+        XSync(dpy_, False);
+        for (const auto& [spare, sym] : batch)
+            spare->sym = sym;
+        remapped_ = true;
+    }
+
+    void press(KeyCode code, bool shift) {
+        if (shift) {
+            XTestFakeKeyEvent(dpy_, shift_code_, True, CurrentTime);
+            shift_down_ = true;
+        }
+        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+        if (shift) {
+            XTestFakeKeyEvent(dpy_, shift_code_, False, CurrentTime);
+            shift_down_ = false;
+        }
+        XSync(dpy_, False);
+        last_key_ = Clock::now();
+        for (Spare& s : spares_) {
+            if (s.code == code)
+                s.last_press = last_key_;
+        }
+    }
+
+    void tap(KeyCode code) {
+        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+        XSync(dpy_, False);
+    }
+
+    // All borrowed keycodes go back at once, after the target has read the last key.
+    void restore_remaps() {
+        if (!remapped_)
+            return;
+        std::this_thread::sleep_until(last_key_ + REMAP_GUARD);
+        std::vector<std::pair<Spare*, KeySym>> batch;
+        for (Spare& s : spares_) {
+            if (s.sym != NoSymbol)
+                batch.emplace_back(&s, NoSymbol);
+        }
+        remap(batch);
+    }
+
+    Display* dpy_;
+    const std::vector<KeySym>& keys_;
+    XkbDescPtr xkb_ = nullptr;
+    int min_code_ = 8, max_code_ = 255, per_code_ = 0;
+    std::vector<KeySym> map_;
+    std::vector<Spare> spares_;
+    KeyCode shift_code_ = 0;
+    KeyCode caps_code_ = 0;
+    int group_ = 0;
+    bool shift_down_ = false;
+    bool remapped_ = false;
+    Clock::time_point last_key_{};
+};
+
+void X11Backend::type_text(const std::u32string& text, std::chrono::milliseconds interval) {
+    std::vector<KeySym> keys;
+    keys.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+            continue;
+        if (KeySym k = keysym_for(text[i]); k != NoSymbol)
+            keys.push_back(k);
+    }
+    if (keys.empty())
+        return;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+        throw TypingError("Typing failed: the X server does not offer the XTEST extension");
+    }
+    Typist typist(dpy_, keys);
+    typist.wait_for_modifiers_released();
+    // Paced from the previous key, so the time spent sending a key is part of the interval.
+    auto previous = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_until(previous + interval);
+        previous = std::chrono::steady_clock::now();
+        if (fail_safe_ && typist.pointer_in_corner())
+            throw TypingError(FAIL_SAFE_MESSAGE);
+        typist.type(i);
+    }
+}
+
+}  // namespace tavrel::platform::x11

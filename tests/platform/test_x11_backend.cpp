@@ -1,0 +1,296 @@
+// The X11 backend against a real X server: a text box in another process is found by its title,
+// brought to the front and typed into, and what arrived is read back exactly. Runs under its own
+// Xvfb; TAVREL_TEST_WM=openbox starts openbox as the window manager, "none" runs without one.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <QtTest>
+#include <memory>
+
+// After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace tavrel::platform {
+std::unique_ptr<Backend> make_x11_backend();
+}
+
+using namespace tavrel::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 100 characters, 71 of them off the US keymap (more than the 19 spare keycodes of Xvfb).
+const char* const WIDE_TEXT =
+    "Ελληνικά λέξεις, Кириллица и 日本語の文字と中文字符 😀🎉🚀🎫 àéîõüçñ ÅØß “quotes” — €42 ½ "
+    "∑√∞ ✓ ąęłńśźż Ωμέγα ŷ ok!";
+
+template <typename Pred>
+bool wait_until(Pred pred, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+}  // namespace
+
+class X11BackendTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void types_exactly_into_another_process_data();
+    void types_exactly_into_another_process();
+    void tracks_own_windows();
+    void restores_a_minimised_window();
+    void fail_safe_aborts_in_a_corner_data();
+    void fail_safe_aborts_in_a_corner();
+
+  private:
+    QString read_back(const QString& expected);
+    void clear_target();
+    void warp_pointer(int x, int y);
+    bool wm_running();
+
+    bool with_wm_ = false;
+    Display* dpy_ = nullptr;  // the test's own connection, for what the backend does not offer
+    std::unique_ptr<Backend> backend_;
+    QTemporaryDir dir_;
+    QProcess wm_;
+    QProcess target_;
+    QString target_title_;
+    WindowHandle target_window_ = 0;
+};
+
+bool X11BackendTest::wm_running() {
+    Window root = DefaultRootWindow(dpy_);
+    Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool running = XGetWindowProperty(dpy_, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                      &after, &data) == Success &&
+                   data && n == 1;
+    if (data)
+        XFree(data);
+    return running;
+}
+
+void X11BackendTest::initTestCase() {
+    QVERIFY2(qgetenv("QT_QPA_PLATFORM") == "xcb", "run with QT_QPA_PLATFORM=xcb under Xvfb");
+    dpy_ = XOpenDisplay(nullptr);
+    QVERIFY(dpy_);
+    with_wm_ = qgetenv("TAVREL_TEST_WM") == "openbox";
+    if (with_wm_) {
+        wm_.start("openbox", {"--sm-disable"});
+        QVERIFY2(wm_.waitForStarted(5000), "openbox did not start");
+        QVERIFY2(wait_until([&] { return wm_running(); }, 10000), "openbox did not come up");
+    } else {
+        QVERIFY(!wm_running());
+    }
+    warp_pointer(640, 512);
+
+    backend_ = make_x11_backend();
+    QVERIFY(backend_);
+    QCOMPARE(backend_->name(), std::string("x11"));
+    backend_->set_fail_safe(true);
+
+    target_title_ = QString("Typing target %1 ✓").arg(getpid());
+    target_.setProgram(TYPING_TARGET);
+    target_.setArguments({target_title_, dir_.filePath("typed.txt")});
+    target_.start();
+    QVERIFY(target_.waitForStarted(5000));
+    QVERIFY2(wait_until([&] { return target_.canReadLine(); }, 10000), "the target did not start");
+    QCOMPARE(target_.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(wait_until(
+        [&] {
+            target_window_ = backend_->find_window_by_title(target_title_.toStdString());
+            return target_window_ != 0;
+        },
+        10000));
+}
+
+void X11BackendTest::cleanupTestCase() {
+    if (target_.state() != QProcess::NotRunning) {
+        target_.write("quit\n");
+        if (!target_.waitForFinished(5000))
+            target_.kill();
+        target_.waitForFinished(2000);
+    }
+    if (wm_.state() != QProcess::NotRunning) {
+        wm_.terminate();
+        if (!wm_.waitForFinished(5000))
+            wm_.kill();
+        wm_.waitForFinished(2000);
+    }
+    backend_.reset();
+    if (dpy_)
+        XCloseDisplay(dpy_);
+}
+
+void X11BackendTest::warp_pointer(int x, int y) {
+    XWarpPointer(dpy_, None, DefaultRootWindow(dpy_), 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+}
+
+QString X11BackendTest::read_back(const QString& expected) {
+    // Keys may still be on their way to the target when typing returns: ask until the text
+    // matches or stops growing for a while.
+    QString text;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        target_.write("dump\n");
+        if (!wait_until([&] { return target_.canReadLine(); }, 3000))
+            break;
+        target_.readLine();
+        QFile file(dir_.filePath("typed.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+        if (text == expected)
+            break;
+        QThread::msleep(50);
+    }
+    return text;
+}
+
+void X11BackendTest::clear_target() {
+    target_.write("clear\n");
+    QVERIFY(wait_until([&] { return target_.canReadLine(); }, 3000));
+    QCOMPARE(target_.readLine().trimmed(), QByteArray("cleared"));
+}
+
+void X11BackendTest::types_exactly_into_another_process_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString mixed = QString::fromUtf8("Hello, wörld ✓ 🎫\nline2\tend");
+    QTest::newRow("mixed") << mixed << mixed;
+    const QString wide = QString::fromUtf8(WIDE_TEXT);
+    QCOMPARE(wide.toUcs4().size(), 100);
+    QTest::newRow("off the US keymap") << wide << wide;
+    const QString ascii =
+        "The QUICK brown fox: 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ jumps";
+    QTest::newRow("printable ASCII") << ascii << ascii;
+    QTest::newRow("CRLF is one line break") << QString("one\r\ntwo\rthree") << "one\ntwo\nthree";
+}
+
+void X11BackendTest::types_exactly_into_another_process() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    clear_target();
+
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    QCOMPARE(backend_->foreground_window(), target_window_);
+    QCOMPARE(backend_->window_title(target_window_), std::optional(target_title_.toStdString()));
+    QVERIFY(!backend_->is_own_window(target_window_));
+
+    const auto ucs4 = text.toUcs4();
+    backend_->type_text(std::u32string(ucs4.begin(), ucs4.end()), 5ms);
+    QCOMPARE(read_back(expected), expected);
+}
+
+void X11BackendTest::tracks_own_windows() {
+    const QString title = QString::fromUtf8("Tavrel - by Orlund Ω");
+    QWidget own;
+    own.setWindowTitle(title);
+    own.resize(300, 200);
+    own.show();
+    const WindowHandle own_id = own.winId();
+    // The window manager may open it under the target, unexposed: wait for it to be listed.
+    QVERIFY(wait_until(
+        [&] { return backend_->find_window_by_title(title.toStdString()) == own_id; }, 5000));
+    QCOMPARE(backend_->window_title(own_id), std::optional(title.toStdString()));
+    QVERIFY(backend_->is_own_window(own_id));
+    QVERIFY(backend_->restore_and_focus(own_id));
+    QCOMPARE(backend_->foreground_window(), own_id);
+
+    // A window without _NET_WM_PID is ours only once the app says so.
+    Window bare = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 50, 50, 0, 0, 0);
+    XSync(dpy_, False);
+    QVERIFY(!backend_->is_own_window(bare));
+    backend_->set_own_windows({bare});
+    QVERIFY(backend_->is_own_window(bare));
+    backend_->set_own_windows({});
+    QVERIFY(!backend_->is_own_window(bare));
+    XDestroyWindow(dpy_, bare);
+    XSync(dpy_, False);
+
+    QCOMPARE(backend_->window_title(bare), std::nullopt);
+    QVERIFY(!backend_->restore_and_focus(bare));
+    QCOMPARE(backend_->find_window_by_title("no window has this title"), WindowHandle{0});
+}
+
+void X11BackendTest::restores_a_minimised_window() {
+    if (!with_wm_)
+        QSKIP("minimising needs a window manager");
+    clear_target();
+    Window w = static_cast<Window>(target_window_);
+    XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
+    XSync(dpy_, False);
+    Atom wm_state = XInternAtom(dpy_, "WM_STATE", False);
+    auto iconic = [&] {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        bool is = XGetWindowProperty(dpy_, w, wm_state, 0, 1, False, wm_state, &type, &format, &n,
+                                     &after, &data) == Success &&
+                  data && n == 1 && reinterpret_cast<long*>(data)[0] == IconicState;
+        if (data)
+            XFree(data);
+        return is;
+    };
+    QVERIFY2(wait_until(iconic, 5000), "the window manager did not minimise the target");
+
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    QVERIFY(!iconic());
+    backend_->type_text(U"back", 5ms);
+    QCOMPARE(read_back("back"), QString("back"));
+}
+
+void X11BackendTest::fail_safe_aborts_in_a_corner_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::newRow("top left") << 0 << 0;
+    QTest::newRow("top right") << 1279 << 0;
+    QTest::newRow("bottom left, a pixel inside") << 1 << 1022;
+    QTest::newRow("bottom right") << 1279 << 1023;
+}
+
+void X11BackendTest::fail_safe_aborts_in_a_corner() {
+    QFETCH(int, x);
+    QFETCH(int, y);
+    clear_target();
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    warp_pointer(x, y);
+    try {
+        backend_->type_text(U"abc", 5ms);
+        QFAIL("typing went on with the pointer in a corner");
+    } catch (const TypingError& e) {
+        QCOMPARE(QString(e.what()), QString(FAIL_SAFE_MESSAGE));
+    }
+    // Off the corner, on an edge, typing goes on.
+    warp_pointer(0, 512);
+    backend_->type_text(U"ok", 5ms);
+    warp_pointer(640, 512);
+    QCOMPARE(read_back("ok"), QString("ok"));
+}
+
+QTEST_MAIN(X11BackendTest)
+#include "test_x11_backend.moc"

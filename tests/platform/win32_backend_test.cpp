@@ -1,0 +1,270 @@
+// The Win32 backend for real (under Wine in CI): a window with an edit box in a second process is
+// found by its title, brought to the front and typed into; the text is read back exactly.
+// Usage: win32_backend_test            runs the checks (starts the target itself)
+//        win32_backend_test target N   the target window, titled after N
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/win32/utf16.h"
+
+using namespace tavrel::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    (ok ? passed : failed)++;
+}
+
+std::wstring wide(const std::string& utf8) {
+    auto s = win32::utf8_to_utf16(utf8);
+    return std::wstring(s.begin(), s.end());
+}
+
+std::string utf8(const std::wstring& w) {
+    return win32::utf16_to_utf8(std::u16string(w.begin(), w.end()));
+}
+
+std::u32string utf32(const std::string& utf8_text) {
+    // Through UTF-16, which the conversion under test already gets right (checked first).
+    auto u16 = win32::utf8_to_utf16(utf8_text);
+    std::u32string out;
+    for (std::size_t i = 0; i < u16.size(); ++i) {
+        char32_t c = u16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u16.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u16[++i] - 0xDC00);
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string target_title(const std::string& token) {
+    return "Tavrel typing target " + token + " \xE2\x9C\x93";  // ✓
+}
+
+// --- the target process -------------------------------------------------------------------
+
+HWND g_edit = nullptr;
+
+LRESULT CALLBACK target_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE:
+            g_edit = CreateWindowExW(
+                0, L"EDIT", L"",
+                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                0, 0, 600, 300, hwnd, nullptr, nullptr, nullptr);
+            SendMessageW(g_edit, EM_SETLIMITTEXT, 0, 0);
+            return 0;
+        case WM_SETFOCUS:
+            SetFocus(g_edit);
+            return 0;
+        case WM_SIZE:
+            MoveWindow(g_edit, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int run_target(const std::string& token) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = target_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TavrelTypingTarget";
+    RegisterClassW(&wc);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, wide(target_title(token)).c_str(), WS_OVERLAPPEDWINDOW,
+                        100, 100, 640, 360, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+// --- the checks ---------------------------------------------------------------------------
+
+std::wstring edit_text(HWND edit) {
+    wchar_t buffer[4096];
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(edit, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
+                             SMTO_ABORTIFHUNG, 2000, &got)) {
+        return L"<no answer>";
+    }
+    return std::wstring(buffer, got);
+}
+
+// Keys may still be queued in the target when typing returns: read until it matches or 5 s pass.
+std::wstring read_back(HWND edit, const std::wstring& expected) {
+    std::wstring text;
+    for (int i = 0; i < 100; ++i) {
+        text = edit_text(edit);
+        if (text == expected)
+            break;
+        Sleep(50);
+    }
+    return text;
+}
+
+void check_conversions() {
+    const std::string mixed = "Hello, w\xC3\xB6rld \xE2\x9C\x93 \xF0\x9F\x8E\xAB";
+    const std::u16string u16 = win32::utf8_to_utf16(mixed);
+    check(u16 == u"Hello, w\u00F6rld \u2713 \U0001F3AB", "UTF-8 to UTF-16 with a surrogate pair");
+    check(win32::utf16_to_utf8(u16) == mixed, "UTF-16 back to UTF-8");
+    check(win32::utf8_to_utf16("a\xFF"
+                               "b\xE2\x82") == u"a\uFFFDb\uFFFD",
+          "invalid UTF-8 becomes U+FFFD, the rest stays");
+    check(win32::utf8_to_utf16("\xC0\xAF") == u"\uFFFD\uFFFD" ||
+              win32::utf8_to_utf16("\xC0\xAF") == u"\uFFFD",
+          "an overlong form is refused");
+    check(win32::utf16_to_utf8(u"x\xD800y") == "x\xEF\xBF\xBDy", "a lone surrogate becomes U+FFFD");
+}
+
+int run_checks() {
+    check_conversions();
+
+    auto backend = make_backend("windows");
+    check(backend->name() == "win32", "make_backend(\"windows\") gives the Win32 backend");
+
+    const std::string token = std::to_string(GetCurrentProcessId());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" target " + wide(token);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        check(false, "start the target process");
+        return 1;
+    }
+
+    const std::string title = target_title(token);
+    WindowHandle target = 0;
+    for (int i = 0; i < 200 && target == 0; ++i) {
+        target = backend->find_window_by_title(title);
+        if (target == 0)
+            Sleep(50);
+    }
+    check(target != 0, "find the target by its exact title");
+    HWND edit = FindWindowExW(reinterpret_cast<HWND>(target), nullptr, L"EDIT", nullptr);
+    if (target != 0 && edit != nullptr) {
+        check(backend->window_title(target) == title, "read the target's title");
+        check(!backend->is_own_window(target), "the target is not our window");
+        check(backend->find_window_by_title(title + "x") == 0, "no window for another title");
+
+        const std::wstring own_title = L"Tavrel - by Orlund \u03A9";
+        HWND own = CreateWindowExW(0, L"STATIC", own_title.c_str(), WS_OVERLAPPEDWINDOW, 50, 50,
+                                   200, 100, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(own, SW_SHOW);
+        check(backend->find_window_by_title(utf8(own_title)) == reinterpret_cast<WindowHandle>(own),
+              "find our own window by title");
+        check(backend->is_own_window(reinterpret_cast<WindowHandle>(own)), "our window is ours");
+        DestroyWindow(own);
+        check(!backend->window_title(reinterpret_cast<WindowHandle>(own)).has_value(),
+              "no title for a window that is gone");
+        check(!backend->restore_and_focus(reinterpret_cast<WindowHandle>(own)),
+              "no focus for a window that is gone");
+
+        struct Case {
+            const char* name;
+            std::string text;
+            std::wstring expected;
+        };
+        const Case cases[] = {
+            {"mixed", "Hello, w\xC3\xB6rld \xE2\x9C\x93 \xF0\x9F\x8E\xAB\nline2\tend",
+             L"Hello, w\u00F6rld \u2713 \U0001F3AB\r\nline2\tend"},
+            {"off the US keymap",
+             "Ελληνικά λέξεις, Кириллица и 日本語の文字と中文字符 😀🎉🚀🎫 àéîõüçñ ÅØß “quotes” — €42 "
+             "½ "
+             "∑√∞ ✓ ąęłńśźż Ωμέγα ŷ ok!",
+             L"Ελληνικά λέξεις, Кириллица и 日本語の文字と中文字符 😀🎉🚀🎫 àéîõüçñ ÅØß “quotes” — €42 "
+             L"½ "
+             L"∑√∞ ✓ ąęłńśźż Ωμέγα ŷ ok!"},
+            {"CRLF is one line break", "one\r\ntwo\rthree", L"one\r\ntwo\r\nthree"},
+        };
+        for (const Case& c : cases) {
+            SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""),
+                                SMTO_ABORTIFHUNG, 2000, nullptr);
+            check(backend->restore_and_focus(target), std::string(c.name) + ": focus the target");
+            check(backend->foreground_window() == target,
+                  std::string(c.name) + ": the target is in the foreground");
+            try {
+                backend->type_text(utf32(c.text), 5ms);
+                const std::wstring got = read_back(edit, c.expected);
+                check(got == c.expected,
+                      std::string(c.name) + ": typed exactly (got \"" + utf8(got) + "\")");
+            } catch (const TypingError& e) {
+                check(false, std::string(c.name) + ": typing failed: " + e.what());
+            }
+        }
+
+        // A minimised target comes back and takes the keys.
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_ABORTIFHUNG,
+                            2000, nullptr);
+        ShowWindow(reinterpret_cast<HWND>(target), SW_MINIMIZE);
+        check(backend->restore_and_focus(target) && !IsIconic(reinterpret_cast<HWND>(target)),
+              "a minimised target is restored and focused");
+        backend->type_text(U"back", 5ms);
+        check(read_back(edit, L"back") == L"back", "typed into the restored target");
+
+        // The fail-safe: the pointer in a corner stops typing before the first key.
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_ABORTIFHUNG,
+                            2000, nullptr);
+        backend->set_fail_safe(true);
+        SetCursorPos(0, 0);
+        POINT p{};
+        GetCursorPos(&p);
+        if (p.x == 0 && p.y == 0) {
+            std::string error;
+            try {
+                backend->type_text(U"abc", 5ms);
+            } catch (const TypingError& e) {
+                error = e.what();
+            }
+            check(error == FAIL_SAFE_MESSAGE, "the fail-safe stops typing in a corner");
+            Sleep(200);
+            check(edit_text(edit).empty(), "nothing was typed after the fail-safe fired");
+        } else {
+            std::printf("SKIP: the pointer cannot be moved here; fail-safe not checked\n");
+        }
+        SetCursorPos(300, 300);
+    } else {
+        check(false, "the target has an edit box");
+    }
+
+    PostMessageW(reinterpret_cast<HWND>(target), WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "target") == 0)
+        return run_target(argv[2]);
+    return run_checks();
+}
