@@ -361,7 +361,7 @@ bool X11Backend::restore_and_focus(WindowHandle window) {
     // A busy window manager ignores early requests: ask again every 100 ms until the focus is
     // really inside the target, for about a second.
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(1000);
+    const auto deadline = clock::now() + std::chrono::milliseconds(2000);
     while (true) {
         request_focus(w, ewmh);
         const auto retry_at = std::min(clock::now() + std::chrono::milliseconds(100), deadline);
