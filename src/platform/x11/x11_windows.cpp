@@ -359,7 +359,7 @@ bool X11Backend::restore_and_focus(WindowHandle window) {
         XSync(dpy_, False);
     }
     // A busy window manager ignores early requests: ask again every 100 ms until the focus is
-    // really inside the target, for about a second.
+    // really inside the target, for up to two seconds.
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(2000);
     while (true) {
