@@ -2,7 +2,7 @@
 # Installs the Debian packages Tavrel needs to build, run and test; does nothing when all are present.
 set -euo pipefail
 PKGS=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev
   libx11-dev libxtst-dev libbenchmark-dev

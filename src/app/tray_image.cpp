@@ -1,0 +1,27 @@
+#include "app/tray_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tavrel {
+
+QImage draw_tray_image(int size) {
+    QImage img(size, size, QImage::Format_RGBA8888);
+    img.fill(QColor(0, 0, 0, 0));
+    QPainter p(&img);
+    p.scale(size / 64.0, size / 64.0);
+    p.setPen(Qt::NoPen);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // Both ends of every shape are included: (8,8) to (56,56) is 49 pixels wide.
+    QPainterPath square;
+    square.addRoundedRect(QRectF(8, 8, 49, 49), 10, 10);
+    p.fillPath(square, QColor(70, 120, 200, 255));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor white(255, 255, 255, 255);
+    p.fillRect(QRectF(18, 18, 29, 7), white);
+    p.fillRect(QRectF(18, 28, 29, 7), white);
+    p.fillRect(QRectF(18, 38, 21, 7), white);
+    return img;
+}
+
+}  // namespace tavrel
