@@ -150,8 +150,9 @@ void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     layout->addLayout(box_row, 1);
 
     window->resize(500, 220);
-    // Bound to the window: closing it early cancels the timer with it.
-    QTimer::singleShot(REVEAL_LIFETIME_MS, window, &QWidget::close);
+    // Bound to the window: closing it early cancels the timer with it. Precise: a coarse
+    // timer may close it a quarter of a second early.
+    QTimer::singleShot(REVEAL_LIFETIME_MS, Qt::PreciseTimer, window, &QWidget::close);
     window->show();
 }
 

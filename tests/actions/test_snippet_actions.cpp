@@ -340,6 +340,7 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.root));
         const int saves = f.clock_calls;
         QTest::keyClick(app.root, Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(f.clock_calls, saves + 1);
