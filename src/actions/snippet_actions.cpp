@@ -2,42 +2,164 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
+#include <QWindow>
+#include <exception>
+#include <thread>
 
+#include "actions/actions_rules.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/text_rules.h"
 #include "model/vocabulary.h"
 
 namespace tavrel {
 
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Any window of this process: the backend knows its own, and every Qt top-level window (dialogs,
+// prompts, message boxes, the reveal window, menus) is checked by its native handle as well.
+bool is_program_window(TavrelApp& app, platform::WindowHandle window) {
+    if (window == app.root_hwnd)
+        return true;
+    if (app.backend().is_own_window(window))
+        return true;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        // handle() first: winId() would create a native window for one that has none yet.
+        if (w->handle() && static_cast<platform::WindowHandle>(w->winId()) == window)
+            return true;
+    }
+    return false;
+}
+
+// Clipboard managers and the system clipboard history leave data with these markers alone.
+void mark_as_secret(QMimeData* mime) {
+    const QByteArray zero(4, '\0');  // a DWORD 0
+    mime->setData(
+        QStringLiteral(
+            "application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\""),
+        zero);
+    mime->setData(
+        QStringLiteral("application/x-qt-windows-mime;value=\"CanIncludeInClipboardHistory\""),
+        zero);
+    mime->setData(
+        QStringLiteral("application/x-qt-windows-mime;value=\"CanUploadToCloudClipboard\""), zero);
+    mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+}
+
+}  // namespace
+
+bool is_blocked_window_title(std::string_view title) {
+    const std::string lowered = lower_text(title);
+    for (std::string_view word : BLOCKED_WINDOW_TITLES)
+        if (lowered.find(lower_text(word)) != std::string::npos)
+            return true;
+    return false;
+}
+
 void TavrelApp::track_active_window() {
     try {
-        platform::WindowHandle fg = backend().foreground_window();
-        if (fg && fg != root_hwnd && !backend().is_own_window(fg)) last_hwnd = fg;
+        const platform::WindowHandle fg = backend().foreground_window();
+        if (fg && !is_program_window(*this, fg))
+            last_hwnd = fg;
     } catch (...) {
+        // A failed look never stops the poll.
     }
     poll_timer->start();
 }
 
 void TavrelApp::run_snippet_action(const std::string& category_name, const std::string& mode,
                                    const std::string& text) {
-    if (!ensure_credentials_access(category_name)) return;
+    if (!ensure_credentials_access(category_name))
+        return;
     if (mode == ACTION_COPYONLY)
         copy_to_clipboard(text, category_name == CREDENTIALS_NAME);
     else
         paste(text);
 }
 
-void TavrelApp::copy_to_clipboard(const std::string& text, bool) {
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
+    try {
+        QClipboard* clipboard = QApplication::clipboard();
+        clipboard->clear();
+        auto* mime = new QMimeData;
+        mime->setText(qs(text));
+        if (secret)
+            mark_as_secret(mime);
+        clipboard->setMimeData(mime);
+        // The clipboard must hold the text before the user can press Ctrl+V.
+        QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+        set_status(QStringLiteral("Clipboard error: %1").arg(qs(e.what())));
+        return;
+    }
     set_status(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
 }
 
-void TavrelApp::paste(const std::string&) {
+void TavrelApp::paste(const std::string& text) {
     if (!last_hwnd) {
         set_status(QStringLiteral("No target window found"));
         return;
     }
+    std::string title;
+    try {
+        title = backend().window_title(last_hwnd).value_or("Unknown Window");
+    } catch (...) {
+        title = "Unknown Window";
+    }
+    const QString window_title = qs(title);
+
+    if (is_blocked_window_title(title)) {
+        dialogs().warning(
+            root, QStringLiteral("Paste Blocked"),
+            QStringLiteral("Pasting into '%1' is blocked for safety.").arg(window_title));
+        set_status(QStringLiteral("Paste blocked for safety"));
+        return;
+    }
+    const std::size_t count = code_point_count(text);
+    if (count > PASTE_CONFIRM_THRESHOLD &&
+        !dialogs().ask_yes_no(root, QStringLiteral("Confirm Paste"),
+                              QStringLiteral("Paste %1 characters into:\n\n%2?")
+                                  .arg(QString::number(count), window_title))) {
+        set_status(QStringLiteral("Paste cancelled"));
+        return;
+    }
+
+    // Off the top while typing, so that the target window can come to the front.
+    try {
+        apply_topmost(false);
+    } catch (...) {
+    }
+    try {
+        backend().restore_and_focus(last_hwnd);
+    } catch (...) {
+        // The text then goes to whichever window has the focus.
+    }
+    std::this_thread::sleep_for(PASTE_FOCUS_PAUSE);
+
+    QString outcome;
+    try {
+        backend().type_text(to_u32(text), TYPING_INTERVAL);
+        outcome = QStringLiteral("Pasted into %1").arg(window_title);
+    } catch (const std::exception& e) {
+        outcome = QStringLiteral("Paste error: %1").arg(qs(e.what()));
+    } catch (...) {
+        outcome = QStringLiteral("Paste error: unknown error");
+    }
+    try {
+        apply_topmost();
+    } catch (...) {
+    }
+    set_status(outcome);
 }
 
-void TavrelApp::emergency_stop() { exit_app(); }
+void TavrelApp::emergency_stop() {
+    exit_app();
+}
 
 }  // namespace tavrel

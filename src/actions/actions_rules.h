@@ -1,0 +1,23 @@
+#pragma once
+// Fixed rules of running a snippet and of the credentials lock, shared with the tests.
+
+#include <array>
+#include <chrono>
+#include <string_view>
+
+namespace tavrel {
+
+// Words in a window title that make auto-paste refuse the window (case-insensitive, anywhere).
+inline constexpr std::array<std::string_view, 4> BLOCKED_WINDOW_TITLES{
+    "PowerShell", "Command Prompt", "Terminal", "Administrator"};
+// Longer texts (in code points) are typed only after a confirmation.
+inline constexpr std::size_t PASTE_CONFIRM_THRESHOLD = 200;
+// Time for the target window to take the focus before the first key.
+inline constexpr std::chrono::milliseconds PASTE_FOCUS_PAUSE{80};
+inline constexpr std::chrono::milliseconds TYPING_INTERVAL{5};
+inline constexpr int REVEAL_LIFETIME_MS = 5000;
+
+// True when the title holds one of the blocked words.
+bool is_blocked_window_title(std::string_view title);
+
+}  // namespace tavrel
