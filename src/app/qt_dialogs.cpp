@@ -1,4 +1,5 @@
 #include <QFileDialog>
+#include <algorithm>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +34,8 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     dlg.setTextValue(initial);
     dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setInputMode(QInputDialog::TextInput);
+    // Wide enough that the window manager shows the whole title.
+    dlg.setMinimumWidth(std::max(360, dlg.fontMetrics().horizontalAdvance(title) + 160));
     if (masked) {
         // Show each character of a PIN as "*".
         if (auto* edit = dlg.findChild<QLineEdit*>())
