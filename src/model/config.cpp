@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -63,7 +64,8 @@ std::optional<int> read_int(const Json& v) {
 
 std::string read_pin(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return v.dump();
+    // 0 means no PIN, like null, false and "".
+    if (v.is_number_integer()) return v == 0 ? std::string() : v.dump();
     // A float, true, an array or an object is no usable PIN: read as no PIN.
     return {};
 }
@@ -123,20 +125,29 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
         v = get("archived_snippets");
         state.archived_snippets = v && v->is_array() ? *v : Json::array();
     }
+    LoadOutcome outcome{LoadStatus::Loaded, {}};
     {
         const Json* v = get("categories");
+        bool usable = false;
         if (v && v->is_array()) {
             try {
                 state.data = normalize_data(*v);
-            } catch (const NormalizeError&) {
+                usable = std::any_of(v->begin(), v->end(),
+                                     [](const Json& c) { return c.is_object(); });
+            } catch (const NormalizeError& e) {
                 state.data = default_data();
+                outcome.error = QString::fromStdString(e.what());
             }
         } else {
             state.data = default_data();
+            if (v) outcome.error = QStringLiteral("the categories are not a list");
         }
+        // Missing, null or [] hold nothing of the user's; anything else that gave way to the
+        // built-in categories does.
+        outcome.categories_replaced = !usable && v && truth(*v);
     }
     ensure_required_categories(state.data);
-    return {LoadStatus::Loaded, {}};
+    return outcome;
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state) {

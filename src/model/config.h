@@ -18,6 +18,11 @@ enum class LoadStatus {
 struct LoadOutcome {
     LoadStatus status = LoadStatus::Missing;
     QString error;  // why an existing file could not be used
+    // The file held categories that could not be used, so the built-in ones replaced them; the
+    // next save would overwrite what the user wrote.
+    bool categories_replaced = false;
+    // Whether the file must be kept aside before the next save overwrites it.
+    bool should_preserve() const { return status == LoadStatus::Unreadable || categories_replaced; }
 };
 
 // Reads the file at path into state. A file that cannot be used gives the built-in categories
