@@ -19,27 +19,36 @@ namespace {
 int clamp_to_int(long double v) {
     constexpr long double lo = std::numeric_limits<int>::min();
     constexpr long double hi = std::numeric_limits<int>::max();
-    if (v < lo) return std::numeric_limits<int>::min();
-    if (v > hi) return std::numeric_limits<int>::max();
+    if (v < lo)
+        return std::numeric_limits<int>::min();
+    if (v > hi)
+        return std::numeric_limits<int>::max();
     return static_cast<int>(v);
 }
 
 // Whole number in decimal digits with optional sign and surrounding white space.
 std::optional<long double> parse_int_text(const std::string& s) {
     std::size_t i = 0, n = s.size();
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (i < n && space(s[i])) ++i;
-    while (n > i && space(s[n - 1])) --n;
-    if (i == n) return std::nullopt;
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (i < n && space(s[i]))
+        ++i;
+    while (n > i && space(s[n - 1]))
+        --n;
+    if (i == n)
+        return std::nullopt;
     bool neg = false;
     if (s[i] == '+' || s[i] == '-') {
         neg = s[i] == '-';
         ++i;
     }
-    if (i == n) return std::nullopt;
+    if (i == n)
+        return std::nullopt;
     long double value = 0;
     for (; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
         value = value * 10 + (s[i] - '0');
     }
     return neg ? -value : value;
@@ -47,25 +56,31 @@ std::optional<long double> parse_int_text(const std::string& s) {
 
 std::optional<int> read_int(const Json& v) {
     if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
+        if (v.is_number_unsigned())
+            return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
         return clamp_to_int(static_cast<long double>(v.get<long long>()));
     }
     if (v.is_number_float()) {
         double d = v.get<double>();
-        if (!std::isfinite(d)) return std::nullopt;
+        if (!std::isfinite(d))
+            return std::nullopt;
         return clamp_to_int(std::trunc(static_cast<long double>(d)));
     }
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
-        if (auto parsed = parse_int_text(v.get<std::string>())) return clamp_to_int(*parsed);
+        if (auto parsed = parse_int_text(v.get<std::string>()))
+            return clamp_to_int(*parsed);
     }
     return std::nullopt;
 }
 
 std::string read_pin(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
+    if (v.is_string())
+        return v.get<std::string>();
     // 0 means no PIN, like null, false and "".
-    if (v.is_number_integer()) return v == 0 ? std::string() : v.dump();
+    if (v.is_number_integer())
+        return v == 0 ? std::string() : v.dump();
     // A float, true, an array or an object is no usable PIN: read as no PIN.
     return {};
 }
@@ -79,7 +94,8 @@ void apply_builtin(AppState& state) {
 
 LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);  // tolerate an editor's BOM
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);  // tolerate an editor's BOM
     Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         apply_builtin(state);
@@ -98,7 +114,8 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     };
     auto read_int_key = [&](const char* key, int def) {
         const Json* v = get(key);
-        if (!v) return def;
+        if (!v)
+            return def;
         return read_int(*v).value_or(def);
     };
     state.dark_mode = read_bool("dark_mode", true);
@@ -132,15 +149,16 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
         if (v && v->is_array()) {
             try {
                 state.data = normalize_data(*v);
-                usable = std::any_of(v->begin(), v->end(),
-                                     [](const Json& c) { return c.is_object(); });
+                usable =
+                    std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
             } catch (const NormalizeError& e) {
                 state.data = default_data();
                 outcome.error = QString::fromStdString(e.what());
             }
         } else {
             state.data = default_data();
-            if (v) outcome.error = QStringLiteral("the categories are not a list");
+            if (v)
+                outcome.error = QStringLiteral("the categories are not a list");
         }
         // Missing, null or [] hold nothing of the user's; anything else that gave way to the
         // built-in categories does.
@@ -193,22 +211,25 @@ QByteArray serialize_config(const AppState& s, int selected_tab) {
 }
 
 QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
-    if (!QFileInfo::exists(path)) return {};
+    if (!QFileInfo::exists(path))
+        return {};
     QFileInfo info(path);
-    QString target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1.json")
-                                             .arg(file_stamp(now)));
+    QString target = info.dir().filePath(
+        QStringLiteral("tavrel_config_unreadable_%1.json").arg(file_stamp(now)));
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1_%2.json")
-                                         .arg(file_stamp(now))
-                                         .arg(n));
-    if (!QFile::copy(path, target)) return {};
+        target = info.dir().filePath(
+            QStringLiteral("tavrel_config_unreadable_%1_%2.json").arg(file_stamp(now)).arg(n));
+    if (!QFile::copy(path, target))
+        return {};
     return target;
 }
 
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
                           const QDateTime& now) {
-    IoResult written = write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
-    if (written) auto_backup_config(storage, now);
+    IoResult written =
+        write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
+    if (written)
+        auto_backup_config(storage, now);
     return written;
 }
 

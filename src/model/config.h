@@ -10,9 +10,9 @@
 namespace tavrel {
 
 enum class LoadStatus {
-    Missing,      // no file: built-in state
-    Loaded,       // parsed; every key read by its own rule
-    Unreadable,   // exists but could not be opened, read or parsed, or is not an object
+    Missing,     // no file: built-in state
+    Loaded,      // parsed; every key read by its own rule
+    Unreadable,  // exists but could not be opened, read or parsed, or is not an object
 };
 
 struct LoadOutcome {

@@ -9,7 +9,8 @@ namespace tavrel {
 namespace {
 
 IoResult copy_if_present(const QString& src, const QString& dst) {
-    if (!QFileInfo::exists(src)) return {};
+    if (!QFileInfo::exists(src))
+        return {};
     return copy_file_atomic(src, dst);
 }
 
@@ -30,7 +31,8 @@ IoResult switch_storage_mode(const Storage& storage) {
                 return IoResult::failure(
                     QStringLiteral("cannot delete %1: %2").arg(flag, f.errorString()));
         }
-        if (IoResult r = copy_if_present(profile, portable); !r) return r;
+        if (IoResult r = copy_if_present(profile, portable); !r)
+            return r;
         // Without a writable program folder the mode stays profile; saying otherwise would
         // send the user's next changes to a place they do not expect.
         if (storage.using_profile_mode())
@@ -41,8 +43,10 @@ IoResult switch_storage_mode(const Storage& storage) {
         return {};
     }
 
-    if (IoResult r = write_file_atomic(flag, QByteArrayLiteral("profile")); !r) return r;
-    if (!QFileInfo::exists(current)) return {};
+    if (IoResult r = write_file_atomic(flag, QByteArrayLiteral("profile")); !r)
+        return r;
+    if (!QFileInfo::exists(current))
+        return {};
     if (!QDir().mkpath(storage.appdata_dir()))
         return IoResult::failure(QStringLiteral("cannot create the folder %1")
                                      .arg(QDir::toNativeSeparators(storage.appdata_dir())));
