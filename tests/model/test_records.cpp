@@ -8,19 +8,25 @@ using namespace tavrel;
 
 namespace {
 
-Json js(const char* text) { return Json::parse(text); }
-QByteArray dumped(const Json& v) { return QByteArray::fromStdString(v.dump()); }
+Json js(const char* text) {
+    return Json::parse(text);
+}
+QByteArray dumped(const Json& v) {
+    return QByteArray::fromStdString(v.dump());
+}
 
 // Category names of a list, in order.
 QStringList names(const Json& data) {
     QStringList out;
-    for (const Json& c : data) out << QString::fromStdString(category_name(c));
+    for (const Json& c : data)
+        out << QString::fromStdString(category_name(c));
     return out;
 }
 
 Json labelled(std::initializer_list<std::pair<const char*, bool>> items, const char* sort) {
     Json snippets = Json::array();
-    for (auto [label, fav] : items) snippets.push_back(make_snippet(label, "", fav));
+    for (auto [label, fav] : items)
+        snippets.push_back(make_snippet(label, "", fav));
     Json c = make_category("X", ACTION_AUTOPASTE, SORT_MANUAL, snippets);
     if (sort)
         c["sort_mode"] = sort;
@@ -44,14 +50,15 @@ const QString C = QString::fromUtf8("🔐 Credentials");
 
 class TestRecords : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void lower_case_is_full_unicode_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("dotted capital I") << QString::fromUtf8("İ") << QString::fromUtf8("i̇");
         QTest::newRow("final sigma") << QString::fromUtf8("ΑΣ") << QString::fromUtf8("ας");
         QTest::newRow("capital sharp s") << QString::fromUtf8("ẞ") << QString::fromUtf8("ß");
-        QTest::newRow("ascii") << "Snippet 10" << "snippet 10";
+        QTest::newRow("ascii") << "Snippet 10"
+                               << "snippet 10";
     }
     void lower_case_is_full_unicode() {
         QFETCH(QString, input);
@@ -104,19 +111,26 @@ private slots:
     void make_snippet_data() {
         QTest::addColumn<QByteArray>("args");  // [label, text, favorite, action_mode, archived]
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("empty label") << QByteArray(R"(["", "", false, null, false])")
-                                     << QByteArray(R"({"label":"Unnamed","text":"","favorite":false,"action_mode":null,"archived":false})");
-        QTest::newRow("three spaces stay") << QByteArray(R"(["   ", " t\n", 0, null, 0])")
-                                           << QByteArray(R"({"label":"   ","text":" t\n","favorite":false,"action_mode":null,"archived":false})");
+        QTest::newRow("empty label")
+            << QByteArray(R"(["", "", false, null, false])")
+            << QByteArray(
+                   R"({"label":"Unnamed","text":"","favorite":false,"action_mode":null,"archived":false})");
+        QTest::newRow("three spaces stay")
+            << QByteArray(R"(["   ", " t\n", 0, null, 0])")
+            << QByteArray(
+                   R"({"label":"   ","text":" t\n","favorite":false,"action_mode":null,"archived":false})");
         QTest::newRow("favorite text false is true")
             << QByteArray(R"(["a", null, "false", "copyonly", [1]])")
-            << QByteArray(R"({"label":"a","text":"","favorite":true,"action_mode":"copyonly","archived":true})");
+            << QByteArray(
+                   R"({"label":"a","text":"","favorite":true,"action_mode":"copyonly","archived":true})");
         QTest::newRow("non-text label and text")
             << QByteArray(R"([42, [1.5,true,null], 1, "weird", {}])")
-            << QByteArray(R"({"label":"42","text":"[1.5,true,null]","favorite":true,"action_mode":"weird","archived":false})");
+            << QByteArray(
+                   R"({"label":"42","text":"[1.5,true,null]","favorite":true,"action_mode":"weird","archived":false})");
         QTest::newRow("false label and true text")
             << QByteArray(R"([false, true, [], 7, null])")
-            << QByteArray(R"({"label":"Unnamed","text":"true","favorite":false,"action_mode":7,"archived":false})");
+            << QByteArray(
+                   R"({"label":"Unnamed","text":"true","favorite":false,"action_mode":7,"archived":false})");
     }
     void make_snippet() {
         QFETCH(QByteArray, args);
@@ -130,10 +144,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QByteArray("[]") << QStringList{T, E, C};
         QTest::newRow("X") << QByteArray(R"([{"name":"X"}])") << QStringList{T, E, "X", C};
-        QTest::newRow("X, Tickets") << QByteArray(R"([{"name":"X"},{"name":"🎫 Tickets"}])")
-                                    << QStringList{"X", E, T, C};
-        QTest::newRow("only Credentials") << QByteArray(R"([{"name":"🔐 Credentials"}])")
-                                          << QStringList{T, E, C};
+        QTest::newRow("X, Tickets")
+            << QByteArray(R"([{"name":"X"},{"name":"🎫 Tickets"}])") << QStringList{"X", E, T, C};
+        QTest::newRow("only Credentials")
+            << QByteArray(R"([{"name":"🔐 Credentials"}])") << QStringList{T, E, C};
         QTest::newRow("nameless counts as empty")
             << QByteArray(R"([{"mode":"copyonly"}])") << QStringList{T, E, "", C};
     }
@@ -158,11 +172,12 @@ private slots:
             {"name":"✉️ Emails","sort_mode":"bogus"},
             {"name":"🎫 Tickets","mode":"bogus","sort_mode":"alpha"}])");
         tavrel::ensure_required_categories(d);
-        QCOMPARE(dumped(d),
-                 QByteArray(
-                     R"([{"name":"🔐 Credentials","snippets":[],"extra":1,"mode":"copyonly","sort_mode":"manual"},)"
-                     R"({"name":"✉️ Emails","sort_mode":"bogus","mode":"autopaste"},)"
-                     R"({"name":"🎫 Tickets","mode":"bogus","sort_mode":"alpha"}])"));
+        QCOMPARE(
+            dumped(d),
+            QByteArray(
+                R"([{"name":"🔐 Credentials","snippets":[],"extra":1,"mode":"copyonly","sort_mode":"manual"},)"
+                R"({"name":"✉️ Emails","sort_mode":"bogus","mode":"autopaste"},)"
+                R"({"name":"🎫 Tickets","mode":"bogus","sort_mode":"alpha"}])"));
     }
 
     void normalize_data_falls_back_to_built_in_data() {
@@ -186,21 +201,30 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("unknown keys dropped, odd action mode kept")
-            << QByteArray(R"([{"x":1,"snippets":[{"label":"a","zz":2,"action_mode":"later"},5,"s"],"name":"A","sort_mode":"alpha","mode":"copyonly"}])")
-            << QByteArray(R"([{"name":"A","mode":"copyonly","sort_mode":"alpha","snippets":[{"label":"a","text":"","favorite":false,"action_mode":"later","archived":false}]}])");
+            << QByteArray(
+                   R"([{"x":1,"snippets":[{"label":"a","zz":2,"action_mode":"later"},5,"s"],"name":"A","sort_mode":"alpha","mode":"copyonly"}])")
+            << QByteArray(
+                   R"([{"name":"A","mode":"copyonly","sort_mode":"alpha","snippets":[{"label":"a","text":"","favorite":false,"action_mode":"later","archived":false}]}])");
         QTest::newRow("missing snippet keys")
             << QByteArray(R"([{"name":"A","snippets":[{}]}])")
-            << QByteArray(R"([{"name":"A","mode":"autopaste","sort_mode":"manual","snippets":[{"label":"Unnamed","text":"","favorite":false,"action_mode":null,"archived":false}]}])");
+            << QByteArray(
+                   R"([{"name":"A","mode":"autopaste","sort_mode":"manual","snippets":[{"label":"Unnamed","text":"","favorite":false,"action_mode":null,"archived":false}]}])");
         QTest::newRow("bad mode and sort")
             << QByteArray(R"([{"name":"B","mode":"paste","sort_mode":"zeta"}])")
-            << QByteArray(R"([{"name":"B","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
+            << QByteArray(
+                   R"([{"name":"B","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
         QTest::newRow("credentials without valid mode")
             << QByteArray(R"([{"name":"credentials","mode":5}])")
-            << QByteArray(R"([{"name":"🔐 Credentials","mode":"copyonly","sort_mode":"manual","snippets":[]}])");
-        QTest::newRow("snippets a text") << QByteArray(R"([{"snippets":"abc"}])")
-                                         << QByteArray(R"([{"name":"Category","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
-        QTest::newRow("snippets an object") << QByteArray(R"([{"name":"C","snippets":{"label":"a"}}])")
-                                            << QByteArray(R"([{"name":"C","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
+            << QByteArray(
+                   R"([{"name":"🔐 Credentials","mode":"copyonly","sort_mode":"manual","snippets":[]}])");
+        QTest::newRow("snippets a text")
+            << QByteArray(R"([{"snippets":"abc"}])")
+            << QByteArray(
+                   R"([{"name":"Category","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
+        QTest::newRow("snippets an object")
+            << QByteArray(R"([{"name":"C","snippets":{"label":"a"}}])")
+            << QByteArray(
+                   R"([{"name":"C","mode":"autopaste","sort_mode":"manual","snippets":[]}])");
     }
     void normalize_data_rebuilds_records() {
         QFETCH(QByteArray, stored);
@@ -232,8 +256,9 @@ private slots:
             << labelled({{"b", false}, {"Apple", false}, {"B", false}, {"apple", false}}, "alpha")
             << QStringList{"Apple", "apple", "b", "B"};
         QTest::newRow("A to Z by code point, no natural numbers")
-            << labelled({{"Snippet 2", false}, {"Snippet 10", false}, {"Émile", false}, {"zed", false}},
-                        "alpha")
+            << labelled(
+                   {{"Snippet 2", false}, {"Snippet 10", false}, {"Émile", false}, {"zed", false}},
+                   "alpha")
             << QStringList{"Snippet 10", "Snippet 2", "zed", "Émile"};
         QTest::newRow("favourites first")
             << labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, "favorites")
@@ -241,8 +266,8 @@ private slots:
         QTest::newRow("no sort_mode key orders favourites first")
             << labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, nullptr)
             << QStringList{"B", "D", "A", "C"};
-        QTest::newRow("manual")
-            << labelled({{"b", true}, {"a", false}}, "manual") << QStringList{"b", "a"};
+        QTest::newRow("manual") << labelled({{"b", true}, {"a", false}}, "manual")
+                                << QStringList{"b", "a"};
         QTest::newRow("unknown sort is storage order")
             << labelled({{"b", true}, {"a", false}}, "sideways") << QStringList{"b", "a"};
     }
@@ -260,13 +285,12 @@ private slots:
                                        << QByteArray(R"("copyonly")") << "copyonly";
         QTest::newRow("null uses category") << QByteArray(R"({"name":"X","mode":"autopaste"})")
                                             << QByteArray("null") << "autopaste";
-        QTest::newRow("other text uses category")
-            << QByteArray(R"({"name":"X","mode":"copyonly"})") << QByteArray(R"("later")")
-            << "copyonly";
+        QTest::newRow("other text uses category") << QByteArray(R"({"name":"X","mode":"copyonly"})")
+                                                  << QByteArray(R"("later")") << "copyonly";
         QTest::newRow("no category mode: credentials default")
             << QByteArray(R"({"name":"🔐 Credentials"})") << QByteArray("null") << "copyonly";
-        QTest::newRow("no category mode, no name") << QByteArray("{}") << QByteArray("null")
-                                                   << "autopaste";
+        QTest::newRow("no category mode, no name")
+            << QByteArray("{}") << QByteArray("null") << "autopaste";
         QTest::newRow("stored mode taken as is")
             << QByteArray(R"({"name":"X","mode":"paste"})") << QByteArray("null") << "paste";
     }
@@ -274,7 +298,8 @@ private slots:
         QFETCH(QByteArray, category);
         QFETCH(QByteArray, action_mode);
         QFETCH(QString, expected);
-        const Json s = tavrel::make_snippet("a", "b", false, Json::parse(action_mode.toStdString()));
+        const Json s =
+            tavrel::make_snippet("a", "b", false, Json::parse(action_mode.toStdString()));
         QCOMPARE(QString::fromStdString(
                      get_snippet_effective_mode(Json::parse(category.toStdString()), s)),
                  expected);
@@ -313,7 +338,8 @@ private slots:
             {"name":"B","snippets":[{"label":"alpha","favorite":"false"}]},
             {"name":"C","snippets":[{"label":"Same","favorite":1},{"label":"beta","favorite":true}]}])");
         QList<QPair<int, int>> got;
-        for (const FavoriteEntry& e : get_all_favorites(data)) got.append({e.cat_idx, e.snip_idx});
+        for (const FavoriteEntry& e : get_all_favorites(data))
+            got.append({e.cat_idx, e.snip_idx});
         // Sorted by lower-case label; equal labels keep category order (0 before 2).
         const QList<QPair<int, int>> expected{{1, 0}, {2, 1}, {0, 0}, {2, 0}, {0, 1}};
         QCOMPARE(got, expected);
