@@ -14,7 +14,7 @@ inline constexpr const char* AUTO_BACKUP_FOLDER = "auto_backups";
 inline constexpr const char* LATEST_BACKUP_FILE = "tavrel_backup_latest.json";
 
 class Storage {
-public:
+  public:
     // base_dir: the folder of the executable; appdata_dir: the profile data folder.
     Storage(QString base_dir, QString appdata_dir);
 
@@ -42,7 +42,7 @@ public:
     // Creates the profile data folder with its parents; false when that fails.
     bool ensure_appdata_dir() const;
 
-private:
+  private:
     QString base_dir_;
     QString appdata_dir_;
 };
