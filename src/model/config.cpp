@@ -104,7 +104,7 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
                 root.is_discarded() ? QStringLiteral("the file is not valid JSON")
                                     : QStringLiteral("the file does not hold a JSON object")};
     }
-    auto get = [&root](const char* key) -> const Json* {
+    auto get = [&root](const char* key) -> Json* {
         auto it = root.find(key);
         return it == root.end() ? nullptr : &*it;
     };
@@ -144,13 +144,15 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     }
     LoadOutcome outcome{LoadStatus::Loaded, {}};
     {
-        const Json* v = get("categories");
+        Json* v = get("categories");
         bool usable = false;
         if (v && v->is_array()) {
             try {
-                state.data = normalize_data(*v);
-                usable =
+                const bool has_objects =
                     std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
+                // The parsed tree is thrown away afterwards: move the texts, do not copy them.
+                state.data = normalize_data(std::move(*v));
+                usable = has_objects;
             } catch (const NormalizeError& e) {
                 state.data = default_data();
                 outcome.error = QString::fromStdString(e.what());
@@ -189,25 +191,54 @@ QByteArray dump_json(const Json& value, int indent) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+
+// A value dumped as a member one level deep: every line after the first moves in by one indent.
+// Strings never hold a raw line break (it is escaped), so this is exact.
+void append_nested(std::string& out, const Json& value) {
+    const std::string text = value.dump(4, ' ', false, Json::error_handler_t::replace);
+    out.reserve(out.size() + text.size() + text.size() / 8);
+    std::size_t start = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        out.append(text, start, nl + 1 - start);
+        out.append(4, ' ');
+        start = nl + 1;
+    }
+    out.append(text, start, std::string::npos);
+}
+
+}  // namespace
+
 QByteArray serialize_config(const AppState& s, int selected_tab) {
-    Json root = Json::object();
-    root["dark_mode"] = s.dark_mode;
-    root["always_on_top"] = s.always_on_top;
-    root["lock_window_size"] = s.lock_window_size;
-    root["pin_corner"] = s.pin_corner;
-    root["window_width"] = s.window_width;
-    root["window_height"] = s.window_height;
-    root["window_x"] = s.window_x;
-    root["window_y"] = s.window_y;
-    root["selected_tab_index"] = selected_tab;
-    root["credentials_pin"] = s.credentials_pin;
-    root["button_size"] = s.button_size;
-    root["start_minimized"] = s.start_minimized;
-    root["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
-    root["archived_categories"] = s.archived_categories;
-    root["archived_snippets"] = s.archived_snippets;
-    root["categories"] = s.data;
-    return dump_json(root);
+    Json head = Json::object();
+    head["dark_mode"] = s.dark_mode;
+    head["always_on_top"] = s.always_on_top;
+    head["lock_window_size"] = s.lock_window_size;
+    head["pin_corner"] = s.pin_corner;
+    head["window_width"] = s.window_width;
+    head["window_height"] = s.window_height;
+    head["window_x"] = s.window_x;
+    head["window_y"] = s.window_y;
+    head["selected_tab_index"] = selected_tab;
+    head["credentials_pin"] = s.credentials_pin;
+    head["button_size"] = s.button_size;
+    head["start_minimized"] = s.start_minimized;
+    head["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
+    // The three lists are dumped in place rather than copied into one big object first.
+    std::string out = head.dump(4, ' ', false, Json::error_handler_t::replace);
+    out.resize(out.size() - 2);  // drop the closing "\n}"
+    const std::pair<const char*, const Json*> lists[] = {
+        {"archived_categories", &s.archived_categories},
+        {"archived_snippets", &s.archived_snippets},
+        {"categories", &s.data}};
+    for (const auto& [key, value] : lists) {
+        out += ",\n    \"";
+        out += key;
+        out += "\": ";
+        append_nested(out, *value);
+    }
+    out += "\n}";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
@@ -219,7 +250,8 @@ QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = info.dir().filePath(
             QStringLiteral("tavrel_config_unreadable_%1_%2.json").arg(file_stamp(now)).arg(n));
-    if (!QFile::copy(path, target))
+    // On disk before the save that follows may replace the original.
+    if (!copy_file_atomic(path, target))
         return {};
     return target;
 }
