@@ -233,6 +233,8 @@ class TestRecords : public QObject {
         const Json before = in;
         QCOMPARE(dumped(normalize_data(in)), expected);
         QCOMPARE(in, before);
+        Json consumed = in;  // the loader's overload, which moves the texts out
+        QCOMPARE(dumped(normalize_data(std::move(consumed))), expected);
     }
 
     void normalize_data_fails_on_scalar_snippets_data() {
