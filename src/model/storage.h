@@ -19,7 +19,8 @@ class Storage {
     Storage(QString base_dir, QString appdata_dir);
 
     // The folders of a normal run: the executable's folder, and "Tavrel" inside APPDATA (on
-    // systems without APPDATA: inside $XDG_DATA_HOME or ~/.local/share).
+    // systems without APPDATA: inside $XDG_DATA_HOME, or ~/.local/share when that is unset or
+    // relative).
     static Storage from_environment(const QString& executable_dir);
 
     const QString& base_dir() const { return base_dir_; }
