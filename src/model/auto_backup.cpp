@@ -19,7 +19,8 @@ QFileInfoList json_entries(const QString& dir) {
     const QFileInfoList all =
         QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& fi : all)
-        if (is_json_name(fi.fileName())) out.push_back(fi);
+        if (is_json_name(fi.fileName()))
+            out.push_back(fi);
     return out;
 }
 
@@ -27,23 +28,35 @@ QFileInfoList json_entries(const QString& dir) {
 
 void auto_backup_config(const Storage& storage, const QDateTime& now) {
     const QString config = storage.get_config_path();
-    if (!QFileInfo::exists(config)) return;
+    if (!QFileInfo::exists(config))
+        return;
     const QString folder = storage.get_auto_backup_dir();
-    if (!QDir().mkpath(folder)) return;
-    if (!copy_file_atomic(config, storage.get_latest_backup_path())) return;
+    if (!QDir().mkpath(folder))
+        return;
+    // The configuration file was just written to disk; its copies need not wait for it again.
+    if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy))
+        return;
     const QString dated =
         QDir(folder).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(now)));
-    if (!copy_file_atomic(config, dated)) return;
+    if (!copy_file_atomic(config, dated, Flush::Lazy))
+        return;
 
-    QFileInfoList entries = json_entries(folder);
+    struct Entry {
+        qint64 mtime;
+        QString name;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    for (const QFileInfo& fi : json_entries(folder))
+        entries.push_back({fi.lastModified().toMSecsSinceEpoch(), fi.fileName(), fi.filePath()});
     // Newest first; among equal times the later name (a later stamp) counts as newer.
-    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        qint64 ta = a.lastModified().toMSecsSinceEpoch();
-        qint64 tb = b.lastModified().toMSecsSinceEpoch();
-        if (ta != tb) return ta > tb;
-        return a.fileName() > b.fileName();
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.mtime != b.mtime)
+            return a.mtime > b.mtime;
+        return a.name > b.name;
     });
-    for (int i = AUTO_BACKUP_KEEP; i < entries.size(); ++i) QFile::remove(entries[i].filePath());
+    for (std::size_t i = AUTO_BACKUP_KEEP; i < entries.size(); ++i)
+        QFile::remove(entries[i].path);
 }
 
 std::vector<BackupItem> get_backup_items(const Storage& storage) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,27 +19,36 @@ namespace {
 int clamp_to_int(long double v) {
     constexpr long double lo = std::numeric_limits<int>::min();
     constexpr long double hi = std::numeric_limits<int>::max();
-    if (v < lo) return std::numeric_limits<int>::min();
-    if (v > hi) return std::numeric_limits<int>::max();
+    if (v < lo)
+        return std::numeric_limits<int>::min();
+    if (v > hi)
+        return std::numeric_limits<int>::max();
     return static_cast<int>(v);
 }
 
 // Whole number in decimal digits with optional sign and surrounding white space.
 std::optional<long double> parse_int_text(const std::string& s) {
     std::size_t i = 0, n = s.size();
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (i < n && space(s[i])) ++i;
-    while (n > i && space(s[n - 1])) --n;
-    if (i == n) return std::nullopt;
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (i < n && space(s[i]))
+        ++i;
+    while (n > i && space(s[n - 1]))
+        --n;
+    if (i == n)
+        return std::nullopt;
     bool neg = false;
     if (s[i] == '+' || s[i] == '-') {
         neg = s[i] == '-';
         ++i;
     }
-    if (i == n) return std::nullopt;
+    if (i == n)
+        return std::nullopt;
     long double value = 0;
     for (; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
         value = value * 10 + (s[i] - '0');
     }
     return neg ? -value : value;
@@ -46,24 +56,31 @@ std::optional<long double> parse_int_text(const std::string& s) {
 
 std::optional<int> read_int(const Json& v) {
     if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
+        if (v.is_number_unsigned())
+            return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
         return clamp_to_int(static_cast<long double>(v.get<long long>()));
     }
     if (v.is_number_float()) {
         double d = v.get<double>();
-        if (!std::isfinite(d)) return std::nullopt;
+        if (!std::isfinite(d))
+            return std::nullopt;
         return clamp_to_int(std::trunc(static_cast<long double>(d)));
     }
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
-        if (auto parsed = parse_int_text(v.get<std::string>())) return clamp_to_int(*parsed);
+        if (auto parsed = parse_int_text(v.get<std::string>()))
+            return clamp_to_int(*parsed);
     }
     return std::nullopt;
 }
 
 std::string read_pin(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return v.dump();
+    if (v.is_string())
+        return v.get<std::string>();
+    // 0 means no PIN, like null, false and "".
+    if (v.is_number_integer())
+        return v == 0 ? std::string() : v.dump();
     // A float, true, an array or an object is no usable PIN: read as no PIN.
     return {};
 }
@@ -77,7 +94,8 @@ void apply_builtin(AppState& state) {
 
 LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);  // tolerate an editor's BOM
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);  // tolerate an editor's BOM
     Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         apply_builtin(state);
@@ -86,7 +104,7 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
                 root.is_discarded() ? QStringLiteral("the file is not valid JSON")
                                     : QStringLiteral("the file does not hold a JSON object")};
     }
-    auto get = [&root](const char* key) -> const Json* {
+    auto get = [&root](const char* key) -> Json* {
         auto it = root.find(key);
         return it == root.end() ? nullptr : &*it;
     };
@@ -96,7 +114,8 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     };
     auto read_int_key = [&](const char* key, int def) {
         const Json* v = get(key);
-        if (!v) return def;
+        if (!v)
+            return def;
         return read_int(*v).value_or(def);
     };
     state.dark_mode = read_bool("dark_mode", true);
@@ -123,20 +142,32 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
         v = get("archived_snippets");
         state.archived_snippets = v && v->is_array() ? *v : Json::array();
     }
+    LoadOutcome outcome{LoadStatus::Loaded, {}};
     {
-        const Json* v = get("categories");
+        Json* v = get("categories");
+        bool usable = false;
         if (v && v->is_array()) {
             try {
-                state.data = normalize_data(*v);
-            } catch (const NormalizeError&) {
+                const bool has_objects =
+                    std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
+                // The parsed tree is thrown away afterwards: move the texts, do not copy them.
+                state.data = normalize_data(std::move(*v));
+                usable = has_objects;
+            } catch (const NormalizeError& e) {
                 state.data = default_data();
+                outcome.error = QString::fromStdString(e.what());
             }
         } else {
             state.data = default_data();
+            if (v)
+                outcome.error = QStringLiteral("the categories are not a list");
         }
+        // Missing, null or [] hold nothing of the user's; anything else that gave way to the
+        // built-in categories does.
+        outcome.categories_replaced = !usable && v && truth(*v);
     }
     ensure_required_categories(state.data);
-    return {LoadStatus::Loaded, {}};
+    return outcome;
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state) {
@@ -160,44 +191,77 @@ QByteArray dump_json(const Json& value, int indent) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+
+// A value dumped as a member one level deep: every line after the first moves in by one indent.
+// Strings never hold a raw line break (it is escaped), so this is exact.
+void append_nested(std::string& out, const Json& value) {
+    const std::string text = value.dump(4, ' ', false, Json::error_handler_t::replace);
+    out.reserve(out.size() + text.size() + text.size() / 8);
+    std::size_t start = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+        out.append(text, start, nl + 1 - start);
+        out.append(4, ' ');
+        start = nl + 1;
+    }
+    out.append(text, start, std::string::npos);
+}
+
+}  // namespace
+
 QByteArray serialize_config(const AppState& s, int selected_tab) {
-    Json root = Json::object();
-    root["dark_mode"] = s.dark_mode;
-    root["always_on_top"] = s.always_on_top;
-    root["lock_window_size"] = s.lock_window_size;
-    root["pin_corner"] = s.pin_corner;
-    root["window_width"] = s.window_width;
-    root["window_height"] = s.window_height;
-    root["window_x"] = s.window_x;
-    root["window_y"] = s.window_y;
-    root["selected_tab_index"] = selected_tab;
-    root["credentials_pin"] = s.credentials_pin;
-    root["button_size"] = s.button_size;
-    root["start_minimized"] = s.start_minimized;
-    root["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
-    root["archived_categories"] = s.archived_categories;
-    root["archived_snippets"] = s.archived_snippets;
-    root["categories"] = s.data;
-    return dump_json(root);
+    Json head = Json::object();
+    head["dark_mode"] = s.dark_mode;
+    head["always_on_top"] = s.always_on_top;
+    head["lock_window_size"] = s.lock_window_size;
+    head["pin_corner"] = s.pin_corner;
+    head["window_width"] = s.window_width;
+    head["window_height"] = s.window_height;
+    head["window_x"] = s.window_x;
+    head["window_y"] = s.window_y;
+    head["selected_tab_index"] = selected_tab;
+    head["credentials_pin"] = s.credentials_pin;
+    head["button_size"] = s.button_size;
+    head["start_minimized"] = s.start_minimized;
+    head["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
+    // The three lists are dumped in place rather than copied into one big object first.
+    std::string out = head.dump(4, ' ', false, Json::error_handler_t::replace);
+    out.resize(out.size() - 2);  // drop the closing "\n}"
+    const std::pair<const char*, const Json*> lists[] = {
+        {"archived_categories", &s.archived_categories},
+        {"archived_snippets", &s.archived_snippets},
+        {"categories", &s.data}};
+    for (const auto& [key, value] : lists) {
+        out += ",\n    \"";
+        out += key;
+        out += "\": ";
+        append_nested(out, *value);
+    }
+    out += "\n}";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
-    if (!QFileInfo::exists(path)) return {};
+    if (!QFileInfo::exists(path))
+        return {};
     QFileInfo info(path);
-    QString target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1.json")
-                                             .arg(file_stamp(now)));
+    QString target = info.dir().filePath(
+        QStringLiteral("tavrel_config_unreadable_%1.json").arg(file_stamp(now)));
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = info.dir().filePath(QStringLiteral("tavrel_config_unreadable_%1_%2.json")
-                                         .arg(file_stamp(now))
-                                         .arg(n));
-    if (!QFile::copy(path, target)) return {};
+        target = info.dir().filePath(
+            QStringLiteral("tavrel_config_unreadable_%1_%2.json").arg(file_stamp(now)).arg(n));
+    // On disk before the save that follows may replace the original.
+    if (!copy_file_atomic(path, target))
+        return {};
     return target;
 }
 
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
                           const QDateTime& now) {
-    IoResult written = write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
-    if (written) auto_backup_config(storage, now);
+    IoResult written =
+        write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
+    if (written)
+        auto_backup_config(storage, now);
     return written;
 }
 

@@ -10,14 +10,19 @@
 namespace tavrel {
 
 enum class LoadStatus {
-    Missing,      // no file: built-in state
-    Loaded,       // parsed; every key read by its own rule
-    Unreadable,   // exists but could not be opened, read or parsed, or is not an object
+    Missing,     // no file: built-in state
+    Loaded,      // parsed; every key read by its own rule
+    Unreadable,  // exists but could not be opened, read or parsed, or is not an object
 };
 
 struct LoadOutcome {
     LoadStatus status = LoadStatus::Missing;
     QString error;  // why an existing file could not be used
+    // The file held categories that could not be used, so the built-in ones replaced them; the
+    // next save would overwrite what the user wrote.
+    bool categories_replaced = false;
+    // Whether the file must be kept aside before the next save overwrites it.
+    bool should_preserve() const { return status == LoadStatus::Unreadable || categories_replaced; }
 };
 
 // Reads the file at path into state. A file that cannot be used gives the built-in categories

@@ -17,9 +17,15 @@ struct IoResult {
     static IoResult failure(QString why) { return {false, std::move(why)}; }
 };
 
-IoResult write_file_atomic(const QString& path, const QByteArray& bytes);
+// ToDisk waits until the bytes are on the disk before the file replaces the old one. Lazy still
+// replaces atomically but leaves the flush to the system: for copies of a file that is itself
+// safely on disk, where waiting would make every save several times slower.
+enum class Flush { ToDisk, Lazy };
+
+IoResult write_file_atomic(const QString& path, const QByteArray& bytes,
+                           Flush flush = Flush::ToDisk);
 // Copies src over dst atomically (dst is created or replaced).
-IoResult copy_file_atomic(const QString& src, const QString& dst);
+IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = Flush::ToDisk);
 std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr);
 
 // The local clock, injectable so tests can step through seconds without sleeping.

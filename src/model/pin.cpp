@@ -18,7 +18,8 @@ bool is_pin_verifier(const std::string& stored) {
 }
 
 std::string make_pin_verifier(const std::string& pin) {
-    if (!sodium_ready()) return {};
+    if (!sodium_ready())
+        return {};
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pin.data(), pin.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -27,13 +28,16 @@ std::string make_pin_verifier(const std::string& pin) {
 }
 
 bool pin_matches(const std::string& stored, const std::string& entry) {
-    if (stored.empty()) return false;
+    if (stored.empty())
+        return false;
     if (is_pin_verifier(stored)) {
-        if (!sodium_ready()) return false;
+        if (!sodium_ready())
+            return false;
         return crypto_pwhash_str_verify(stored.c_str(), entry.data(), entry.size()) == 0;
     }
     // A plain PIN from an older file: compare without leaking where the first difference is.
-    if (stored.size() != entry.size()) return false;
+    if (stored.size() != entry.size())
+        return false;
     return sodium_memcmp(stored.data(), entry.data(), stored.size()) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "model/records.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
@@ -29,8 +30,10 @@ bool truth(const Json& v) {
 }
 
 std::string as_text(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_null()) return {};
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_null())
+        return {};
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -38,7 +41,8 @@ namespace {
 
 const Json& member(const Json& obj, const char* key) {
     static const Json null_value;
-    if (!obj.is_object()) return null_value;
+    if (!obj.is_object())
+        return null_value;
     auto it = obj.find(key);
     return it == obj.end() ? null_value : *it;
 }
@@ -50,23 +54,50 @@ const Json& empty_array() {
 
 }  // namespace
 
-Json make_snippet(const Json& label, const Json& text, const Json& favorite,
-                  const Json& action_mode, const Json& archived) {
+namespace {
+
+// Labels and texts stored as other values become their text form, so the rest of the program
+// can treat them as text. Takes its values by value so a loader can move them in.
+std::string text_or(Json&& v, const char* fallback) {
+    if (!truth(v))
+        return fallback;
+    if (v.is_string())
+        return std::move(v.get_ref<std::string&>());
+    return as_text(v);
+}
+
+Json build_snippet(Json label, Json text, const Json& favorite, Json action_mode,
+                   const Json& archived) {
     Json s = Json::object();
-    // Labels and texts stored as other values become their text form, so the rest of the
-    // program can treat them as text.
-    s["label"] = truth(label) ? as_text(label) : std::string("Unnamed");
-    s["text"] = truth(text) ? as_text(text) : std::string();
-    s["favorite"] = truth(favorite);
-    s["action_mode"] = action_mode;
-    s["archived"] = truth(archived);
+    auto& members = s.get_ref<Json::object_t&>();
+    members.reserve(5);
+    members.emplace_back("label", text_or(std::move(label), "Unnamed"));
+    members.emplace_back("text", text_or(std::move(text), ""));
+    members.emplace_back("favorite", truth(favorite));
+    members.emplace_back("action_mode", std::move(action_mode));
+    members.emplace_back("archived", truth(archived));
     return s;
 }
 
-std::string snippet_label(const Json& snippet) { return as_text(member(snippet, "label")); }
-std::string snippet_text(const Json& snippet) { return as_text(member(snippet, "text")); }
-bool snippet_favorite(const Json& snippet) { return truth(member(snippet, "favorite")); }
-bool snippet_archived(const Json& snippet) { return truth(member(snippet, "archived")); }
+}  // namespace
+
+Json make_snippet(const Json& label, const Json& text, const Json& favorite,
+                  const Json& action_mode, const Json& archived) {
+    return build_snippet(label, text, favorite, action_mode, archived);
+}
+
+std::string snippet_label(const Json& snippet) {
+    return as_text(member(snippet, "label"));
+}
+std::string snippet_text(const Json& snippet) {
+    return as_text(member(snippet, "text"));
+}
+bool snippet_favorite(const Json& snippet) {
+    return truth(member(snippet, "favorite"));
+}
+bool snippet_archived(const Json& snippet) {
+    return truth(member(snippet, "archived"));
+}
 
 Json make_category(const std::string& name, std::string_view mode, std::string_view sort_mode,
                    Json snippets) {
@@ -78,7 +109,9 @@ Json make_category(const std::string& name, std::string_view mode, std::string_v
     return c;
 }
 
-std::string category_name(const Json& category) { return as_text(member(category, "name")); }
+std::string category_name(const Json& category) {
+    return as_text(member(category, "name"));
+}
 
 const Json& category_snippets(const Json& category) {
     const Json& s = member(category, "snippets");
@@ -87,13 +120,15 @@ const Json& category_snippets(const Json& category) {
 
 Json& category_snippets_mut(Json& category) {
     Json& s = category["snippets"];
-    if (!s.is_array()) s = Json::array();
+    if (!s.is_array())
+        s = Json::array();
     return s;
 }
 
 std::string category_mode(const Json& category) {
     const Json& m = member(category, "mode");
-    if (category.is_object() && category.contains("mode")) return as_text(m);
+    if (category.is_object() && category.contains("mode"))
+        return as_text(m);
     return get_default_mode_for_category(category_name(category));
 }
 
@@ -104,11 +139,14 @@ std::string category_sort_mode(const Json& category) {
 }
 
 std::string normalize_category_name(const Json& value) {
-    if (!value.is_string()) return "Category";
+    if (!value.is_string())
+        return "Category";
     std::string trimmed = trim_text(value.get_ref<const std::string&>());
     std::string low = lower_text(trimmed);
-    if (low == "tickets" || low == "\U0001F3AB tickets") return std::string(TICKETS_NAME);
-    if (low == "emails" || low == "\u2709\uFE0F emails") return std::string(EMAILS_NAME);
+    if (low == "tickets" || low == "\U0001F3AB tickets")
+        return std::string(TICKETS_NAME);
+    if (low == "emails" || low == "\u2709\uFE0F emails")
+        return std::string(EMAILS_NAME);
     if (low == "credentials" || low == "\U0001F510 credentials")
         return std::string(CREDENTIALS_NAME);
     return trimmed.empty() ? std::string("Category") : trimmed;
@@ -117,14 +155,22 @@ std::string normalize_category_name(const Json& value) {
 bool is_exact_protected_category(std::string_view name) {
     return name == TICKETS_NAME || name == EMAILS_NAME || name == CREDENTIALS_NAME;
 }
-bool is_credentials_category(std::string_view name) { return name == CREDENTIALS_NAME; }
-bool is_tickets_category(std::string_view name) { return name == TICKETS_NAME; }
-bool is_emails_category(std::string_view name) { return name == EMAILS_NAME; }
+bool is_credentials_category(std::string_view name) {
+    return name == CREDENTIALS_NAME;
+}
+bool is_tickets_category(std::string_view name) {
+    return name == TICKETS_NAME;
+}
+bool is_emails_category(std::string_view name) {
+    return name == EMAILS_NAME;
+}
 
 std::string get_default_mode_for_category(std::string_view name) {
     return std::string(is_credentials_category(name) ? ACTION_COPYONLY : ACTION_AUTOPASTE);
 }
-std::string get_default_sort_for_category() { return std::string(SORT_MANUAL); }
+std::string get_default_sort_for_category() {
+    return std::string(SORT_MANUAL);
+}
 
 Json default_data() {
     auto samples = [] {
@@ -135,14 +181,17 @@ Json default_data() {
         return list;
     };
     Json data = Json::array();
-    data.push_back(make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
-    data.push_back(make_category(std::string(EMAILS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
+    data.push_back(
+        make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
+    data.push_back(
+        make_category(std::string(EMAILS_NAME), ACTION_AUTOPASTE, SORT_MANUAL, samples()));
     data.push_back(make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
     return data;
 }
 
 void ensure_required_categories(Json& data) {
-    if (!data.is_array()) data = Json::array();
+    if (!data.is_array())
+        data = Json::array();
     bool has_tickets = false, has_emails = false, has_credentials = false;
     for (const Json& c : data) {
         std::string name = category_name(c);
@@ -158,58 +207,85 @@ void ensure_required_categories(Json& data) {
         data.insert(pos, make_category(std::string(EMAILS_NAME), ACTION_AUTOPASTE, SORT_MANUAL));
     }
     if (!has_credentials)
-        data.push_back(
-            make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
+        data.push_back(make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
     for (Json& c : data) {
-        if (!c.is_object()) continue;
-        if (!c.contains("mode")) c["mode"] = get_default_mode_for_category(category_name(c));
-        if (!c.contains("sort_mode")) c["sort_mode"] = std::string(SORT_MANUAL);
+        if (!c.is_object())
+            continue;
+        if (!c.contains("mode"))
+            c["mode"] = get_default_mode_for_category(category_name(c));
+        if (!c.contains("sort_mode"))
+            c["sort_mode"] = std::string(SORT_MANUAL);
     }
 }
 
-Json normalize_data(const Json& stored) {
+namespace {
+
+// One pass for both overloads; with a mutable input the labels and texts are moved, not copied.
+template <class In>
+Json normalize_list(In& stored) {
+    constexpr bool MOVE = !std::is_const_v<In>;
     Json out = Json::array();
     if (stored.is_array()) {
-        for (const Json& item : stored) {
-            if (!item.is_object()) continue;
+        for (auto& item : stored) {
+            if (!item.is_object())
+                continue;
             std::string name =
                 item.contains("name") ? normalize_category_name(item["name"]) : "Category";
             Json snippets = Json::array();
-            if (item.contains("snippets")) {
-                const Json& raw = item["snippets"];
+            if (auto raw_it = item.find("snippets"); raw_it != item.end()) {
+                auto& raw = *raw_it;
                 if (raw.is_number() || raw.is_boolean() || raw.is_null())
                     throw NormalizeError("category \"" + name + "\" has an invalid snippet list");
                 if (raw.is_array()) {
-                    for (const Json& s : raw) {
-                        if (!s.is_object()) continue;
-                        auto get = [&s](const char* key, Json fallback) {
+                    snippets.get_ref<Json::array_t&>().reserve(raw.size());
+                    for (auto& s : raw) {
+                        if (!s.is_object())
+                            continue;
+                        auto get = [&s](const char* key, Json fallback) -> Json {
                             auto it = s.find(key);
-                            return it == s.end() ? fallback : *it;
+                            if (it == s.end())
+                                return fallback;
+                            if constexpr (MOVE)
+                                return std::move(*it);
+                            else
+                                return *it;
                         };
-                        snippets.push_back(make_snippet(
+                        snippets.push_back(build_snippet(
                             get("label", "Unnamed"), get("text", ""), get("favorite", false),
                             get("action_mode", nullptr), get("archived", false)));
                     }
                 }
             }
             const Json& mode = member(item, "mode");
-            std::string m = mode.is_string() && is_action_mode(mode.get<std::string>())
-                                ? mode.get<std::string>()
+            std::string m = mode.is_string() && is_action_mode(mode.template get<std::string>())
+                                ? mode.template get<std::string>()
                                 : get_default_mode_for_category(name);
             const Json& sort = member(item, "sort_mode");
-            std::string so = sort.is_string() && is_sort_mode(sort.get<std::string>())
-                                 ? sort.get<std::string>()
+            std::string so = sort.is_string() && is_sort_mode(sort.template get<std::string>())
+                                 ? sort.template get<std::string>()
                                  : std::string(SORT_MANUAL);
             out.push_back(make_category(name, m, so, std::move(snippets)));
         }
     }
-    if (out.empty()) return default_data();
+    if (out.empty())
+        return default_data();
     return out;
+}
+
+}  // namespace
+
+Json normalize_data(const Json& stored) {
+    return normalize_list(stored);
+}
+
+Json normalize_data(Json&& stored) {
+    return normalize_list(stored);
 }
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet) {
     const Json& am = member(snippet, "action_mode");
-    if (am.is_string() && is_action_mode(am.get<std::string>())) return am.get<std::string>();
+    if (am.is_string() && is_action_mode(am.get<std::string>()))
+        return am.get<std::string>();
     return category_mode(category);
 }
 
@@ -217,11 +293,13 @@ std::vector<int> get_display_order(const Json& category) {
     const Json& snippets = category_snippets(category);
     const int n = static_cast<int>(snippets.size());
     std::vector<int> order(n);
-    for (int i = 0; i < n; ++i) order[i] = i;
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
     const std::string sort = category_sort_mode(category);
     if (sort == SORT_ALPHA) {
         std::vector<std::string> keys(n);
-        for (int i = 0; i < n; ++i) keys[i] = lower_text(snippet_label(snippets[i]));
+        for (int i = 0; i < n; ++i)
+            keys[i] = lower_text(snippet_label(snippets[i]));
         // std::string compares bytes; UTF-8 byte order equals code-point order.
         std::stable_sort(order.begin(), order.end(),
                          [&keys](int a, int b) { return keys[a] < keys[b]; });
@@ -233,8 +311,10 @@ std::vector<int> get_display_order(const Json& category) {
 }
 
 bool snippet_matches_search(const Json& snippet, const std::string& search_text) {
-    if (snippet_archived(snippet)) return false;
-    if (search_text.empty()) return true;
+    if (snippet_archived(snippet))
+        return false;
+    if (search_text.empty())
+        return true;
     std::string hay = lower_text(snippet_label(snippet) + "\n" + snippet_text(snippet));
     return hay.find(search_text) != std::string::npos;
 }
@@ -259,7 +339,8 @@ std::vector<FavoriteEntry> get_all_favorites(const Json& data) {
                      [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     std::vector<FavoriteEntry> out;
     out.reserve(found.size());
-    for (auto& k : found) out.push_back(k.e);
+    for (auto& k : found)
+        out.push_back(k.e);
     return out;
 }
 

@@ -61,6 +61,8 @@ struct NormalizeError : std::runtime_error {
 // Rebuilds a stored category list; throws NormalizeError when a category's `snippets` is a
 // number, a boolean or null.
 Json normalize_data(const Json& stored);
+// Same, taking the labels and texts out of a list that is not needed afterwards.
+Json normalize_data(Json&& stored);
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet);
 std::vector<int> get_display_order(const Json& category);

@@ -13,8 +13,10 @@ Storage Storage::from_environment(const QString& executable_dir) {
     QString parent = qEnvironmentVariable("APPDATA");
 #ifndef Q_OS_WIN
     if (parent.isEmpty()) {
+        // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
         parent = qEnvironmentVariable("XDG_DATA_HOME");
-        if (parent.isEmpty()) parent = QDir::homePath() + "/.local/share";
+        if (!QDir::isAbsolutePath(parent))
+            parent = QDir::homePath() + "/.local/share";
     }
 #endif
     QString appdata = parent.isEmpty() ? QDir(executable_dir).filePath(PROFILE_FOLDER_NAME)
@@ -22,27 +24,42 @@ Storage Storage::from_environment(const QString& executable_dir) {
     return Storage(executable_dir, appdata);
 }
 
-QString Storage::profile_flag_path() const { return QDir(base_dir_).filePath(PROFILE_FLAG_FILE); }
+QString Storage::profile_flag_path() const {
+    return QDir(base_dir_).filePath(PROFILE_FLAG_FILE);
+}
 
-bool Storage::flag_present() const { return QFileInfo::exists(profile_flag_path()); }
+bool Storage::flag_present() const {
+    return QFileInfo::exists(profile_flag_path());
+}
 
 bool Storage::using_profile_mode() const {
-    if (flag_present()) return true;
+    if (flag_present())
+        return true;
     QFileInfo base(base_dir_);
     return base.exists() && !base.isWritable();
 }
 
-QString Storage::storage_dir() const { return using_profile_mode() ? appdata_dir_ : base_dir_; }
-QString Storage::get_config_path() const { return QDir(storage_dir()).filePath(CONFIG_FILE); }
+QString Storage::storage_dir() const {
+    return using_profile_mode() ? appdata_dir_ : base_dir_;
+}
+QString Storage::get_config_path() const {
+    return QDir(storage_dir()).filePath(CONFIG_FILE);
+}
 QString Storage::get_auto_backup_dir() const {
     return QDir(storage_dir()).filePath(AUTO_BACKUP_FOLDER);
 }
 QString Storage::get_latest_backup_path() const {
     return QDir(storage_dir()).filePath(LATEST_BACKUP_FILE);
 }
-QString Storage::portable_config_path() const { return QDir(base_dir_).filePath(CONFIG_FILE); }
-QString Storage::profile_config_path() const { return QDir(appdata_dir_).filePath(CONFIG_FILE); }
+QString Storage::portable_config_path() const {
+    return QDir(base_dir_).filePath(CONFIG_FILE);
+}
+QString Storage::profile_config_path() const {
+    return QDir(appdata_dir_).filePath(CONFIG_FILE);
+}
 
-bool Storage::ensure_appdata_dir() const { return QDir().mkpath(appdata_dir_); }
+bool Storage::ensure_appdata_dir() const {
+    return QDir().mkpath(appdata_dir_);
+}
 
 }  // namespace tavrel

@@ -14,12 +14,13 @@ inline constexpr const char* AUTO_BACKUP_FOLDER = "auto_backups";
 inline constexpr const char* LATEST_BACKUP_FILE = "tavrel_backup_latest.json";
 
 class Storage {
-public:
+  public:
     // base_dir: the folder of the executable; appdata_dir: the profile data folder.
     Storage(QString base_dir, QString appdata_dir);
 
     // The folders of a normal run: the executable's folder, and "Tavrel" inside APPDATA (on
-    // systems without APPDATA: inside $XDG_DATA_HOME or ~/.local/share).
+    // systems without APPDATA: inside $XDG_DATA_HOME, or ~/.local/share when that is unset or
+    // relative).
     static Storage from_environment(const QString& executable_dir);
 
     const QString& base_dir() const { return base_dir_; }
@@ -42,7 +43,7 @@ public:
     // Creates the profile data folder with its parents; false when that fails.
     bool ensure_appdata_dir() const;
 
-private:
+  private:
     QString base_dir_;
     QString appdata_dir_;
 };

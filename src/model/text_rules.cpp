@@ -16,7 +16,9 @@ UChar32 next_cp(std::string_view s, int32_t& i) {
     return c < 0 ? 0xFFFD : c;
 }
 
-bool is_space(UChar32 c) { return u_isUWhiteSpace(c); }
+bool is_space(UChar32 c) {
+    return u_isUWhiteSpace(c);
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ std::string trim_text(std::string_view text) {
     int32_t begin = 0;
     while (begin < n) {
         int32_t i = begin;
-        if (!is_space(next_cp(text, i))) break;
+        if (!is_space(next_cp(text, i)))
+            break;
         begin = i;
     }
     int32_t end = n;
@@ -33,7 +36,8 @@ std::string trim_text(std::string_view text) {
         int32_t i = end;
         UChar32 c;
         U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), begin, i, c);
-        if (c < 0 || !is_space(c)) break;
+        if (c < 0 || !is_space(c))
+            break;
         end = i;
     }
     return std::string(text.substr(begin, end - begin));
@@ -51,7 +55,8 @@ std::string lower_text(std::string_view text) {
     if (ascii) {
         std::string out(text);
         for (char& ch : out)
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch - 'A' + 'a');
         return out;
     }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
@@ -76,7 +81,8 @@ std::u32string to_u32(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     int32_t i = 0;
-    while (i < static_cast<int32_t>(text.size())) out.push_back(static_cast<char32_t>(next_cp(text, i)));
+    while (i < static_cast<int32_t>(text.size()))
+        out.push_back(static_cast<char32_t>(next_cp(text, i)));
     return out;
 }
 

@@ -30,26 +30,29 @@ inline constexpr std::string_view COPYONLY_ICON = "\U0001F4CB";
 
 // Icon of an action mode; empty for a mode outside the map.
 inline std::string_view mode_icon(std::string_view mode) {
-    if (mode == ACTION_AUTOPASTE) return AUTOPASTE_ICON;
-    if (mode == ACTION_COPYONLY) return COPYONLY_ICON;
+    if (mode == ACTION_AUTOPASTE)
+        return AUTOPASTE_ICON;
+    if (mode == ACTION_COPYONLY)
+        return COPYONLY_ICON;
     return {};
 }
 
 using LabelValue = std::pair<std::string_view, std::string_view>;
 
 // Display label to stored value, in the order the drop-down lists offer them.
-inline constexpr std::array<LabelValue, 3> SORT_LABEL_TO_VALUE{{
-    {"Manual", SORT_MANUAL}, {"Favorites First", SORT_FAVORITES}, {"A to Z", SORT_ALPHA}}};
-inline constexpr std::array<LabelValue, 3> SIZE_LABEL_TO_VALUE{{
-    {"Small", BUTTON_SMALL}, {"Normal", BUTTON_NORMAL}, {"Large", BUTTON_LARGE}}};
-inline constexpr std::array<LabelValue, 2> MODE_LABEL_TO_VALUE{{
-    {"Auto Paste", ACTION_AUTOPASTE}, {"Copy Only", ACTION_COPYONLY}}};
+inline constexpr std::array<LabelValue, 3> SORT_LABEL_TO_VALUE{
+    {{"Manual", SORT_MANUAL}, {"Favorites First", SORT_FAVORITES}, {"A to Z", SORT_ALPHA}}};
+inline constexpr std::array<LabelValue, 3> SIZE_LABEL_TO_VALUE{
+    {{"Small", BUTTON_SMALL}, {"Normal", BUTTON_NORMAL}, {"Large", BUTTON_LARGE}}};
+inline constexpr std::array<LabelValue, 2> MODE_LABEL_TO_VALUE{
+    {{"Auto Paste", ACTION_AUTOPASTE}, {"Copy Only", ACTION_COPYONLY}}};
 
 template <std::size_t N>
 std::string_view value_for_label(const std::array<LabelValue, N>& table, std::string_view label,
                                  std::string_view fallback) {
     for (const auto& [l, v] : table)
-        if (l == label) return v;
+        if (l == label)
+            return v;
     return fallback;
 }
 
@@ -57,7 +60,8 @@ template <std::size_t N>
 std::string_view label_for_value(const std::array<LabelValue, N>& table, std::string_view value,
                                  std::string_view fallback) {
     for (const auto& [l, v] : table)
-        if (v == value) return l;
+        if (v == value)
+            return l;
     return fallback;
 }
 

@@ -1,0 +1,56 @@
+#include "model/storage_switch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavrel {
+
+namespace {
+
+IoResult copy_if_present(const QString& src, const QString& dst) {
+    if (!QFileInfo::exists(src))
+        return {};
+    return copy_file_atomic(src, dst);
+}
+
+}  // namespace
+
+IoResult switch_storage_mode(const Storage& storage) {
+    // Paths are fixed before anything changes: the mode is the flag file itself.
+    const bool to_portable = storage.using_profile_mode();
+    const QString current = storage.get_config_path();
+    const QString portable = storage.portable_config_path();
+    const QString profile = storage.profile_config_path();
+    const QString flag = storage.profile_flag_path();
+
+    if (to_portable) {
+        if (QFileInfo::exists(flag) || QFileInfo(flag).isSymLink()) {
+            QFile f(flag);
+            if (!f.remove())
+                return IoResult::failure(
+                    QStringLiteral("cannot delete %1: %2").arg(flag, f.errorString()));
+        }
+        if (IoResult r = copy_if_present(profile, portable); !r)
+            return r;
+        // Without a writable program folder the mode stays profile; saying otherwise would
+        // send the user's next changes to a place they do not expect.
+        if (storage.using_profile_mode())
+            return IoResult::failure(
+                QStringLiteral("the folder %1 cannot be written, so portable mode is not "
+                               "available")
+                    .arg(QDir::toNativeSeparators(storage.base_dir())));
+        return {};
+    }
+
+    if (IoResult r = write_file_atomic(flag, QByteArrayLiteral("profile")); !r)
+        return r;
+    if (!QFileInfo::exists(current))
+        return {};
+    if (!QDir().mkpath(storage.appdata_dir()))
+        return IoResult::failure(QStringLiteral("cannot create the folder %1")
+                                     .arg(QDir::toNativeSeparators(storage.appdata_dir())));
+    return copy_file_atomic(current, profile);
+}
+
+}  // namespace tavrel

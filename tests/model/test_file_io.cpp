@@ -1,0 +1,71 @@
+#include <QtTest>
+
+#include "model/file_io.h"
+
+using namespace tavrel;
+
+Q_DECLARE_METATYPE(tavrel::Flush)
+
+class TestFileIo : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+
+    QStringList listing() const {
+        return QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+  private slots:
+    void init() {
+        QDir(tmp_.path()).removeRecursively();
+        QDir().mkpath(tmp_.path());
+    }
+
+    void flush_modes_data() {
+        QTest::addColumn<Flush>("flush");
+        QTest::newRow("to disk") << Flush::ToDisk;
+        QTest::newRow("lazy") << Flush::Lazy;
+    }
+
+    void replaces_whole_file_data() { flush_modes_data(); }
+    void replaces_whole_file() {
+        QFETCH(Flush, flush);
+        const QString path = tmp_.filePath("f.json");
+        QVERIFY(write_file_atomic(path, "a much longer first content", flush).ok);
+        QVERIFY(write_file_atomic(path, "short", flush).ok);
+        QCOMPARE(read_file(path).value_or("<none>"), QByteArray("short"));
+        const QString copy = tmp_.filePath("copy.json");
+        QVERIFY(copy_file_atomic(path, copy, flush).ok);
+        QCOMPARE(read_file(copy).value_or("<none>"), QByteArray("short"));
+        QCOMPARE(listing(), (QStringList{"copy.json", "f.json"}));  // no temporary files left
+    }
+
+    void failures_are_reported_data() {
+        QTest::addColumn<Flush>("flush");
+        QTest::addColumn<QString>("target");
+        for (auto [name, flush] : {std::pair{"to disk", Flush::ToDisk}, {"lazy", Flush::Lazy}}) {
+            QTest::addRow("%s: missing folder", name) << flush << "missing/f.json";
+            QTest::addRow("%s: target is a folder", name) << flush << "dir";
+            QTest::addRow("%s: folder is a file", name) << flush << "plain/f.json";
+        }
+    }
+    void failures_are_reported() {
+        QFETCH(Flush, flush);
+        QFETCH(QString, target);
+        QVERIFY(QDir().mkpath(tmp_.filePath("dir/keep")));
+        QFile plain(tmp_.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("keep");
+        plain.close();
+        const QStringList before = listing();
+        const IoResult r = write_file_atomic(tmp_.filePath(target), "x", flush);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(listing(), before);
+        QVERIFY(QFileInfo(tmp_.filePath("dir/keep")).isDir());
+        QCOMPARE(read_file(tmp_.filePath("plain")).value_or("<none>"), QByteArray("keep"));
+        QVERIFY(!copy_file_atomic(tmp_.filePath("none"), tmp_.filePath("out"), flush).ok);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFileIo)
+#include "test_file_io.moc"

@@ -1,0 +1,243 @@
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "model/storage.h"
+#include "model/storage_switch.h"
+
+using namespace tavrel;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+    QString base_, appdata_;
+
+  private slots:
+    void init() {
+        QVERIFY(tmp_.isValid());
+        QDir(tmp_.path()).removeRecursively();
+        QDir().mkpath(tmp_.path());
+        base_ = tmp_.filePath("app");
+        appdata_ = tmp_.filePath("home/AppData/Tavrel");
+        QVERIFY(QDir().mkpath(base_));
+    }
+
+    void profile_folder_from_environment_data() {
+        QTest::addColumn<QString>("appdata");
+        QTest::addColumn<QString>("xdg");
+        QTest::addColumn<QString>("expected");  // relative to HOME=/h, exe folder /opt/t
+        QTest::newRow("APPDATA set") << "/roam"
+                                     << "/xdg"
+                                     << "/roam/Tavrel";
+#ifdef Q_OS_WIN
+        QTest::newRow("APPDATA empty") << ""
+                                       << ""
+                                       << "/opt/t/Tavrel";
+#else
+        // Without APPDATA, the user's data folder plays its role.
+        QTest::newRow("APPDATA empty, XDG set") << ""
+                                                << "/xdg"
+                                                << "/xdg/Tavrel";
+        QTest::newRow("neither") << QString() << QString() << "/h/.local/share/Tavrel";
+        QTest::newRow("relative XDG ignored") << ""
+                                              << "rel/dir"
+                                              << "/h/.local/share/Tavrel";
+#endif
+    }
+    void profile_folder_from_environment() {
+        QFETCH(QString, appdata);
+        QFETCH(QString, xdg);
+        QFETCH(QString, expected);
+        const QByteArray saved_home = qgetenv("HOME");
+        auto set = [](const char* name, const QString& v) {
+            if (v.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, v.toUtf8());
+        };
+        set("APPDATA", appdata);
+        set("XDG_DATA_HOME", xdg);
+        qputenv("HOME", "/h");
+        const Storage s = Storage::from_environment("/opt/t");
+        qputenv("HOME", saved_home);
+        qunsetenv("APPDATA");
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(QDir::fromNativeSeparators(s.appdata_dir()), expected);
+        QCOMPARE(s.base_dir(), QStringLiteral("/opt/t"));
+        QCOMPARE(QDir::fromNativeSeparators(s.profile_flag_path()),
+                 QStringLiteral("/opt/t/use_profile_mode.flag"));
+    }
+
+    void flag_switches_every_path_at_once() {
+        const Storage s(base_, appdata_);
+        auto paths = [&] {
+            return QStringList{s.get_config_path(), s.get_latest_backup_path(),
+                               s.get_auto_backup_dir()};
+        };
+        const QStringList portable{base_ + "/tavrel_config.json",
+                                   base_ + "/tavrel_backup_latest.json", base_ + "/auto_backups"};
+        const QStringList profile{appdata_ + "/tavrel_config.json",
+                                  appdata_ + "/tavrel_backup_latest.json",
+                                  appdata_ + "/auto_backups"};
+        QVERIFY(!s.using_profile_mode());
+        QCOMPARE(paths(), portable);
+        put(s.profile_flag_path(), "");  // content is never read
+        QVERIFY(s.using_profile_mode());
+        QCOMPARE(paths(), profile);
+        QFile::remove(s.profile_flag_path());
+        QCOMPARE(paths(), portable);
+        // Anything at the flag path counts, a folder too.
+        QVERIFY(QDir().mkpath(s.profile_flag_path()));
+        QCOMPARE(paths(), profile);
+        // Paths are only composed: nothing was created in either location.
+        QVERIFY(!QFileInfo::exists(appdata_));
+        QCOMPARE(QDir(base_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"use_profile_mode.flag"});
+    }
+
+    void profile_folder_creation() {
+        const Storage s(base_, appdata_);
+        QVERIFY(s.ensure_appdata_dir());
+        QVERIFY(QFileInfo(appdata_).isDir());
+        QVERIFY(s.ensure_appdata_dir());  // existing folder is no error
+        put(tmp_.filePath("blocker"), "x");
+        QVERIFY(!Storage(base_, tmp_.filePath("blocker/Tavrel")).ensure_appdata_dir());
+    }
+
+    void switch_to_profile_data() {
+        QTest::addColumn<QByteArray>("portable");  // empty: no portable file
+        QTest::addColumn<QByteArray>("profile_before");
+        QTest::addColumn<QByteArray>("profile_after");
+        QTest::newRow("replaces profile file")
+            << QByteArray("P") << QByteArray("OLD") << QByteArray("P");
+        QTest::newRow("no profile folder yet")
+            << QByteArray("P") << QByteArray() << QByteArray("P");
+        QTest::newRow("no portable file: only the flag")
+            << QByteArray() << QByteArray("OLD") << QByteArray("OLD");
+    }
+    void switch_to_profile() {
+        QFETCH(QByteArray, portable);
+        QFETCH(QByteArray, profile_before);
+        QFETCH(QByteArray, profile_after);
+        const Storage s(base_, appdata_);
+        if (!portable.isEmpty())
+            put(s.portable_config_path(), portable);
+        if (!profile_before.isEmpty())
+            put(s.profile_config_path(), profile_before);
+        const IoResult r = switch_storage_mode(s);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(s.using_profile_mode());
+        QCOMPARE(bytes_of(s.profile_flag_path()), QByteArray("profile"));
+        QCOMPARE(bytes_of(s.profile_config_path()),
+                 profile_after.isEmpty() ? QByteArray("<missing>") : profile_after);
+        if (!portable.isEmpty())
+            QCOMPARE(bytes_of(s.portable_config_path()), portable);
+        // Only the configuration file moves; the backups stay with their location.
+        QVERIFY(!QFileInfo::exists(appdata_ + "/tavrel_backup_latest.json"));
+    }
+
+    void switch_to_portable_data() {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QByteArray>("portable_after");
+        QTest::newRow("profile file copied") << QByteArray("PRO") << QByteArray("PRO");
+        QTest::newRow("no profile file: portable kept") << QByteArray() << QByteArray("PORT");
+    }
+    void switch_to_portable() {
+        QFETCH(QByteArray, profile);
+        QFETCH(QByteArray, portable_after);
+        const Storage s(base_, appdata_);
+        put(s.profile_flag_path(), "anything");
+        put(s.portable_config_path(), "PORT");
+        if (!profile.isEmpty())
+            put(s.profile_config_path(), profile);
+        const IoResult r = switch_storage_mode(s);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(!s.using_profile_mode());
+        QVERIFY(!QFileInfo::exists(s.profile_flag_path()));
+        QCOMPARE(bytes_of(s.portable_config_path()), portable_after);
+    }
+
+    void switching_twice_returns() {
+        const Storage s(base_, appdata_);
+        put(s.portable_config_path(), "first");
+        QVERIFY(switch_storage_mode(s).ok);
+        put(s.profile_config_path(), "second");  // a save in profile mode
+        QVERIFY(switch_storage_mode(s).ok);
+        QVERIFY(!s.using_profile_mode());
+        QCOMPARE(bytes_of(s.get_config_path()), QByteArray("second"));
+    }
+
+    void switch_failures_are_reported_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::addColumn<bool>("profile_after");
+        QTest::newRow("flag cannot be written") << "base is under a file" << false;
+        QTest::newRow("flag cannot be deleted") << "flag is a folder" << true;
+        QTest::newRow("copy fails after the flag") << "profile config is a folder" << true;
+    }
+    void switch_failures_are_reported() {
+        QFETCH(QString, case_name);
+        QFETCH(bool, profile_after);
+        QString base = base_;
+        if (case_name == "base is under a file") {
+            put(tmp_.filePath("plain"), "x");
+            base = tmp_.filePath("plain/app");
+        }
+        const Storage s(base, appdata_);
+        if (case_name == "flag is a folder") {
+            QVERIFY(QDir().mkpath(s.profile_flag_path() + "/inside"));
+            put(s.profile_config_path(), "PRO");
+        }
+        if (case_name == "profile config is a folder") {
+            put(s.portable_config_path(), "PORT");
+            QVERIFY(QDir().mkpath(s.profile_config_path() + "/inside"));
+        }
+        const IoResult r = switch_storage_mode(s);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(s.using_profile_mode(), profile_after);
+        if (case_name == "flag is a folder")  // stopped before the copy
+            QVERIFY(!QFileInfo::exists(s.portable_config_path()));
+        if (case_name == "profile config is a folder")  // the flag step stays done
+            QCOMPARE(bytes_of(s.profile_flag_path()), QByteArray("profile"));
+    }
+
+    void unwritable_program_folder_means_profile() {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        const Storage s(base_, appdata_);
+        put(s.profile_config_path(), "PRO");
+        QFile::setPermissions(base_, QFile::ReadOwner | QFile::ExeOwner);
+        const bool profile = s.using_profile_mode();
+        const QString config = s.get_config_path();
+        const IoResult r = switch_storage_mode(s);
+        QFile::setPermissions(base_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(profile);
+        QCOMPARE(config, appdata_ + "/tavrel_config.json");
+        // Portable mode cannot be had here; saying it switched would be a lie.
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+#else
+        QSKIP("needs Unix permissions");
+#endif
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStorage)
+#include "test_storage.moc"
