@@ -179,13 +179,24 @@ void TavrelApp::exit_app() {
 void TavrelApp::load_config() {
     const QString path = storage().get_config_path();
     LoadOutcome outcome = load_config_file(path, *this);
-    if (outcome.status == LoadStatus::Unreadable) {
+    keep_config_untouched = false;
+    if (outcome.should_preserve()) {
         // Keep what the user had before the next save replaces it with the built-in state.
+        const QString why = outcome.error.isEmpty()
+                                ? QStringLiteral("its categories could not be used")
+                                : outcome.error;
         QString kept = preserve_unreadable_config(path, ctx.clock());
-        status_text = kept.isEmpty()
-                          ? QStringLiteral("Configuration file could not be read (%1)").arg(outcome.error)
-                          : QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                                .arg(outcome.error, kept);
+        if (kept.isEmpty()) {
+            // Without a copy, overwriting the file would destroy it: saves stay off.
+            keep_config_untouched = true;
+            status_text =
+                QStringLiteral("Configuration file could not be read (%1) and could not be copied; "
+                               "it is left untouched and changes are not saved")
+                    .arg(why);
+        } else {
+            status_text = QStringLiteral("Configuration file could not be read (%1); kept as %2")
+                              .arg(why, kept);
+        }
         render_status();
     }
 }
@@ -198,7 +209,9 @@ bool TavrelApp::save_config() {
         if (!verifier.empty()) credentials_pin = verifier;
     }
     IoResult result =
-        save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
+        keep_config_untouched
+            ? IoResult::failure(QStringLiteral("the unreadable configuration file is left untouched"))
+            : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
     QString before = save_error;
     save_error = result.ok ? QString() : result.error;
     if (before != save_error) render_status();

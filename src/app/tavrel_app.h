@@ -268,6 +268,8 @@ public:
     // The last text given to set_status, and why the last save failed (empty after success).
     QString status_text;
     QString save_error;
+    // Set when an unusable configuration file could not be kept aside: saving would destroy it.
+    bool keep_config_untouched = false;
 
 private:
     void render_status();

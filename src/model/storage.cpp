@@ -6,8 +6,10 @@
 
 namespace tavrel {
 
-Storage::Storage(QString base_dir, QString appdata_dir)
-    : base_dir_(std::move(base_dir)), appdata_dir_(std::move(appdata_dir)) {}
+Storage::Storage(QString base_dir, QString appdata_dir, bool system_install)
+    : base_dir_(std::move(base_dir)),
+      appdata_dir_(std::move(appdata_dir)),
+      system_install_(system_install) {}
 
 Storage Storage::from_environment(const QString& executable_dir) {
     QString parent = qEnvironmentVariable("APPDATA");
@@ -21,7 +23,13 @@ Storage Storage::from_environment(const QString& executable_dir) {
 #endif
     QString appdata = parent.isEmpty() ? QDir(executable_dir).filePath(PROFILE_FOLDER_NAME)
                                        : QDir(parent).filePath(PROFILE_FOLDER_NAME);
-    return Storage(executable_dir, appdata);
+    bool system_install = false;
+#ifndef Q_OS_WIN
+    // A packaged program lives under /usr; its folder is never the place for user data.
+    const QString canonical = QFileInfo(executable_dir).canonicalFilePath();
+    system_install = canonical.startsWith(QLatin1String("/usr/"));
+#endif
+    return Storage(executable_dir, appdata, system_install);
 }
 
 QString Storage::profile_flag_path() const {
@@ -36,7 +44,7 @@ bool Storage::using_profile_mode() const {
     if (flag_present())
         return true;
     QFileInfo base(base_dir_);
-    return base.exists() && !base.isWritable();
+    return system_install_ || (base.exists() && !base.isWritable());
 }
 
 QString Storage::storage_dir() const {

@@ -16,7 +16,9 @@ inline constexpr const char* LATEST_BACKUP_FILE = "tavrel_backup_latest.json";
 class Storage {
   public:
     // base_dir: the folder of the executable; appdata_dir: the profile data folder.
-    Storage(QString base_dir, QString appdata_dir);
+    // system_install: the executable sits in a system folder (an installed package), where even
+    // an administrator's changes must not land.
+    Storage(QString base_dir, QString appdata_dir, bool system_install = false);
 
     // The folders of a normal run: the executable's folder, and "Tavrel" inside APPDATA (on
     // systems without APPDATA: inside $XDG_DATA_HOME, or ~/.local/share when that is unset or
@@ -46,6 +48,7 @@ class Storage {
   private:
     QString base_dir_;
     QString appdata_dir_;
+    bool system_install_ = false;
 };
 
 }  // namespace tavrel

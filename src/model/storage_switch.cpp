@@ -37,8 +37,8 @@ IoResult switch_storage_mode(const Storage& storage) {
         // send the user's next changes to a place they do not expect.
         if (storage.using_profile_mode())
             return IoResult::failure(
-                QStringLiteral("the folder %1 cannot be written, so portable mode is not "
-                               "available")
+                QStringLiteral("the program folder %1 cannot hold user data (it is not "
+                               "writable or is a system folder), so portable mode is not available")
                     .arg(QDir::toNativeSeparators(storage.base_dir())));
         return {};
     }

@@ -237,6 +237,17 @@ class TestStorage : public QObject {
         QSKIP("needs Unix permissions");
 #endif
     }
+
+    void system_install_keeps_data_in_the_profile() {
+        // An installed program, run even by an administrator, never writes beside itself.
+        const Storage s(base_, appdata_, true);
+        QVERIFY(s.using_profile_mode());
+        QCOMPARE(s.get_config_path(), appdata_ + "/tavrel_config.json");
+        QVERIFY(!switch_storage_mode(s).ok);
+        QVERIFY(s.using_profile_mode());
+        QVERIFY(!Storage::from_environment(QStringLiteral("/usr/bin")).portable_config_path().isEmpty());
+        QVERIFY(Storage::from_environment(QStringLiteral("/usr/bin")).using_profile_mode());
+    }
 };
 
 QTEST_APPLESS_MAIN(TestStorage)
