@@ -8,7 +8,16 @@
 #include <QTabWidget>
 #include <QtTest>
 
+// GCC 12 reports a false "may be used uninitialized" for the optional<QString> answer queue
+// of the scripted dialogs when it inlines them here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "app/app_fixture.h"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include "app/main_window.h"
 #include "editing/archive_manager.h"
 #include "model/vocabulary.h"

@@ -134,10 +134,10 @@ class TestCategoryOps : public QObject {
         const Json data_before = app.data;
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
-        if (cancel)
-            f.dialogs.text_answers.push_back(std::nullopt);
-        else
-            f.dialogs.text_answers.push_back(answer);
+        std::optional<QString> reply;
+        if (!cancel)
+            reply = answer;
+        f.dialogs.text_answers.push_back(reply);
         click(rename ? app.rename_cat_btn : app.add_cat_btn);
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(app.data, data_before);
@@ -169,7 +169,10 @@ class TestCategoryOps : public QObject {
         f.dialogs.on_open = [&](const DialogCall&) {
             during = app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         };
-        f.dialogs.text_answers.push_back(cancel ? std::nullopt : std::optional<QString>("Named"));
+        std::optional<QString> reply;
+        if (!cancel)
+            reply = QStringLiteral("Named");
+        f.dialogs.text_answers.push_back(reply);
         click(rename ? app.rename_cat_btn : app.add_cat_btn);
         QVERIFY(during.has_value());
         QCOMPARE(*during, false);
