@@ -187,6 +187,16 @@ public:
     void rename_category();
     void archive_current_category();
     void open_archive_manager();
+    // The Archive Manager's list operations; index is a position in the archive list.
+    void restore_archived_snippet(int index);
+    void delete_archived_snippet_permanently(int index);
+    void restore_archived_category(int index);
+    void delete_archived_category_permanently(int index);
+    // Name prompt of add/rename: always-on-top is off while it is open. nullopt when cancelled.
+    std::optional<QString> prompt_category_name(const QString& title, const QString& prompt,
+                                                const QString& initial = {});
+    // The open Archive Manager, if any (it is modal, so there is at most one).
+    QPointer<class ArchiveManager> archive_manager;
 
     // ---- exchange files and backups -------------------------------------------------------
     void export_current_category();

@@ -1,13 +1,141 @@
-// Category operations and the Archive Manager.
+// Category operations and the archive: the model changes the lists, these functions ask the
+// questions, save, rebuild the tabs and report.
 
+#include "app/dialogs.h"
+#include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "editing/archive_manager.h"
+#include "model/operations.h"
 
 namespace tavrel {
 
-void TavrelApp::add_category() {}
-void TavrelApp::duplicate_category() {}
-void TavrelApp::rename_category() {}
-void TavrelApp::archive_current_category() {}
-void TavrelApp::open_archive_manager() {}
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+std::optional<QString> TavrelApp::prompt_category_name(const QString& title, const QString& prompt,
+                                                       const QString& initial) {
+    // A topmost main window would cover the prompt on some window managers.
+    apply_topmost(false);
+    std::optional<QString> answer = dialogs().ask_text(root, title, prompt, initial, false);
+    apply_topmost();
+    return answer;
+}
+
+void TavrelApp::add_category() {
+    const std::optional<QString> answer =
+        prompt_category_name(QStringLiteral("Add Category"), QStringLiteral("Category Name:"));
+    if (!answer)
+        return;
+    const std::optional<int> added = tavrel::add_category(data, answer->toStdString());
+    if (!added)
+        return;
+    save_config();
+    refresh_tabs(*added);
+    set_status(QStringLiteral("Category added"));
+}
+
+void TavrelApp::duplicate_category() {
+    const Json* current = get_current_category();
+    if (!current)
+        return;
+    const int index = get_current_tab_index();
+    if (!ensure_credentials_access(category_name(*current)))
+        return;
+    const std::optional<int> copy = tavrel::duplicate_category(data, index);
+    if (!copy)
+        return;
+    save_config();
+    refresh_tabs(*copy);
+    set_status(QStringLiteral("Category duplicated"));
+}
+
+void TavrelApp::rename_category() {
+    const Json* current = get_current_category();
+    if (!current)
+        return;
+    const int index = get_current_tab_index();
+    const std::string old_name = category_name(*current);
+    if (!ensure_credentials_access(old_name))
+        return;
+    const std::optional<QString> answer = prompt_category_name(
+        QStringLiteral("Rename Category"), QStringLiteral("New category name:"), qs(old_name));
+    if (!answer)
+        return;
+    if (!tavrel::rename_category(data, index, answer->toStdString()))
+        return;
+    save_config();
+    refresh_tabs(index);
+    set_status(QStringLiteral("Category renamed"));
+}
+
+void TavrelApp::archive_current_category() {
+    const int index = get_current_tab_index();
+    switch (check_archive_category(data, index)) {
+        case ArchiveCategoryCheck::no_category:
+            return;
+        case ArchiveCategoryCheck::protected_name:
+            dialogs().info(root, QStringLiteral("Protected Category"),
+                           QStringLiteral("Tickets, Emails, and Credentials cannot be archived."));
+            return;
+        case ArchiveCategoryCheck::allowed:
+            break;
+    }
+    if (!dialogs().ask_yes_no(root, QStringLiteral("Archive Category"),
+                              qs(archive_category_question(data[index]))))
+        return;
+    const std::optional<int> select = archive_category(data, archived_categories, index);
+    if (!select)
+        return;
+    save_config();
+    refresh_tabs(*select);
+    set_status(QStringLiteral("Category archived"));
+}
+
+void TavrelApp::open_archive_manager() {
+    if (archive_manager) {
+        archive_manager->raise();
+        archive_manager->activateWindow();
+        return;
+    }
+    archive_manager = new ArchiveManager(*this);
+    archive_manager->show();
+    archive_manager->raise();
+    archive_manager->activateWindow();
+}
+
+// The four list operations report nothing on the status line.
+
+void TavrelApp::restore_archived_snippet(int index) {
+    const std::optional<int> target =
+        tavrel::restore_archived_snippet(data, archived_snippets, index);
+    if (!target)
+        return;
+    save_config();
+    refresh(*target);
+}
+
+void TavrelApp::delete_archived_snippet_permanently(int index) {
+    if (tavrel::delete_archived_snippet_permanently(archived_snippets, index))
+        save_config();
+}
+
+void TavrelApp::restore_archived_category(int index) {
+    const std::optional<int> restored =
+        tavrel::restore_archived_category(data, archived_categories, index);
+    if (!restored)
+        return;
+    save_config();
+    refresh_tabs(*restored);
+}
+
+void TavrelApp::delete_archived_category_permanently(int index) {
+    if (tavrel::delete_archived_category_permanently(archived_categories, index))
+        save_config();
+}
 
 }  // namespace tavrel
