@@ -46,8 +46,7 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 
     root->winId();  // the native window exists from here on, still hidden
     root_hwnd = backend().find_window_by_title(APP_TITLE.toStdString());
-    if (!root_hwnd)
-        root_hwnd = static_cast<platform::WindowHandle>(root->winId());
+    if (!root_hwnd) root_hwnd = static_cast<platform::WindowHandle>(root->winId());
 
     build_ui();
     apply_theme();
@@ -83,8 +82,7 @@ void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     apply_geometry_string();
     root->show();
-    if (start_minimized && TRAY_AVAILABLE)
-        QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
+    if (start_minimized && TRAY_AVAILABLE) QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
     QCoreApplication::processEvents();
     if (truth(pin_corner))
         move_to_corner(pin_corner, false);
@@ -96,9 +94,7 @@ void TavrelApp::finish_startup() {
         QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
 }
 
-int TavrelApp::run() {
-    return QApplication::exec();
-}
+int TavrelApp::run() { return QApplication::exec(); }
 
 // ---- status line ---------------------------------------------------------------------------
 
@@ -108,8 +104,7 @@ void TavrelApp::set_status(const QString& text) {
 }
 
 void TavrelApp::render_status() {
-    if (!status_label)
-        return;
+    if (!status_label) return;
     if (save_error.isEmpty()) {
         status_label->setText(status_text);
         status_label->setToolTip(QString());
@@ -125,24 +120,21 @@ void TavrelApp::render_status() {
 // ---- tabs ----------------------------------------------------------------------------------
 
 int TavrelApp::get_current_tab_index() const {
-    if (!tabs)
-        return 0;
+    if (!tabs) return 0;
     int i = tabs->currentIndex();
     return i < 0 ? 0 : i;
 }
 
 Json* TavrelApp::get_current_category() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size()))
-        return nullptr;
+    if (i < 0 || i >= static_cast<int>(data.size())) return nullptr;
     return &data[i];
 }
 
 void TavrelApp::post_tab_changed() {
     // The notebook reports a change through the event loop, once the handler that changed it
     // has finished; a rebuild that changes the tab many times reports it once.
-    if (tab_change_posted_)
-        return;
+    if (tab_change_posted_) return;
     tab_change_posted_ = true;
     QMetaObject::invokeMethod(
         this,
@@ -162,8 +154,7 @@ void TavrelApp::on_tab_changed() {
 }
 
 void TavrelApp::jump_to_tab(int index) {
-    if (index < 0 || index >= static_cast<int>(data.size()))
-        return;
+    if (index < 0 || index >= static_cast<int>(data.size())) return;
     {
         QSignalBlocker block(tabs);
         tabs->setCurrentIndex(index);
@@ -171,9 +162,7 @@ void TavrelApp::jump_to_tab(int index) {
     on_tab_changed();
 }
 
-void TavrelApp::on_configure() {
-    schedule_save_config();
-}
+void TavrelApp::on_configure() { schedule_save_config(); }
 
 void TavrelApp::on_window_close() {
     if (TRAY_AVAILABLE)
@@ -198,11 +187,10 @@ void TavrelApp::load_config() {
     if (outcome.status == LoadStatus::Unreadable) {
         // Keep what the user had before the next save replaces it with the built-in state.
         QString kept = preserve_unreadable_config(path, ctx.clock());
-        status_text =
-            kept.isEmpty()
-                ? QStringLiteral("Configuration file could not be read (%1)").arg(outcome.error)
-                : QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                      .arg(outcome.error, kept);
+        status_text = kept.isEmpty()
+                          ? QStringLiteral("Configuration file could not be read (%1)").arg(outcome.error)
+                          : QStringLiteral("Configuration file could not be read (%1); kept as %2")
+                                .arg(outcome.error, kept);
         render_status();
     }
 }
@@ -212,56 +200,47 @@ bool TavrelApp::save_config() {
     // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
     if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
         std::string verifier = make_pin_verifier(credentials_pin);
-        if (!verifier.empty())
-            credentials_pin = verifier;
+        if (!verifier.empty()) credentials_pin = verifier;
     }
-    IoResult result = save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
+    IoResult result =
+        save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
     QString before = save_error;
     save_error = result.ok ? QString() : result.error;
-    if (before != save_error)
-        render_status();
+    if (before != save_error) render_status();
     return result.ok;
 }
 
 void TavrelApp::schedule_save_config() {
-    if (!startup_complete)
-        return;
+    if (!startup_complete) return;
     pending_save_job->start();  // restarting cancels the pending one
 }
 
 void TavrelApp::capture_current_geometry() {
-    if (!root || !root->isVisible())
-        return;
+    if (!root || !root->isVisible()) return;
     if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const int w = root->width(), h = root->height();
-    if (w <= 1 || h <= 1)
-        return;
+    if (w <= 1 || h <= 1) return;
     window_width = w;
     window_height = h;
     window_x = root->x();
     window_y = root->y();
 }
 
-QString TavrelApp::build_geometry_string() const {
-    return tavrel::build_geometry_string(*this);
-}
+QString TavrelApp::build_geometry_string() const { return tavrel::build_geometry_string(*this); }
 
 void TavrelApp::apply_geometry_string() {
-    if (lock_window_size)
-        root->setFixedSize(window_width, window_height);
+    if (lock_window_size) root->setFixedSize(window_width, window_height);
     root->resize(window_width, window_height);
     root->move(window_x, window_y);
     // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
     // at the time. Right after the window is mapped the window manager may not have framed it
     // yet, so the client lands where the frame should be and each start saves a spot a frame's
     // width off. Once the frame is known, put it where it was asked for.
-    if (!root->isVisible())
-        return;
+    if (!root->isVisible()) return;
     const QPoint want(window_x, window_y);
     QTimer::singleShot(FRAME_SETTLE_MS, root, [w = root, want] {
-        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want)
-            w->move(want);
+        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want) w->move(want);
     });
 }
 
@@ -282,8 +261,7 @@ void TavrelApp::apply_topmost(std::optional<bool> on) {
     const bool visible = root->isVisible();
     root->setWindowFlag(Qt::WindowStaysOnTopHint, want);
     // Changing a window flag hides a shown window.
-    if (visible)
-        root->show();
+    if (visible) root->show();
 }
 
 }  // namespace tavrel
