@@ -113,5 +113,7 @@ python3 - "$TMP/app/tavrel_config.json" <<'EOF' || fail "saved configuration is 
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
 assert d["start_minimized"] is True, d
+# Hidden at start and shown again, the window keeps its place.
+assert [d[k] for k in ("window_width", "window_height", "window_x", "window_y")] == [720, 780, 100, 100], d
 EOF
 echo "tray icon shown, Show and Exit work"
