@@ -1,17 +1,170 @@
 // Always on top, corner pin, size lock and the tray icon.
 
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+
+#include "app/main_window.h"
 #include "app/tavrel_app.h"
 
 namespace tavrel {
 
-void TavrelApp::move_to_corner(const Json&, bool) {}
-void TavrelApp::clear_pin_corner() {}
-void TavrelApp::toggle_always_on_top() {}
-void TavrelApp::toggle_lock_window_size() {}
-void TavrelApp::toggle_start_minimized() {}
-void TavrelApp::ensure_tray_icon() {}
-void TavrelApp::hide_to_tray() {}
-void TavrelApp::show_from_tray() {}
-void TavrelApp::stop_tray_icon() {}
+namespace {
+
+// Keeps a bottom-pinned window clear of a taskbar at the bottom edge.
+constexpr int PIN_BOTTOM_GAP = 50;
+constexpr int TRAY_IMAGE_SIZE = 64;
+
+QString corner_words(const Json& corner) {
+    QString name = corner.is_string() ? QString::fromStdString(corner.get<std::string>())
+                                      : QString::fromStdString(corner.dump());
+    return name.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+// The screen the window is on counts; a window not yet placed anywhere uses the primary one.
+QRect screen_rect_of(QWidget* w) {
+    QScreen* s = w->screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+
+}  // namespace
+
+QPoint TavrelApp::corner_position(const Json& corner, const QRect& screen, const QSize& window) {
+    const std::string name = corner.is_string() ? corner.get<std::string>() : std::string();
+    const bool left = name == "top_left" || name == "bottom_left";
+    const bool top = name == "top_left" || name == "top_right";
+    const int x = left ? 0 : std::max(0, screen.width() - window.width());
+    const int y = top ? 0 : std::max(0, screen.height() - window.height() - PIN_BOTTOM_GAP);
+    return {screen.x() + x, screen.y() + y};
+}
+
+void TavrelApp::move_to_corner(const Json& corner, bool save) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QSize size = root->size();
+    const QRect screen = screen_rect_of(root);
+    if (screen.isEmpty())
+        return;
+    const QPoint pos = corner_position(corner, screen, size);
+    pin_corner = corner;
+    window_width = size.width();
+    window_height = size.height();
+    window_x = pos.x();
+    window_y = pos.y();
+    apply_geometry_string();
+    if (!save)
+        return;
+    save_config();
+    set_status(QStringLiteral("Pinned to %1").arg(corner_words(corner)));
+}
+
+void TavrelApp::clear_pin_corner() {
+    pin_corner = nullptr;
+    save_config();
+    set_status(QStringLiteral("Corner pin cleared"));
+}
+
+void TavrelApp::toggle_always_on_top() {
+    always_on_top = !always_on_top;
+    apply_topmost();
+    refresh_more_menu();
+    save_config();
+    set_status(QStringLiteral("Always-on-top updated"));
+}
+
+void TavrelApp::toggle_lock_window_size() {
+    lock_window_size = !lock_window_size;
+    apply_size_lock();
+    refresh_more_menu();
+    save_config();
+    set_status(QStringLiteral("Window size lock updated"));
+}
+
+void TavrelApp::toggle_start_minimized() {
+    start_minimized = !start_minimized;
+    refresh_more_menu();
+    save_config();
+    set_status(QStringLiteral("Start minimized updated"));
+}
+
+QImage TavrelApp::create_tray_image() const {
+    if (!TRAY_AVAILABLE)
+        return QImage();
+    QImage img(TRAY_IMAGE_SIZE, TRAY_IMAGE_SIZE, QImage::Format_RGBA8888);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    // Hard edges: the image is small and the shapes sit on whole pixels.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 120, 200, 255));
+    // Pixels 8..56 inclusive on both axes.
+    p.drawRoundedRect(QRectF(8, 8, 49, 49), 10, 10);
+    const QColor white(255, 255, 255, 255);
+    p.fillRect(QRect(QPoint(18, 18), QPoint(46, 24)), white);
+    p.fillRect(QRect(QPoint(18, 28), QPoint(46, 34)), white);
+    p.fillRect(QRect(QPoint(18, 38), QPoint(38, 44)), white);
+    p.end();
+    return img;
+}
+
+void TavrelApp::ensure_tray_icon() {
+    if (!TRAY_AVAILABLE || tray_icon)
+        return;
+    const QImage image = create_tray_image();
+
+    // Qt's tray icon lives on the event loop; its entries still only post their work, so
+    // nothing runs inside the menu's own signal handling.
+    tray_menu = new QMenu();
+    tray_menu->addAction(QStringLiteral("Show"), this,
+                         [this] { QTimer::singleShot(0, this, &TavrelApp::show_from_tray); });
+    tray_menu->addAction(QStringLiteral("Exit"), this,
+                         [this] { QTimer::singleShot(0, this, &TavrelApp::exit_app); });
+
+    tray_icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), this);
+    tray_icon->setObjectName(QStringLiteral("tavrel"));
+    tray_icon->setToolTip(QStringLiteral("Tavrel"));
+    tray_icon->setContextMenu(tray_menu);
+    // A plain click on the icon brings the window back, like "Show".
+    connect(tray_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+                    QTimer::singleShot(0, this, &TavrelApp::show_from_tray);
+            });
+    tray_icon->show();
+}
+
+void TavrelApp::stop_tray_icon() {
+    if (!tray_icon)
+        return;
+    tray_icon->hide();
+    delete tray_icon;
+    tray_icon = nullptr;
+    delete tray_menu;
+    tray_menu = nullptr;
+}
+
+void TavrelApp::hide_to_tray() {
+    if (!TRAY_AVAILABLE)
+        return;
+    ensure_tray_icon();
+    // A hidden window's geometry is not read by later saves; keep the place it had.
+    capture_current_geometry();
+    root->hide();
+    set_status(QStringLiteral("Hidden to tray"));
+}
+
+void TavrelApp::show_from_tray() {
+    root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+    root->show();
+    apply_topmost();
+    root->raise();
+    root->activateWindow();
+    set_status(QStringLiteral("Restored from tray"));
+}
 
 }  // namespace tavrel

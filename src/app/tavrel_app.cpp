@@ -15,6 +15,11 @@
 
 namespace tavrel {
 
+namespace {
+// Time a window manager gets to frame a newly shown window.
+constexpr int FRAME_SETTLE_MS = 200;
+}  // namespace
+
 TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     TRAY_AVAILABLE = ctx.tray_available;
 
@@ -241,6 +246,15 @@ void TavrelApp::apply_geometry_string() {
     if (lock_window_size) root->setFixedSize(window_width, window_height);
     root->resize(window_width, window_height);
     root->move(window_x, window_y);
+    // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
+    // at the time. Right after the window is mapped the window manager may not have framed it
+    // yet, so the client lands where the frame should be and each start saves a spot a frame's
+    // width off. Once the frame is known, put it where it was asked for.
+    if (!root->isVisible()) return;
+    const QPoint want(window_x, window_y);
+    QTimer::singleShot(FRAME_SETTLE_MS, root, [w = root, want] {
+        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want) w->move(want);
+    });
 }
 
 void TavrelApp::apply_size_lock() {

@@ -170,6 +170,12 @@ public:
     // Applies always_on_top (or the given state) to the main window.
     void apply_topmost(std::optional<bool> on = std::nullopt);
     void apply_size_lock();
+    // Top-left point for a window of `window` size pinned to `corner` of `screen`; any other
+    // truthy value counts as bottom right. Never left of or above the screen.
+    static QPoint corner_position(const Json& corner, const QRect& screen, const QSize& window);
+    // The 64 x 64 tray image; a null image where there is no tray.
+    QImage create_tray_image() const;
+    QMenu* tray_menu = nullptr;
 
     // ---- snippet editor and snippet operations --------------------------------------------
     void add_snippet(int cat_idx);
