@@ -34,6 +34,11 @@ void use_native_palette(QWidget* w) {
             pal.setBrush(group, role, app.brush(group, role));
         }
     w->setPalette(pal);
+    // A label shows its own background, so its text stays readable on either theme's bar.
+    if (qobject_cast<QLabel*>(w)) {
+        w->setAutoFillBackground(true);
+        w->setContentsMargins(3, 1, 3, 1);
+    }
 }
 
 }  // namespace
