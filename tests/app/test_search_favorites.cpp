@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -78,16 +79,18 @@ class TestSearchFavorites : public QObject {
                               "Work", "copyonly", "manual",
                               {snip("Alpha", "one"), snip("Beta", "two"), snip("Gamma", "abc")})}));
         QSignalSpy resets(app.board_models[0], &QAbstractItemModel::modelReset);
-        for (char c : std::string("ab")) {
+        QElapsedTimer since_last_key;
+        for (char c : std::string("abC")) {
+            if (c != 'a')
+                QTest::qWait(20);  // well inside the debounce: each key restarts it
             QTest::keyClick(app.search_entry, c);
-            QTest::qWait(60);  // shorter than the debounce: each key restarts it
+            since_last_key.start();
+            QVERIFY(app.search_job->isActive());
         }
-        QTest::keyClick(app.search_entry, 'C');
         QCOMPARE(resets.count(), 0);
         QVERIFY(app.search_text.empty());  // still the previous search
-        QTest::qWait(90);
-        QCOMPARE(resets.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 1000);
+        QVERIFY(since_last_key.elapsed() >= 120);
         QCOMPARE(app.search_text, std::string("abc"));
         QTest::qWait(200);
         QCOMPARE(resets.count(), 1);
