@@ -41,6 +41,11 @@ void use_native_palette(QWidget* w) {
     }
 }
 
+// 1 px above and below the caption, plus the bevel.
+int favorite_button_height(const QFont& font) {
+    return QFontMetrics(font).height() + 2 * 1 + 2 * 3;
+}
+
 }  // namespace
 
 void TavrelApp::on_search_changed() {
@@ -74,6 +79,11 @@ void TavrelApp::render_favorites_bar() {
         delete item;
     }
 
+    // As tall with "None" as with buttons, so the header does not jump when favourites come and go.
+    const QMargins m = layout->contentsMargins();
+    favorites_bar->setMinimumHeight(favorite_button_height(favorites_bar->font()) + m.top() +
+                                    m.bottom());
+
     auto* title = new QLabel(QStringLiteral("★ Favorites:"), favorites_bar);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     use_native_palette(title);
@@ -102,11 +112,10 @@ void TavrelApp::render_favorites_bar() {
             new QPushButton(QString(plain).replace('&', QStringLiteral("&&")), favorites_bar);
         button->setObjectName(QStringLiteral("favorite_button_%1").arg(n + 1));
         use_native_palette(button);
-        // Snug inner spacing of 4 px left and right and 1 px above and below the caption, plus
-        // the bevel; the style's own minimum width would make short captions wide.
-        const QFontMetrics fm(button->font());
-        button->setFixedSize(fm.horizontalAdvance(plain) + 2 * 4 + 2 * 4,
-                             fm.height() + 2 * 1 + 2 * 3);
+        // Snug inner spacing of 4 px left and right, plus the bevel; the style's own minimum
+        // width would make short captions wide.
+        button->setFixedSize(QFontMetrics(button->font()).horizontalAdvance(plain) + 2 * 4 + 2 * 4,
+                             favorite_button_height(button->font()));
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
