@@ -227,6 +227,7 @@ void TavrelApp::build_ui() {
     render_status();
 
     refresh_more_menu();
+    install_tab_drag_filter();
 }
 
 void TavrelApp::refresh_more_menu() {

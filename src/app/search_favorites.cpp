@@ -1,14 +1,153 @@
 // Search, the favourites bar and the favourite hotkeys.
 
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "app/tavrel_app.h"
+#include "model/text_rules.h"
 
 namespace tavrel {
 
-void TavrelApp::on_search_changed() {}
-void TavrelApp::apply_search() {}
-void TavrelApp::clear_search() {}
-void TavrelApp::render_favorites_bar() {}
-void TavrelApp::run_favorite_by_indices(int, int) {}
-void TavrelApp::run_favorite_hotkey(int) {}
+namespace {
+
+constexpr int FAVORITES_BAR_MAX = 8;
+
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The bar itself wears the theme; its label and buttons keep the toolkit's own colours, so
+// every role is set explicitly to stop the bar's palette from reaching them.
+void use_native_palette(QWidget* w) {
+    const QPalette app = QApplication::palette();
+    QPalette pal;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            auto group = static_cast<QPalette::ColorGroup>(g);
+            auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole)
+                continue;
+            pal.setBrush(group, role, app.brush(group, role));
+        }
+    w->setPalette(pal);
+    // A label shows its own background, so its text stays readable on either theme's bar.
+    if (qobject_cast<QLabel*>(w)) {
+        w->setAutoFillBackground(true);
+        w->setContentsMargins(3, 1, 3, 1);
+    }
+}
+
+// 1 px above and below the caption, plus the bevel.
+int favorite_button_height(const QFont& font) {
+    return QFontMetrics(font).height() + 2 * 1 + 2 * 3;
+}
+
+}  // namespace
+
+void TavrelApp::on_search_changed() {
+    // Restarting a single-shot timer cancels the pending run.
+    search_job->start(SEARCH_DEBOUNCE_MS);
+}
+
+void TavrelApp::apply_search() {
+    search_text = lower_text(trim_text(search_entry->text().toStdString()));
+    refresh(get_current_tab_index());
+}
+
+void TavrelApp::clear_search() {
+    // Emptying an already empty box emits no change, yet it still counts as one.
+    if (search_entry->text().isEmpty())
+        on_search_changed();
+    else
+        search_entry->clear();
+}
+
+void TavrelApp::render_favorites_bar() {
+    auto* layout = qobject_cast<QBoxLayout*>(favorites_bar->layout());
+    if (!layout)
+        return;
+    // A bar button may be the sender of the click that led here: delete later, not now.
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+
+    // As tall with "None" as with buttons, so the header does not jump when favourites come and go.
+    const QMargins m = layout->contentsMargins();
+    favorites_bar->setMinimumHeight(favorite_button_height(favorites_bar->font()) + m.top() +
+                                    m.bottom());
+
+    auto* title = new QLabel(QStringLiteral("★ Favorites:"), favorites_bar);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    use_native_palette(title);
+    layout->addWidget(title);
+    layout->addSpacing(6);
+
+    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
+    if (favorites.empty()) {
+        auto* none = new QLabel(QStringLiteral("None"), favorites_bar);
+        none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        use_native_palette(none);
+        layout->addWidget(none);
+        layout->addStretch(1);
+        return;
+    }
+
+    const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
+    for (int n = 0; n < shown; ++n) {
+        const FavoriteEntry& fav = favorites[n];
+        std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
+        if (label.empty())
+            label = "Unnamed";
+        const QString plain = QStringLiteral("%1. %2").arg(n + 1).arg(qs(label));
+        // "&" would otherwise turn into a keyboard mnemonic.
+        auto* button =
+            new QPushButton(QString(plain).replace('&', QStringLiteral("&&")), favorites_bar);
+        button->setObjectName(QStringLiteral("favorite_button_%1").arg(n + 1));
+        use_native_palette(button);
+        // Snug inner spacing of 4 px left and right, plus the bevel; the style's own minimum
+        // width would make short captions wide.
+        button->setFixedSize(QFontMetrics(button->font()).horizontalAdvance(plain) + 2 * 4 + 2 * 4,
+                             favorite_button_height(button->font()));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        const int ci = fav.cat_idx, si = fav.snip_idx;
+        connect(button, &QPushButton::clicked, this,
+                [this, ci, si] { run_favorite_by_indices(ci, si); });
+        layout->addWidget(button);
+        layout->addSpacing(4);
+    }
+    layout->addStretch(1);
+}
+
+void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
+    if (cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
+        return;
+    const Json& cat = data[cat_idx];
+    const Json& snippets = category_snippets(cat);
+    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
+        return;
+    const Json& s = snippets[snip_idx];
+    // Copies: the guard may re-render, and the action must not read a record that moved.
+    const std::string name = category_name(cat);
+    const std::string mode = get_snippet_effective_mode(cat, s);
+    const std::string text = snippet_text(s);
+    run_snippet_action(name, mode, text);
+}
+
+void TavrelApp::run_favorite_hotkey(int position) {
+    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
+    if (position < 0 || position >= static_cast<int>(favorites.size()))
+        return;
+    run_favorite_by_indices(favorites[position].cat_idx, favorites[position].snip_idx);
+}
 
 }  // namespace tavrel

@@ -156,6 +156,8 @@ public:
     void tab_press(const PointerEvent& e);
     void tab_motion(const PointerEvent& e);
     void tab_release(const PointerEvent& e);
+    // Routes the left-button events of the tab row to tab_press/motion/release.
+    void install_tab_drag_filter();
 
     // ---- placement and tray ---------------------------------------------------------------
     void move_to_corner(const Json& corner, bool save = true);

@@ -1,0 +1,258 @@
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/board.h"
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "model/pin.h"
+#include "model/vocabulary.h"
+
+using namespace tavrel;
+using namespace tavrel::testing;
+
+namespace {
+
+Json snip(const std::string& label, const std::string& text, bool fav = false) {
+    return make_snippet(label, text, fav);
+}
+
+// Captions of the snippet rows of a board, in display order.
+QStringList shown_labels(TavrelApp& app, int ci) {
+    QStringList out;
+    BoardModel* m = app.board_models.at(ci);
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->row(r).kind == RowKind::Snippet)
+            out << m->row(r).text;
+    return out;
+}
+
+// Texts of the favourites bar, left to right.
+QStringList bar_texts(TavrelApp& app) {
+    QStringList out;
+    QLayout* l = app.favorites_bar->layout();
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget* w = l->itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            out << label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            out << button->text();
+    }
+    return out;
+}
+
+QPushButton* bar_button(TavrelApp& app, int n) {
+    return app.favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_%1").arg(n));
+}
+
+// Starts the app on the given categories, shown and settled.
+TavrelApp& start_with(AppFixture& f, Json data) {
+    TavrelApp& app = f.start();
+    app.data = std::move(data);
+    app.refresh_tabs(0);
+    QCoreApplication::processEvents();
+    app.root->activateWindow();
+    QCoreApplication::processEvents();
+    return app;
+}
+
+void press_alt(TavrelApp& app, int digit) {
+    QTest::keyClick(app.search_entry, static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::AltModifier);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class TestSearchFavorites : public QObject {
+    Q_OBJECT
+  private slots:
+    void typing_renders_once_after_the_last_key() {
+        AppFixture f;
+        TavrelApp& app =
+            start_with(f, Json::array({make_category(
+                              "Work", "copyonly", "manual",
+                              {snip("Alpha", "one"), snip("Beta", "two"), snip("Gamma", "abc")})}));
+        QSignalSpy resets(app.board_models[0], &QAbstractItemModel::modelReset);
+        QElapsedTimer since_last_key;
+        for (char c : std::string("abC")) {
+            if (c != 'a')
+                QTest::qWait(20);  // well inside the debounce: each key restarts it
+            QTest::keyClick(app.search_entry, c);
+            since_last_key.start();
+            QVERIFY(app.search_job->isActive());
+        }
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(app.search_text.empty());  // still the previous search
+        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 1000);
+        QVERIFY(since_last_key.elapsed() >= 120);
+        QCOMPARE(app.search_text, std::string("abc"));
+        QTest::qWait(200);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(shown_labels(app, 0), QStringList{QStringLiteral("📋 Gamma")});
+    }
+
+    void search_filters_every_board_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("work");
+        QTest::addColumn<QStringList>("home");
+        const QStringList all_work{"📋 Invoice reply", "📋 Ünïcode", "📋 Plain"};
+        const QStringList all_home{"📋 Garden"};
+        QTest::newRow("only spaces is no search") << "    " << all_work << all_home;
+        QTest::newRow("no-break space and tab trimmed")
+            << "\u00a0\tGARDEN " << QStringList{} << all_home;
+        QTest::newRow("case ignored, inside a word")
+            << "VOIC" << QStringList{"📋 Invoice reply"} << QStringList{};
+        QTest::newRow("matches the text too")
+            << "secret" << QStringList{"📋 Plain"} << QStringList{};
+        QTest::newRow("non-ASCII lower-cased")
+            << "ÜNÏ" << QStringList{"📋 Ünïcode"} << QStringList{};
+    }
+    void search_filters_every_board() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, work);
+        QFETCH(QStringList, home);
+        AppFixture f;
+        TavrelApp& app = start_with(
+            f,
+            Json::array({make_category("Work", "copyonly", "manual",
+                                       {snip("Invoice reply", "thanks"), snip("Ünïcode", "x"),
+                                        snip("Plain", "a secret word")}),
+                         make_category("Home", "copyonly", "manual", {snip("Garden", "water")})}));
+        app.search_entry->setText(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+        QCOMPARE(shown_labels(app, 0), work);
+        QCOMPARE(shown_labels(app, 1), home);
+        if (work.isEmpty()) {
+            BoardModel* m = app.board_models[0];
+            QCOMPARE(m->row(0).text, QStringLiteral("No snippets match your search."));
+        }
+        // The favourites bar ignores the search.
+        QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "None"}));
+
+        // "Clear" empties the box and shows everything again after the debounce.
+        QTest::mouseClick(app.clear_search_btn, Qt::LeftButton);
+        QCOMPARE(app.search_entry->text(), QString());
+        QVERIFY(app.search_job->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+        QVERIFY(app.search_text.empty());
+        QCOMPARE(shown_labels(app, 0).size(), 3);
+        QCOMPARE(shown_labels(app, 1).size(), 1);
+    }
+
+    void bar_shows_eight_of_nine_and_hotkeys_run_the_first_five() {
+        AppFixture f;
+        // Storage order differs from label order; the bar sorts by lower-cased label.
+        Json snippets = Json::array();
+        for (const char* l : {"i", "G", "e", "C", "a", "H", "f", "D", "b"})
+            snippets.push_back(snip(l, std::string("text ") + l, true));
+        snippets.push_back(snip("Not a favourite", "x"));
+        Json archived = snip("Archived", "x", true);
+        archived["archived"] = true;
+        snippets.push_back(archived);
+        TavrelApp& app =
+            start_with(f, Json::array({make_category("Work", "copyonly", "manual", snippets)}));
+        QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "1. a", "2. b", "3. C", "4. D",
+                                              "5. e", "6. f", "7. G", "8. H"}));
+        QVERIFY(!bar_button(app, 9));
+
+        // The search does not change the bar.
+        app.search_entry->setText("zzz");
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+        QCOMPARE(bar_texts(app).size(), 9);
+
+        for (int n = 1; n <= 5; ++n) {
+            QApplication::clipboard()->setText("sentinel");
+            press_alt(app, n);
+            QCOMPARE(QApplication::clipboard()->text(),
+                     QStringLiteral("text %1").arg(QChar("abCDe"[n - 1])));
+            QCOMPARE(app.status_label->text(),
+                     QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        }
+        app.set_status("Ready");
+        QApplication::clipboard()->setText("sentinel");
+        for (int n = 6; n <= 9; ++n)
+            press_alt(app, n);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QVERIFY(f.dialogs.calls.empty());
+
+        // A bar button runs its own snippet, also positions beyond the hotkeys.
+        QTest::mouseClick(bar_button(app, 8), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("text H"));
+    }
+
+    void hotkey_beyond_the_list_and_stale_indices_do_nothing() {
+        AppFixture f;
+        TavrelApp& app = start_with(
+            f, Json::array({make_category("Work", "copyonly", "manual",
+                                          {snip("One", "1", true), snip("", "2", true)})}));
+        // A record without a label shows "Unnamed"; "" sorts first.
+        app.data[0]["snippets"][1].erase("label");
+        app.refresh(0);
+        QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "1. Unnamed", "2. One"}));
+        app.set_status("Ready");
+        QApplication::clipboard()->setText("sentinel");
+        press_alt(app, 3);
+        app.run_favorite_by_indices(5, 0);
+        app.run_favorite_by_indices(0, 7);
+        app.run_favorite_by_indices(-1, 0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+
+        // A button built before the data changed is harmless.
+        QPushButton* second = bar_button(app, 2);
+        app.data[0]["snippets"] = Json::array();
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+        app.refresh(0);
+        QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "None"}));
+    }
+
+    void auto_paste_favourite_takes_the_board_path() {
+        AppFixture f;
+        TavrelApp& app = start_with(f, Json::array({make_category("Work", "autopaste", "manual",
+                                                                  {snip("Hello", "hi", true)})}));
+        press_alt(app, 1);
+        // The null platform has no target window; the message is the action's own.
+        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+    }
+
+    void credentials_favourite_from_another_tab_passes_the_guard() {
+        AppFixture f;
+        Json data = default_data();
+        category_snippets_mut(data[2]).push_back(snip("Server login", "s3cr3t", true));
+        TavrelApp& app = start_with(f, data);
+        QCOMPARE(app.get_current_tab_index(), 0);
+        app.credentials_pin = make_pin_verifier("2468");
+        app.credentials_unlocked = false;
+        f.dialogs.text_answers.push_back(QStringLiteral("2468"));
+        QApplication::clipboard()->setText("sentinel");
+        press_alt(app, 1);
+        // The run reached the copy of the Credentials snippet (copy only by default)...
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
+        QCOMPARE(app.status_label->text(),
+                 QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        // ...and whatever the guard asked was the PIN, masked, over the main window.
+        for (const DialogCall& c : f.dialogs.calls) {
+            QCOMPARE(c.title, QStringLiteral("Unlock Credentials"));
+            QVERIFY(c.masked);
+            QCOMPARE(c.owner, static_cast<QWidget*>(app.root));
+        }
+        QCOMPARE(app.get_current_tab_index(), 0);
+
+        // From the bar as well: the lock is open now or the guard asks again.
+        f.dialogs.text_answers.push_back(QStringLiteral("2468"));
+        QApplication::clipboard()->setText("sentinel");
+        QTest::mouseClick(bar_button(app, 1), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
+    }
+};
+
+QTEST_MAIN(TestSearchFavorites)
+#include "test_search_favorites.moc"
