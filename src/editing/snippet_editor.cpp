@@ -126,6 +126,7 @@ void SnippetEditor::build_ui() {
     {
         QPalette pal = favorite_check->palette();
         pal.setColor(QPalette::Window, c.bg);
+        pal.setColor(QPalette::Button, c.bg);  // a button fills its background from this role
         pal.setColor(QPalette::WindowText, c.fg);
         pal.setColor(QPalette::Base, c.field);
         pal.setColor(QPalette::Text, c.fg);
