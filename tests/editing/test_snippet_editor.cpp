@@ -386,19 +386,23 @@ class TestSnippetEditor : public QObject {
         app.jump_to_tab(ci);
 
         // Cancelled prompt: the editor stays closed.
-        EditorScript never(app, [](SnippetEditor&) {});
-        double_click_snippet(app, ci, 0);
-        QCoreApplication::processEvents();
-        QVERIFY(!never.ran());
-        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
+        {
+            EditorScript never(app, [](SnippetEditor&) {});
+            double_click_snippet(app, ci, 0);
+            QCoreApplication::processEvents();
+            QVERIFY(!never.ran());
+            QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
+        }
 
         // Adding is not guarded.
         f.dialogs.calls.clear();
-        EditorScript add(
-            app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
-        QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
-        QVERIFY(add.ran());
-        QVERIFY(f.dialogs.calls.empty());
+        {
+            EditorScript add(
+                app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
+            QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+            QVERIFY(add.ran());
+            QVERIFY(f.dialogs.calls.empty());
+        }
 
         // The right PIN opens the editor.
         f.dialogs.text_answers = {QStringLiteral("1234")};
