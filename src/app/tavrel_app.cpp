@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 #include "app/board.h"
 #include "app/dialogs.h"
@@ -268,13 +269,17 @@ void TavrelApp::apply_size_lock() {
 
 void TavrelApp::apply_topmost(std::optional<bool> on) {
     const bool want = on.value_or(always_on_top);
-    if (root->testAttribute(Qt::WA_WState_Created) &&
-        root->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == want)
-        return;
-    const bool visible = root->isVisible();
-    root->setWindowFlag(Qt::WindowStaysOnTopHint, want);
-    // Changing a window flag hides a shown window.
-    if (visible) root->show();
+    Qt::WindowFlags flags = root->windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == want) return;
+    flags.setFlag(Qt::WindowStaysOnTopHint, want);
+    if (QWindow* window = root->windowHandle()) {
+        // Tell the window system directly: re-creating the native window would hide and
+        // re-show it, taking the keyboard focus from the window we just typed into.
+        root->overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        root->setWindowFlags(flags);
+    }
 }
 
 }  // namespace tavrel

@@ -188,6 +188,11 @@ public:
     void archive_snippet(int cat_idx, int snip_idx);
     void move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx);
     void remove_snippet(int cat_idx);
+    // Opens the modal editor and returns once it has closed.
+    void open_snippet_editor(int cat_idx, int snip_idx, bool is_new = false);
+    // The open editor and the last snippet menu (popped up without blocking), for tests.
+    QPointer<class SnippetEditor> snippet_editor;
+    QPointer<QMenu> snippet_menu;
 
     // ---- category operations and archive --------------------------------------------------
     void add_category();

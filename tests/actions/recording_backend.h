@@ -71,7 +71,7 @@ class RecordingBackend final : public platform::Backend {
             throw platform::TypingError(*typing_error);
     }
     void set_fail_safe(bool on) override { fail_safe = on; }
-    void set_own_windows(std::vector<WindowHandle>) override {}
+    void set_own_windows(std::vector<platform::WindowHandle>) override {}
 };
 
 }  // namespace tavrel::testing

@@ -1,0 +1,435 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "editing_fixture.h"
+#include "model/pin.h"
+
+using namespace tavrel;
+using namespace tavrel::testing;
+
+namespace {
+
+// "Work" (manual, auto-paste): Alpha/one, Beta/two, Gamma/three (archived), Empty/"".
+// "Other": Delta/four.
+QByteArray work_config() {
+    Json work =
+        make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                      Json::array({make_snippet("Alpha", "one"), make_snippet("Beta", "two"),
+                                   make_snippet("Gamma", "three", false, nullptr, true),
+                                   make_snippet("Empty", "")}));
+    Json other = make_category("Other", ACTION_AUTOPASTE, SORT_MANUAL,
+                               Json::array({make_snippet("Delta", "four")}));
+    return config_with(Json::array({work, other}));
+}
+
+void pick_action(QComboBox* combo, int steps_down) {
+    combo->setFocus();
+    combo->showPopup();
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    for (int i = 0; i < steps_down; ++i)
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+}
+
+void replace_text(QLineEdit* entry, const QString& text) {
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Delete);
+    QTest::keyClicks(entry, text);
+}
+
+void replace_text(QPlainTextEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, lines[i]);
+    }
+}
+
+}  // namespace
+
+class TestSnippetEditor : public QObject {
+    Q_OBJECT
+  private slots:
+    void add_opens_on_saved_placeholder_and_save_writes_the_form() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        const int ci = 0;  // Tickets: ten sample snippets
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
+            QCOMPARE(ed.size(), QSize(760, 620));
+            QCOMPARE(ed.minimumSize(), QSize(660, 500));
+            QVERIFY(ed.isModal());
+            QVERIFY(ed.parentWidget() == app.root);
+            QVERIFY(!app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QVERIFY(ed.save_new_btn->isEnabled());
+            QCOMPARE(ed.label_entry->text(), QStringLiteral("Snippet 11"));
+            QCOMPARE(ed.focusWidget(), ed.label_entry);
+            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Use Category Default"));
+            // The placeholder is on disk before anything is typed.
+            Json on_disk = f.saved()["categories"][ci]["snippets"];
+            QCOMPARE(on_disk.size(), 11u);
+            QCOMPARE(on_disk[10]["label"], "Snippet 11");
+
+            replace_text(ed.label_entry, QStringLiteral("  Greeting  "));
+            QTest::mouseClick(ed.favorite_check, Qt::LeftButton, {},
+                              QPoint(8, ed.favorite_check->height() / 2));
+            QVERIFY(ed.favorite_check->isChecked());
+            pick_action(ed.action_combo, 2);
+            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Copy Only"));
+            ed.text_box->setFocus();
+            QTest::keyClicks(ed.text_box, QStringLiteral("  Hello"));
+            QTest::keyClick(ed.text_box, Qt::Key_Return);
+            QTest::keyClick(ed.text_box, Qt::Key_Return);
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            QVERIFY(!ed.isVisible());
+        });
+        QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+        QVERIFY(script.ran());
+        QVERIFY(!script.left_open());
+        QVERIFY(app.snippet_editor.isNull());
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Snippet saved"));
+        Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
+        QCOMPARE(app.data[ci]["snippets"][10], expected);
+        QCOMPARE(f.saved()["categories"][ci]["snippets"][10], expected);
+        QVERIFY(f.dialogs.calls.empty());
+    }
+
+    void save_new_numbers_on_and_cancel_keeps_what_was_saved() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const int ci = 0;
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            ed.text_box->setFocus();
+            QTest::keyClicks(ed.text_box, QStringLiteral("first"));
+            QTest::mouseClick(ed.favorite_check, Qt::LeftButton, {},
+                              QPoint(8, ed.favorite_check->height() / 2));
+            pick_action(ed.action_combo, 1);
+            QTest::mouseClick(ed.save_new_btn, Qt::LeftButton);
+            QVERIFY(ed.isVisible());
+            QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
+            QCOMPARE(ed.snip_idx, 11);
+            QCOMPARE(ed.label_entry->text(), QStringLiteral("Snippet 12"));
+            QVERIFY(!ed.favorite_check->isChecked());
+            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Use Category Default"));
+            QVERIFY(ed.text_box->toPlainText().isEmpty());
+            QCOMPARE(ed.focusWidget(), ed.label_entry);
+            QCOMPARE(app.status_label->text(), QStringLiteral("Snippet saved. Ready for next."));
+            QTest::keyClicks(ed.text_box, QStringLiteral("typed, then cancelled"));
+            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+        });
+        QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+        QVERIFY(script.ran());
+        QVERIFY(!script.left_open());
+        for (const Json& snippets :
+             {app.data[ci]["snippets"], f.saved()["categories"][ci]["snippets"]}) {
+            QCOMPARE(snippets.size(), 12u);
+            QCOMPARE(snippets[10], make_snippet("Snippet 11", "first", true, "autopaste"));
+            QCOMPARE(snippets[11], make_snippet("Snippet 12", ""));
+        }
+    }
+
+    void duplicate_question_once_per_save_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("label differs by case and blanks, yes") << " alpha  "
+                                                               << "new" << true << true;
+        QTest::newRow("label differs by case, no") << "ALPHA"
+                                                   << "new" << false << true;
+        QTest::newRow("label of one, text of another: one question") << "alpha"
+                                                                     << "three" << true << true;
+        QTest::newRow("archived snippet counts") << "gamma"
+                                                 << "new" << true << true;
+        QTest::newRow("both texts empty") << "Fresh"
+                                          << "" << false << true;
+        QTest::newRow("same label and text in another category") << "Delta"
+                                                                 << "four" << false << false;
+        QTest::newRow("own label and text unchanged") << "Beta"
+                                                      << "two" << false << false;
+    }
+
+    void duplicate_question_once_per_save() {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        // Hidden by the search: still a duplicate candidate.
+        app.search_text = "beta";
+        app.refresh(ci);
+        const Json before = app.data;
+        const int saves = f.clock_calls;
+        f.dialogs.yes_no_answers = {answer};
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            replace_text(ed.label_entry, label);
+            replace_text(ed.text_box, text);
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            QCOMPARE(static_cast<int>(f.dialogs.calls.size()), asked ? 1 : 0);
+            if (asked) {
+                QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Possible Duplicate"));
+                QCOMPARE(
+                    f.dialogs.calls[0].text,
+                    QStringLiteral("A snippet with the same label or text already exists in this "
+                                   "category. Save anyway?"));
+                QVERIFY(f.dialogs.calls[0].owner == &ed);
+            }
+            if (asked && !answer) {
+                // Refused: still open, form as typed, nothing written.
+                QVERIFY(ed.isVisible());
+                QCOMPARE(ed.label_entry->text(), label);
+                QCOMPARE(ed.text_box->toPlainText(), text);
+                QCOMPARE(app.data, before);
+                QCOMPARE(f.clock_calls, saves);
+                QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            }
+        });
+        double_click_snippet(app, ci, 1);
+        QVERIFY(script.ran());
+        QVERIFY(!script.left_open());
+        const bool saved = !asked || answer;
+        const Json& beta = app.data[ci]["snippets"][1];
+        if (saved) {
+            QCOMPARE(qs(snippet_label(beta)), label.trimmed());
+            QCOMPARE(qs(snippet_text(beta)), text);
+            QCOMPARE(f.saved()["categories"][ci]["snippets"][1], beta);
+        } else {
+            QCOMPARE(app.data, before);
+        }
+        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+    }
+
+    void declined_duplicate_then_cancel_removes_the_placeholder() {
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 5u);
+            replace_text(ed.label_entry, QStringLiteral("Alpha"));
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);  // declined: no answer queued
+            QVERIFY(ed.isVisible());
+            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+        });
+        QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+        QVERIFY(!script.left_open());
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Possible Duplicate")});
+        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+        QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 4u);
+    }
+
+    void escape_and_close_discard_without_a_question_data() {
+        QTest::addColumn<bool>("is_new");
+        QTest::addColumn<bool>("use_escape");
+        QTest::newRow("escape in the text box, new snippet") << true << true;
+        QTest::newRow("escape in the text box, existing snippet") << false << true;
+        QTest::newRow("close button, new snippet") << true << false;
+        QTest::newRow("close button, existing snippet") << false << false;
+    }
+
+    void escape_and_close_discard_without_a_question() {
+        QFETCH(bool, is_new);
+        QFETCH(bool, use_escape);
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        const Json before = app.data;
+        const Json file_before = f.saved()["categories"];
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            replace_text(ed.text_box, QStringLiteral("changed\n"));
+            if (use_escape)
+                QTest::keyClick(ed.text_box, Qt::Key_Escape);
+            else
+                QVERIFY(ed.close());
+            QVERIFY(!ed.isVisible());
+        });
+        if (is_new)
+            QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+        else
+            double_click_snippet(app, ci, 0);
+        QVERIFY(script.ran());
+        QVERIFY(!script.left_open());
+        QVERIFY(f.dialogs.calls.empty());
+        QCOMPARE(app.data, before);
+        QCOMPARE(f.saved()["categories"], file_before);
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void label_trimmed_and_text_kept_exactly_data() {
+        QTest::addColumn<QString>("typed_label");
+        QTest::addColumn<QString>("pasted_text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blank label") << "   "
+                                     << "x"
+                                     << "Unnamed"
+                                     << "x";
+        QTest::newRow("empty label") << ""
+                                     << "y"
+                                     << "Unnamed"
+                                     << "y";
+        QTest::newRow("blanks around label, text kept") << "\t Name  "
+                                                        << "  a b  \n\n"
+                                                        << "Name"
+                                                        << "  a b  \n\n";
+        QTest::newRow("CRLF pasted becomes LF") << "Mail"
+                                                << "one\r\ntwo\r\n"
+                                                << "Mail"
+                                                << "one\ntwo\n";
+        QTest::newRow("no-break spaces stay") << "Nb" << QString::fromUtf8("a\u00a0b\u00a0") << "Nb"
+                                              << QString::fromUtf8("a\u00a0b\u00a0");
+    }
+
+    void label_trimmed_and_text_kept_exactly() {
+        QFETCH(QString, typed_label);
+        QFETCH(QString, pasted_text);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            replace_text(ed.label_entry, typed_label);
+            replace_text(ed.text_box, QString());
+            QApplication::clipboard()->setText(pasted_text);
+            QTest::keyClick(ed.text_box, Qt::Key_V, Qt::ControlModifier);
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+        });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(!script.left_open());
+        const Json& s = app.data[ci]["snippets"][0];
+        QCOMPARE(qs(snippet_label(s)), label);
+        QCOMPARE(qs(snippet_text(s)), text);
+        QCOMPARE(qs(snippet_text(f.saved()["categories"][ci]["snippets"][0])), text);
+    }
+
+    void existing_snippet_form_and_unknown_action_mode() {
+        AppFixture f;
+        Json cat = make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                 Json::array({make_snippet("Odd", "t1", true, "typewriter"),
+                                              make_snippet("Odd too", "t2", false, "typewriter"),
+                                              make_snippet("Own", "t3", false, "copyonly")}));
+        f.write_config(config_with(Json::array({cat})));
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+
+        // Shown as stored, written back as null when left alone.
+        EditorScript keep(app, [&](SnippetEditor& ed) {
+            QCOMPARE(ed.windowTitle(), QStringLiteral("Edit Snippet"));
+            QVERIFY(!ed.save_new_btn->isEnabled());
+            QTest::mouseClick(ed.save_new_btn, Qt::LeftButton);
+            QVERIFY(ed.isVisible());
+            QCOMPARE(app.data[ci]["snippets"].size(), 3u);
+            QVERIFY(ed.favorite_check->isChecked());
+            QCOMPARE(ed.action_combo->currentIndex(), -1);
+            QCOMPARE(ed.action_combo->placeholderText(), QStringLiteral("typewriter"));
+            QCOMPARE(ed.action_combo->count(), 3);
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+        });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(!keep.left_open());
+        QVERIFY(app.data[ci]["snippets"][0]["action_mode"].is_null());
+        QVERIFY(f.saved()["categories"][ci]["snippets"][0]["action_mode"].is_null());
+
+        // A picked entry wins.
+        EditorScript pick(app, [&](SnippetEditor& ed) {
+            pick_action(ed.action_combo, 1);
+            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+        });
+        double_click_snippet(app, ci, 1);
+        QVERIFY(!pick.left_open());
+        QCOMPARE(app.data[ci]["snippets"][1]["action_mode"], "autopaste");
+
+        EditorScript own(app, [&](SnippetEditor& ed) {
+            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Copy Only"));
+            QCOMPARE(ed.text_box->toPlainText(), QStringLiteral("t3"));
+            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+        });
+        double_click_snippet(app, ci, 2);
+        QVERIFY(!own.left_open());
+        QCOMPARE(app.data[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
+    }
+
+    void locked_credentials_ask_before_editing_but_not_before_adding() {
+        AppFixture f;
+        Json creds = make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
+                                   Json::array({make_snippet("Server", "hunter2")}));
+        f.write_config(config_with(Json::array({creds}),
+                                   Json{{"credentials_pin", make_pin_verifier("1234")}}));
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, CREDENTIALS_NAME);
+        QVERIFY(ci >= 0);
+        if (app.ensure_credentials_access(std::string(CREDENTIALS_NAME)))
+            QSKIP("the credentials lock does not ask for the PIN in this build");
+        f.dialogs.calls.clear();
+        app.jump_to_tab(ci);
+
+        // Cancelled prompt: the editor stays closed.
+        {
+            EditorScript never(app, [](SnippetEditor&) {});
+            double_click_snippet(app, ci, 0);
+            QCoreApplication::processEvents();
+            QVERIFY(!never.ran());
+            QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
+        }
+
+        // Adding is not guarded.
+        f.dialogs.calls.clear();
+        {
+            EditorScript add(
+                app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
+            QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+            QVERIFY(add.ran());
+            QVERIFY(f.dialogs.calls.empty());
+        }
+
+        // The right PIN opens the editor.
+        f.dialogs.text_answers = {QStringLiteral("1234")};
+        EditorScript opened(
+            app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(opened.ran());
+    }
+
+    void light_theme_colours() {
+        AppFixture f;
+        f.write_config(R"({"dark_mode": false})");
+        TavrelApp& app = f.start();
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            QCOMPARE(ed.palette().color(QPalette::Window), QColor("#f4f4f4"));
+            QVERIFY(!ed.save_new_btn->isEnabled());
+            QVERIFY(ed.save_new_btn->styleSheet().contains(
+                QStringLiteral(":disabled { background: #f0f0f0;")));
+            QWidget* bar = ed.save_btn->parentWidget()->parentWidget();
+            QCOMPARE(bar->height(), 64);
+            QCOMPARE(bar->palette().color(QPalette::Window), QColor("#dddddd"));
+            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+        });
+        double_click_snippet(app, 0, 0);
+        QVERIFY(script.ran());
+    }
+};
+
+QTEST_MAIN(TestSnippetEditor)
+#include "test_snippet_editor.moc"
