@@ -1,0 +1,81 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/board.h"
+#include "app/main_window.h"
+#include "app_fixture.h"
+
+using namespace tavrel;
+using namespace tavrel::testing;
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void tab_reaches_every_control() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.root->activateWindow();
+        QApplication::setActiveWindow(app.root);
+        app.search_entry->setFocus();
+        QTRY_VERIFY(app.search_entry->hasFocus());
+        const QList<QWidget*> wanted = {app.search_entry, app.clear_search_btn, app.theme_btn,
+                                        app.rename_cat_btn, app.pin_btn, app.add_cat_btn,
+                                        app.remove_cat_btn, app.more_btn, app.mode_dropdown,
+                                        app.sort_dropdown, app.size_dropdown, app.tabs->tabBar(),
+                                        app.scroll_canvases[0], app.backup_manager_btn,
+                                        app.backup_btn, app.restore_btn};
+        QSet<QWidget*> seen;
+        for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
+            QWidget* w = QApplication::focusWidget();
+            if (wanted.contains(w)) seen.insert(w);
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        for (QWidget* w : wanted)
+            QVERIFY2(seen.contains(w), qPrintable(w->objectName() + " " + w->metaObject()->className()));
+    }
+
+    void arrows_enter_and_menu_key_on_the_board() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.root->activateWindow();
+        QApplication::setActiveWindow(app.root);
+        BoardView* view = app.scroll_canvases[0];
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        // Focus lands on the first row; Down steps to the next snippet.
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 1);
+        QCOMPARE(view->currentIndex().data(Qt::AccessibleTextRole).toString(),
+                 QString::fromUtf8("⌨️ Snippet 2"));
+        QTest::keyClick(view, Qt::Key_Return);  // the same path as a click
+        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        app.set_status(QStringLiteral("Ready"));
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QTest::keyClick(view, Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
+        QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(app.snippet_menu && app.snippet_menu->isVisible());
+        app.snippet_menu->close();
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTRY_VERIFY(app.snippet_menu && app.snippet_menu->isVisible());
+        app.snippet_menu->close();
+    }
+
+    void captions_carry_no_mnemonics_that_clash_with_alt_digits() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        for (QAbstractButton* b : app.root->findChildren<QAbstractButton*>()) {
+            QVERIFY2(!b->text().contains('&') || b->text().contains("&&"), qPrintable(b->text()));
+            QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "test_keyboard.moc"
