@@ -4,7 +4,6 @@
 
 namespace tavrel {
 
-void TavrelApp::toggle_storage_mode() {}
 void TavrelApp::open_backup_manager() {}
 void TavrelApp::backup_config() {}
 void TavrelApp::restore_config() {}
