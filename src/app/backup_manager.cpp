@@ -61,6 +61,7 @@ void BackupManager::apply_colors(bool dark) {
     setAutoFillBackground(true);
     listbox->setStyleSheet(
         QStringLiteral("QListWidget { background: %1; color: %2; }"
+                       "QListWidget::item { padding: 2px 0px; }"
                        "QListWidget::item:selected { background: #4a90e2; color: white; }")
             .arg(dark ? QStringLiteral("#3c3f41") : QStringLiteral("#ffffff"),
                  dark ? QStringLiteral("#ffffff") : QStringLiteral("#000000")));
