@@ -1,13 +1,134 @@
-// The storage mode switch, the Backup Manager, manual and full backups.
+// The Backup Manager, manual and full backups.
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/backup_manager.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "exchange/backup_files.h"
 
 namespace tavrel {
 
-void TavrelApp::open_backup_manager() {}
-void TavrelApp::backup_config() {}
-void TavrelApp::restore_config() {}
-void TavrelApp::full_backup_everything() {}
-void TavrelApp::restore_full_backup() {}
+namespace {
+
+const FileFilter JSON_FILTER{QStringLiteral("JSON"), QStringLiteral("*.json")};
+const FileFilter ZIP_FILTER{QStringLiteral("ZIP"), QStringLiteral("*.zip")};
+
+}  // namespace
+
+void TavrelApp::reload_restored_config() {
+    load_config();
+    refresh_more_menu();
+    refresh_tabs(selected_tab_index);
+    apply_theme();
+    update_category_controls();
+}
+
+void TavrelApp::open_backup_manager() {
+    FolderOpener opener = open_folder_in_browser;
+    if (!opener)
+        opener = [](const QString& folder) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        };
+    auto* manager = new BackupManager(*this, std::move(opener));
+    backup_manager = manager;
+    manager->show();
+}
+
+void TavrelApp::backup_config() {
+    // Saving first leaves fresh automatic backups even when the chooser is cancelled.
+    save_config();
+    const QDateTime now = ctx.clock();
+    std::optional<QString> target = dialogs().save_file(root, manual_backup_suggested_name(now),
+                                                        JSON_FILTER, QStringLiteral("json"));
+    if (!target)
+        return;
+    IoResult written = write_manual_backup(storage(), *target);
+    if (!written) {
+        // A backup that silently did not happen is worse than none.
+        set_status(QStringLiteral("Backup failed: %1").arg(written.error));
+        return;
+    }
+    set_status(QStringLiteral("Backup created"));
+}
+
+void TavrelApp::restore_config() {
+    std::optional<QString> chosen = dialogs().open_file(root, JSON_FILTER);
+    if (!chosen)
+        return;
+    QString failure;
+    try {
+        IoResult copied = restore_config_copy(storage(), *chosen);
+        if (!copied) {
+            failure = copied.error;
+        } else {
+            load_config();
+            apply_topmost();
+            apply_size_lock();
+            refresh_more_menu();
+            refresh_tabs(selected_tab_index);
+            apply_theme();
+            // The controls measure widgets that the rebuild has only just laid out.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            update_category_controls();
+            if (truth(pin_corner))
+                move_to_corner(pin_corner, false);
+            else
+                apply_geometry_string();
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        dialogs().error(root, QStringLiteral("Error"),
+                        QStringLiteral("Could not restore file:\n%1").arg(failure));
+        return;
+    }
+    set_status(QStringLiteral("Backup restored"));
+}
+
+void TavrelApp::full_backup_everything() {
+    const QDateTime started = ctx.clock();
+    std::optional<QString> target = dialogs().save_file(root, full_backup_suggested_name(started),
+                                                        ZIP_FILTER, QStringLiteral("zip"));
+    if (!target)
+        return;
+    save_config();
+    IoResult written = write_full_backup(storage(), *target, file_stamp(started), ctx.clock());
+    if (!written) {
+        dialogs().error(root, QStringLiteral("Full Backup Error"), written.error);
+        return;
+    }
+    set_status(QStringLiteral("Full backup created"));
+}
+
+void TavrelApp::restore_full_backup() {
+    std::optional<QString> chosen = dialogs().open_file(root, ZIP_FILTER);
+    if (!chosen)
+        return;
+    if (!dialogs().ask_yes_no(
+            root, QStringLiteral("Restore Full Backup"),
+            QStringLiteral(
+                "This will replace your current config and restore saved backups. Continue?")))
+        return;
+    QString failure;
+    try {
+        IoResult restored = restore_full_backup_files(storage(), *chosen);
+        if (!restored)
+            failure = restored.error;
+        else
+            reload_restored_config();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        dialogs().error(root, QStringLiteral("Restore Full Backup Error"), failure);
+        return;
+    }
+    set_status(QStringLiteral("Full backup restored"));
+}
 
 }  // namespace tavrel

@@ -1,15 +1,165 @@
 // Exporting and importing category, snippet and bundle files.
 
+#include "app/dialogs.h"
+#include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "exchange/bundle.h"
+#include "exchange/exchange_files.h"
 
 namespace tavrel {
 
-void TavrelApp::export_current_category() {}
-void TavrelApp::import_category() {}
-void TavrelApp::export_selected_snippet() {}
-void TavrelApp::export_one_snippet(int, int) {}
-void TavrelApp::import_snippet_to_current_category() {}
-void TavrelApp::export_bundle() {}
-void TavrelApp::import_bundle() {}
+namespace {
+
+const FileFilter JSON_FILTER{QStringLiteral("JSON"), QStringLiteral("*.json")};
+const QString JSON_SUFFIX = QStringLiteral("json");
+
+// A failed export write leaves the status line saying so: an export the user believes made
+// but that never reached the disk is worse than an error.
+void report_export(TavrelApp& app, const IoResult& written, const QString& success) {
+    if (written)
+        app.set_status(success);
+    else
+        app.set_status(QStringLiteral("Export failed: %1").arg(written.error));
+}
+
+// Steps shared by both snippet exports, once the guard has let them through.
+void export_snippet_file(TavrelApp& app, const Json& snippet) {
+    std::optional<QString> target = app.dialogs().save_file(
+        app.root, snippet_file_suggested_name(snippet), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(app, write_snippet_file(*target, snippet), QStringLiteral("Snippet exported"));
+}
+
+}  // namespace
+
+void TavrelApp::export_current_category() {
+    Json* current = get_current_category();
+    if (!current)
+        return;
+    const Json category = *current;
+    if (!ensure_credentials_access(category_name(category)))
+        return;
+    std::optional<QString> target =
+        dialogs().save_file(root, category_file_suggested_name(category), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(*this, write_category_file(*target, category),
+                  QStringLiteral("Category exported"));
+}
+
+void TavrelApp::import_category() {
+    std::optional<QString> chosen = dialogs().open_file(root, JSON_FILTER);
+    if (!chosen)
+        return;
+    ImportResult imported = read_category_file(*chosen);
+    if (!imported.ok) {
+        dialogs().error(root, QStringLiteral("Import Error"),
+                        QStringLiteral("Could not import category:\n%1").arg(imported.error));
+        return;
+    }
+    data.push_back(std::move(imported.record));
+    save_config();
+    refresh_tabs(static_cast<int>(data.size()) - 1);
+    set_status(QStringLiteral("Category imported"));
+}
+
+TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
+    const int ci = get_current_tab_index();
+    if (ci < 0 || ci >= static_cast<int>(data.size()))
+        return {};
+    std::optional<int> si = first_visible_snippet(data[ci], search_text);
+    if (!si)
+        return {ci, std::nullopt, std::nullopt};
+    return {ci, si, category_snippets(data[ci])[static_cast<size_t>(*si)]};
+}
+
+void TavrelApp::export_selected_snippet() {
+    SelectedSnippet selected = get_selected_snippet_from_current_tab();
+    if (!selected.snippet) {
+        dialogs().info(root, QStringLiteral("No Snippet"),
+                       QStringLiteral("No visible snippet is available to export."));
+        return;
+    }
+    if (!ensure_credentials_access(category_name(data[*selected.cat_idx])))
+        return;
+    export_snippet_file(*this, *selected.snippet);
+}
+
+void TavrelApp::export_one_snippet(int cat_idx, int snip_idx) {
+    if (cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
+        return;
+    const Json& snippets = category_snippets(data[cat_idx]);
+    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
+        return;
+    const Json snippet = snippets[static_cast<size_t>(snip_idx)];
+    if (!ensure_credentials_access(category_name(data[cat_idx])))
+        return;
+    export_snippet_file(*this, snippet);
+}
+
+void TavrelApp::import_snippet_to_current_category() {
+    const int ci = get_current_tab_index();
+    if (ci < 0 || ci >= static_cast<int>(data.size()))
+        return;
+    std::optional<QString> chosen = dialogs().open_file(root, JSON_FILTER);
+    if (!chosen)
+        return;
+    ImportResult imported = read_snippet_file(*chosen);
+    if (!imported.ok) {
+        dialogs().error(root, QStringLiteral("Import Error"),
+                        QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
+        return;
+    }
+    category_snippets_mut(data[ci]).push_back(std::move(imported.record));
+    save_config();
+    refresh(ci);
+    set_status(QStringLiteral("Snippet imported"));
+}
+
+void TavrelApp::export_bundle() {
+    // The bundle and its time stamp are those of the moment the export starts.
+    const QByteArray bytes = bundle_bytes(data, button_size);
+    const QDateTime started = ctx.clock();
+    std::optional<QString> target =
+        dialogs().save_file(root, bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(*this, write_file_atomic(*target, bytes), QStringLiteral("Bundle exported"));
+}
+
+void TavrelApp::import_bundle() {
+    std::optional<QString> chosen = dialogs().open_file(root, JSON_FILTER);
+    if (!chosen)
+        return;
+    BundleParseResult parsed = read_bundle_file(*chosen);
+    if (!parsed.bundle) {
+        dialogs().error(root, QStringLiteral("Import Bundle Error"),
+                        QStringLiteral("Could not import bundle:\n%1").arg(parsed.error));
+        return;
+    }
+    // Unlike the name prompts, this one leaves always-on-top alone.
+    std::optional<QString> answer =
+        dialogs().ask_text(root, QStringLiteral("Import Bundle"),
+                           QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
+    if (!answer)
+        return;
+    BundleImportOutcome outcome = import_bundle_into(*parsed.bundle, *answer, data, button_size);
+    switch (outcome.status) {
+        case BundleImportStatus::Imported:
+            save_config();
+            refresh_tabs(0);
+            set_status(QStringLiteral("Bundle imported"));
+            break;
+        case BundleImportStatus::ModeNotRecognized:
+            dialogs().info(root, QStringLiteral("Import Cancelled"),
+                           QStringLiteral("Import mode not recognized."));
+            break;
+        case BundleImportStatus::Failed:
+            dialogs().error(root, QStringLiteral("Import Bundle Error"),
+                            QStringLiteral("Could not import bundle:\n%1").arg(outcome.error));
+            break;
+    }
+}
 
 }  // namespace tavrel

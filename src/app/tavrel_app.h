@@ -31,6 +31,7 @@ class QWidget;
 
 namespace tavrel {
 
+class BackupManager;
 class BarButton;
 class BoardModel;
 class BoardView;
@@ -224,6 +225,20 @@ public:
     void restore_config();
     void full_backup_everything();
     void restore_full_backup();
+    // The first snippet the current board shows: category index, storage index and record;
+    // the last two empty when the board shows none, all three when there is no valid tab.
+    struct SelectedSnippet {
+        std::optional<int> cat_idx;
+        std::optional<int> snip_idx;
+        std::optional<Json> snippet;
+    };
+    SelectedSnippet get_selected_snippet_from_current_tab();
+    // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
+    // controls. Window state (on top, size lock, place) is left to the caller.
+    void reload_restored_config();
+    QPointer<BackupManager> backup_manager;  // the open one, if any
+    // Opens a folder in the system file browser, true when it did; tests replace it.
+    std::function<bool(const QString& folder)> open_folder_in_browser;
 
     // ---- fields ---------------------------------------------------------------------------
     AppContext ctx;

@@ -1,0 +1,500 @@
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/backup_manager.h"
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "exchange/backup_files.h"
+#include "exchange/exchange_files.h"
+#include "model/auto_backup.h"
+#include "model/vocabulary.h"
+
+using namespace tavrel;
+using namespace tavrel::testing;
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void set_mtime(const QString& path, qint64 secs) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(secs), QFileDevice::FileModificationTime));
+}
+
+QStringList folder_names(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+void trigger_more(TavrelApp& app, const QString& text) {
+    for (QAction* a : app.more_menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no More-menu entry %1").arg(text)));
+}
+
+bool more_menu_has(TavrelApp& app, const QString& text) {
+    for (QAction* a : app.more_menu->actions())
+        if (a->text() == text)
+            return true;
+    return false;
+}
+
+QStringList rows(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void click_row(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QCOMPARE(list->currentRow(), row);
+}
+
+BackupManager* open_manager(TavrelApp& app) {
+    QTest::mouseClick(app.backup_manager_btn, Qt::LeftButton);
+    return app.backup_manager.data();
+}
+
+}  // namespace
+
+class TestBackupGui : public QObject {
+    Q_OBJECT
+  private slots:
+    void backup_saves_first_even_when_cancelled() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        const QStringList before = folder_names(auto_dir);
+        app.dark_mode = false;  // in memory only until the backup saves it
+        app.set_status(QStringLiteral("before"));
+
+        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+
+        QCOMPARE(f.saved()["dark_mode"].get<bool>(), false);
+        QCOMPARE(folder_names(auto_dir).size(), before.size() + 1);
+        const DialogCall* chooser = f.dialogs.last();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->kind, QStringLiteral("save_file"));
+        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
+        QCOMPARE(chooser->suffix, QStringLiteral("json"));
+        QCOMPARE(chooser->initial, QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
+        QCOMPARE(app.status_label->text(), QStringLiteral("before"));
+    }
+
+    void backup_copies_config_or_reports_failed_write() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString target = f.dir.filePath("mine/backup.json");
+        QDir().mkpath(f.dir.filePath("mine"));
+        f.dialogs.file_answers.push_back(target);
+        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+        QCOMPARE(file_bytes(target), file_bytes(f.config_path()));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Backup created"));
+
+        // A write that fails must not leave "Backup created" standing.
+        f.dialogs.file_answers.push_back(f.dir.filePath("missing/folder/backup.json"));
+        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+        QVERIFY(app.status_label->text().startsWith(QStringLiteral("Backup failed: ")));
+        QVERIFY(!QFile::exists(f.dir.filePath("missing/folder/backup.json")));
+        QVERIFY(f.dialogs.titles().filter(QStringLiteral("Error")).isEmpty());
+    }
+
+    void full_backup_cancelled_saves_nothing() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        const QByteArray config = file_bytes(f.config_path());
+        const QStringList backups = folder_names(auto_dir);
+        app.dark_mode = false;
+
+        trigger_more(app, QStringLiteral("Full Backup Everything"));
+
+        const DialogCall* chooser = f.dialogs.last();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->kind, QStringLiteral("save_file"));
+        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->filter, QStringLiteral("ZIP (*.zip)"));
+        QCOMPARE(chooser->suffix, QStringLiteral("zip"));
+        QCOMPARE(chooser->initial,
+                 QStringLiteral("clipboard_full_backup_%1.zip").arg(file_stamp(f.now)));
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(folder_names(auto_dir), backups);
+    }
+
+    // The archive holds the dated backup of the save it makes; restoring it brings that
+    // backup and the configuration back.
+    void full_backup_round_trip_holds_its_own_save() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        put_file(QDir(auto_dir).filePath("notes.txt"), "other ending");
+        const QStringList before = folder_names(auto_dir);
+        const QString zip = f.dir.filePath("full.zip");
+        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                         Json::array({make_snippet("hello", "world")})));
+        f.dialogs.file_answers.push_back(zip);
+
+        trigger_more(app, QStringLiteral("Full Backup Everything"));
+
+        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup created"));
+        QVERIFY(QFile::exists(zip));
+        QStringList made;
+        for (const QString& n : folder_names(auto_dir))
+            if (!before.contains(n))
+                made << n;
+        QCOMPARE(made.size(), 1);  // the dated backup of the save before packing
+        const QByteArray saved_config = file_bytes(f.config_path());
+        QCOMPARE(file_bytes(QDir(auto_dir).filePath(made[0])), saved_config);
+
+        // Lose everything, then restore the archive.
+        QDir(auto_dir).removeRecursively();
+        app.data.erase(app.data.size() - 1);
+        app.save_config();
+        QVERIFY(file_bytes(f.config_path()) != saved_config);
+        QDir(auto_dir).removeRecursively();
+        f.dialogs.calls.clear();
+        f.dialogs.file_answers.push_back(zip);
+        f.dialogs.yes_no_answers.push_back(true);
+
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+
+        QCOMPARE(f.dialogs.calls.size(), 2u);
+        QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("open_file"));
+        QCOMPARE(f.dialogs.calls[0].filter, QStringLiteral("ZIP (*.zip)"));
+        QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Restore Full Backup"));
+        QCOMPARE(f.dialogs.calls[1].text,
+                 QStringLiteral("This will replace your current config and restore saved "
+                                "backups. Continue?"));
+        QCOMPARE(f.dialogs.calls[1].owner, app.root);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(file_bytes(f.config_path()), saved_config);
+        QVERIFY(folder_names(auto_dir).contains(made[0]));
+        QVERIFY(folder_names(auto_dir).contains(QStringLiteral("notes.txt")));
+        QCOMPARE(app.tabs->count(), 4);
+        QCOMPARE(app.tabs->tabText(3), QStringLiteral("Work"));
+    }
+
+    void restore_full_backup_answered_no_changes_nothing() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QByteArray config = file_bytes(f.config_path());
+        f.dialogs.file_answers.push_back(f.dir.filePath("whatever.zip"));
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+        QCOMPARE(f.dialogs.last()->kind, QStringLiteral("yes_no"));
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    void restore_full_backup_of_a_non_zip_changes_nothing() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        const QByteArray config = file_bytes(f.config_path());
+        const QStringList backups = folder_names(auto_dir);
+        const QString fake = f.dir.filePath("fake.zip");
+        put_file(fake, "this is not an archive");
+        f.dialogs.file_answers.push_back(fake);
+        f.dialogs.yes_no_answers.push_back(true);
+
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+
+        const DialogCall* box = f.dialogs.last();
+        QCOMPARE(box->kind, QStringLiteral("error"));
+        QCOMPARE(box->title, QStringLiteral("Restore Full Backup Error"));
+        QVERIFY(!box->text.isEmpty());
+        QCOMPARE(box->owner, app.root);
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(folder_names(auto_dir), backups);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    void archive_without_config_restores_backups_and_reloads() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        // An archive made from a folder that holds backups but no configuration file.
+        const Storage other(f.dir.filePath("other"), f.dir.filePath("other_profile"));
+        put_file(QDir(other.get_auto_backup_dir()).filePath("tavrel_backup_x.json"), "{}");
+        put_file(other.get_latest_backup_path(), "{\"dark_mode\": false}");
+        const QString zip = f.dir.filePath("no_config.zip");
+        QVERIFY(write_full_backup(other, zip, QStringLiteral("stamp")).ok);
+
+        const QByteArray config = file_bytes(f.config_path());
+        app.data.push_back(make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        app.refresh_tabs(3);
+        f.dialogs.file_answers.push_back(zip);
+        f.dialogs.yes_no_answers.push_back(true);
+
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+
+        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(file_bytes(app.storage().get_latest_backup_path()),
+                 QByteArray("{\"dark_mode\": false}"));
+        QVERIFY(QFile::exists(
+            QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
+        QCOMPARE(app.tabs->count(), 3);  // reloaded: the unsaved category is gone
+        QCOMPARE(app.data.size(), 3u);
+    }
+
+    // "Restore" with a file that is no configuration at all: copied and loaded all the same.
+    void restore_of_a_category_file_gives_built_in_state() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        app.dark_mode = false;
+        app.save_config();
+        const QByteArray before = file_bytes(f.config_path());
+        const QString file = f.dir.filePath("Work.json");
+        QVERIFY(write_category_file(file, app.data[3]).ok);
+        f.dialogs.calls.clear();
+        f.dialogs.file_answers.push_back(file);
+
+        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+
+        QCOMPARE(f.dialogs.calls.size(), 1u);  // the chooser, no question
+        QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("open_file"));
+        QCOMPARE(f.dialogs.calls[0].filter, QStringLiteral("JSON (*.json)"));
+        QCOMPARE(f.dialogs.calls[0].owner, app.root);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
+        QCOMPARE(file_bytes(f.config_path()), file_bytes(file));
+        QCOMPARE(app.tabs->count(), 3);
+        QCOMPARE(app.tabs->tabText(2), qs(CREDENTIALS_NAME));
+        QVERIFY(app.dark_mode);
+        QVERIFY(app.archived_snippets.empty());
+        // The state before is still among the automatic backups.
+        QCOMPARE(file_bytes(app.storage().get_latest_backup_path()), before);
+    }
+
+    void restore_config_applies_window_settings() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.always_on_top = false;
+        app.lock_window_size = true;
+        app.root->resize(600, 500);
+        app.root->move(40, 60);
+        app.save_config();
+        const QString file = f.dir.filePath("mine.json");
+        QVERIFY(QFile::copy(f.config_path(), file));
+        app.always_on_top = true;
+        app.lock_window_size = false;
+        app.root->resize(700, 700);
+        app.save_config();
+        app.refresh_more_menu();
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        f.dialogs.file_answers.push_back(file);
+        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+
+        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
+        QVERIFY(!app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.root->minimumSize(), QSize(600, 500));
+        QCOMPARE(app.root->maximumSize(), QSize(600, 500));
+        QCOMPARE(app.root->size(), QSize(600, 500));
+        QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
+        QVERIFY(more_menu_has(app, QStringLiteral("Lock Window Size: On")));
+    }
+
+    void restore_config_refuses_the_config_file_itself() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QByteArray config = file_bytes(f.config_path());
+        f.dialogs.file_answers.push_back(f.config_path());
+        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+        const DialogCall* box = f.dialogs.last();
+        QCOMPARE(box->kind, QStringLiteral("error"));
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QVERIFY(box->text.startsWith(QStringLiteral("Could not restore file:\n")));
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    void manager_with_nothing_shows_one_row_that_cannot_be_restored() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        QFile::remove(app.storage().get_latest_backup_path());
+        QDir(app.storage().get_auto_backup_dir()).removeRecursively();
+
+        BackupManager* m = open_manager(app);
+        QVERIFY(m);
+        QCOMPARE(m->windowTitle(), QStringLiteral("Backup Manager"));
+        QCOMPARE(m->size(), QSize(760, 480));
+        QCOMPARE(m->minimumSize(), QSize(640, 360));
+        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.root));
+        QCOMPARE(m->windowModality(), Qt::ApplicationModal);
+        QVERIFY(m->isVisible());
+        QCOMPARE(rows(m->listbox), QStringList{QStringLiteral("No backups found.")});
+        QVERIFY(m->items.empty());
+
+        click_row(m->listbox, 0);
+        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        QVERIFY(f.dialogs.calls.empty());
+        QVERIFY(m->isVisible());
+        m->close();
+    }
+
+    void manager_lists_newest_first_and_refreshes() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        QDir(auto_dir).removeRecursively();
+        const QString a = QDir(auto_dir).filePath("a.json");
+        const QString b = QDir(auto_dir).filePath("b.JSON");
+        const QString txt = QDir(auto_dir).filePath("c.txt");
+        const QString latest = app.storage().get_latest_backup_path();
+        put_file(a, "{}");
+        put_file(b, "{}");
+        put_file(txt, "{}");
+        set_mtime(a, 1'700'000'000);
+        set_mtime(b, 1'700'003'000);
+        set_mtime(txt, 1'700'009'000);
+        set_mtime(latest, 1'700'002'000);
+
+        BackupManager* m = open_manager(app);
+        QVERIFY(m);
+        QCOMPARE(m->items.size(), 3u);
+        QCOMPARE(m->items[0].title, QStringLiteral("b.JSON"));
+        QCOMPARE(m->items[1].title, QStringLiteral("Latest Backup"));
+        QCOMPARE(m->items[2].title, QStringLiteral("a.json"));
+        const QString stamp = QDateTime::fromSecsSinceEpoch(1'700'002'000)
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(rows(m->listbox)[1],
+                 QStringLiteral("Latest Backup   |   %1   |   %2").arg(stamp, m->items[1].path));
+
+        // Equal times: the latest copy first.
+        put_file(QDir(auto_dir).filePath("d.json"), "{}");
+        set_mtime(QDir(auto_dir).filePath("d.json"), 1'700'002'000);
+        QTest::mouseClick(m->refresh_btn, Qt::LeftButton);
+        QCOMPARE(m->listbox->count(), 4);
+        QCOMPARE(m->items[1].title, QStringLiteral("Latest Backup"));
+        QCOMPARE(m->items[2].title, QStringLiteral("d.json"));
+        m->close();
+    }
+
+    // The manager reloads everything but leaves the window's on-top state alone.
+    void manager_restore_reloads_but_keeps_window_state() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.always_on_top = false;
+        app.data.push_back(make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        app.save_config();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        const QString wanted =
+            QDir(auto_dir).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
+        QVERIFY(QFile::exists(wanted));
+        app.always_on_top = true;
+        app.data.erase(app.data.size() - 1);
+        app.save_config();
+        app.refresh_tabs(0);
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        BackupManager* m = open_manager(app);
+        QVERIFY(m);
+        int row = -1;
+        for (size_t i = 0; i < m->items.size(); ++i)
+            if (m->items[i].path == QFileInfo(wanted).absoluteFilePath())
+                row = static_cast<int>(i);
+        QVERIFY(row >= 0);
+        const QString path = m->items[static_cast<size_t>(row)].path;
+        click_row(m->listbox, row);
+        f.dialogs.yes_no_answers.push_back(true);
+        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+
+        const DialogCall& question = f.dialogs.calls.at(0);
+        QCOMPARE(question.kind, QStringLiteral("yes_no"));
+        QCOMPARE(question.title, QStringLiteral("Restore Backup"));
+        QCOMPARE(question.text, QStringLiteral("Restore this backup?\n\n%1").arg(path));
+        QCOMPARE(question.owner, static_cast<QWidget*>(m));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored from manager"));
+        QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
+        QCOMPARE(app.tabs->count(), 4);
+        QVERIFY(!app.always_on_top);
+        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
+        QTRY_VERIFY(app.backup_manager.isNull());
+    }
+
+    void manager_restore_declined_or_failed_keeps_it_open() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QByteArray config = file_bytes(f.config_path());
+        BackupManager* m = open_manager(app);
+        QVERIFY(m);
+        QVERIFY(!m->items.empty());
+        click_row(m->listbox, 0);
+
+        QTest::mouseClick(m->restore_btn, Qt::LeftButton);  // answered No
+        QCOMPARE(f.dialogs.calls.size(), 1u);
+        QCOMPARE(file_bytes(f.config_path()), config);
+
+        QVERIFY(QFile::remove(m->items[0].path));  // gone since the list was made
+        f.dialogs.yes_no_answers.push_back(true);
+        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        const DialogCall* box = f.dialogs.last();
+        QCOMPARE(box->kind, QStringLiteral("error"));
+        QCOMPARE(box->title, QStringLiteral("Restore Error"));
+        QVERIFY(box->text.startsWith(QStringLiteral("Could not restore backup:\n")));
+        QVERIFY(box->text.size() > QStringLiteral("Could not restore backup:\n").size());
+        QCOMPARE(box->owner, static_cast<QWidget*>(m));
+        QCOMPARE(file_bytes(f.config_path()), config);
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QVERIFY(m->isVisible());
+        m->close();
+    }
+
+    void open_folder_creates_it_and_reports_a_failure() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        QDir(auto_dir).removeRecursively();
+        QStringList opened;
+        bool works = true;
+        app.open_folder_in_browser = [&](const QString& folder) {
+            opened << folder;
+            return works;
+        };
+        trigger_more(app, QStringLiteral("Backup Manager"));
+        BackupManager* m = app.backup_manager.data();
+        QVERIFY(m);
+
+        QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);
+        QVERIFY(QFileInfo(auto_dir).isDir());
+        QCOMPARE(opened, QStringList{QDir(auto_dir).absolutePath()});
+        QVERIFY(f.dialogs.calls.empty());
+
+        works = false;
+        QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);
+        const DialogCall* box = f.dialogs.last();
+        QVERIFY(box);
+        QCOMPARE(box->title, QStringLiteral("Open Folder Error"));
+        QCOMPARE(box->owner, static_cast<QWidget*>(m));
+        m->close();
+    }
+};
+
+QTEST_MAIN(TestBackupGui)
+#include "test_backup_gui.moc"
