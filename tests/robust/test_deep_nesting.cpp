@@ -75,7 +75,7 @@ class TestDeepNesting : public QObject {
         s.data = Json::array();
         QCOMPARE(load_config_bytes(file_with("config", nested(100000)), s).status,
                  LoadStatus::Unreadable);
-        QCOMPARE(s.data, default_data());
+        QVERIFY(s.data == default_data());
     }
 };
 
