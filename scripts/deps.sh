@@ -8,6 +8,7 @@ PKGS=(
   libx11-dev libxtst-dev libbenchmark-dev
   fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth openbox xclip x11-utils imagemagick unzip python3 xdotool trayer
+  clang libclang-rt-14-dev
 )
 if [ "${TAVREL_WINE_TESTS:-1}" = "1" ]; then
   PKGS+=(g++-mingw-w64-x86-64 wine wine64)

@@ -6,6 +6,11 @@ std::optional<Json> parse_json_bytes(const QByteArray& raw, QString* error) {
     QByteArrayView bytes(raw);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
+    if (!json_depth_ok(std::string_view(bytes.data(), bytes.size()))) {
+        if (error)
+            *error = QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH);
+        return std::nullopt;
+    }
     try {
         // The reader rejects invalid UTF-8 inside strings, so "not UTF-8" fails here too.
         return Json::parse(bytes.begin(), bytes.end());

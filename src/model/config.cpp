@@ -96,6 +96,12 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     QByteArray bytes = raw;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);  // tolerate an editor's BOM
+    if (!json_depth_ok(std::string_view(bytes.constData(), bytes.size()))) {
+        apply_builtin(state);
+        ensure_required_categories(state.data);
+        return {LoadStatus::Unreadable,
+                QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH)};
+    }
     Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         apply_builtin(state);

@@ -7,11 +7,19 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrel {
 
 using Json = nlohmann::ordered_json;
+
+// Deepest nesting of arrays and objects a file may have. Copying and writing a value recurse
+// once per level, so a deeper file would overflow the stack; our own files nest six deep.
+inline constexpr int MAX_JSON_DEPTH = 512;
+// False when the JSON text nests arrays and objects deeper than MAX_JSON_DEPTH. Checked before
+// parsing, on the raw text.
+bool json_depth_ok(std::string_view text);
 
 // Truth value of a stored value: false, null, 0, "", [] and {} are false; all else is true.
 bool truth(const Json& v);

@@ -91,6 +91,9 @@ private:
         calls.push_back(c);
         if (on_open) on_open(c);
     }
+    // GCC 12 reports a false "maybe uninitialized" for the optional<QString> copy below.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T>
     static T pop(std::deque<T>& q, T fallback) {
         if (q.empty()) return fallback;
@@ -98,6 +101,7 @@ private:
         q.pop_front();
         return v;
     }
+#pragma GCC diagnostic pop
 };
 
 }  // namespace tavrel::testing

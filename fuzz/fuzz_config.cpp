@@ -1,0 +1,63 @@
+// The configuration file: whatever is loaded must save to text that loads to the same state,
+// and saving that state again writes the same bytes.
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "fuzz_support.h"
+#include "model/config.h"
+#include "model/file_io.h"
+#include "model/storage.h"
+
+using namespace tavrel;
+using namespace tavrel::fuzz;
+
+namespace {
+
+// Fields the loader leaves alone for an unusable file start from odd values, so a loader that
+// forgets a key shows up as a difference.
+AppState odd_state() {
+    AppState s;
+    s.dark_mode = false;
+    s.window_width = -7;
+    s.selected_tab_index = 99;
+    s.credentials_pin = "stale";
+    s.button_size = "large";
+    s.archived_snippets = Json::array({make_snippet("stale")});
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir dir;
+    static const Storage storage(dir.path(), dir.filePath(QStringLiteral("profile")));
+    const QByteArray bytes = input_bytes(data, size);
+
+    // Through the file, as the program starts.
+    const QString config = storage.get_config_path();
+    check(bool(write_file_atomic(config, bytes)), "cannot write the input file");
+    AppState first;
+    LoadOutcome loaded = load_config_file(config, first);
+    check(loaded.status != LoadStatus::Missing, "an existing file was read as missing");
+    check_categories(first.data);
+
+    // The save the program makes next.
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    check(bool(save_config_file(storage, first, first.selected_tab_index, now)), "save failed");
+    auto saved = read_file(config);
+    check(saved.has_value(), "saved file cannot be read");
+    check(*saved == serialize_config(first, first.selected_tab_index),
+          "saved file differs from its text form");
+    auto latest = read_file(storage.get_latest_backup_path());
+    check(latest && *latest == *saved, "latest backup differs from the saved file");
+
+    AppState second = odd_state();
+    LoadOutcome reloaded = load_config_bytes(*saved, second);
+    check(reloaded.status == LoadStatus::Loaded, "saved file does not load", *saved);
+    check(same_state(first, second), "saved file loads to another state", *saved);
+    check(serialize_config(second, second.selected_tab_index) == *saved,
+          "second save writes other bytes", *saved);
+    return 0;
+}
