@@ -11,6 +11,7 @@
 #include "app/board.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/pin.h"
 
@@ -38,6 +39,8 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     connect(search_job, &QTimer::timeout, this, &TavrelApp::apply_search);
 
     storage().ensure_appdata_dir();
+    // Temporary files of writes that a crash interrupted long ago.
+    remove_stale_temp_files(storage(), QDateTime::currentDateTime());
     load_config();
 
     apply_topmost();

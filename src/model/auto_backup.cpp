@@ -76,6 +76,22 @@ std::vector<BackupItem> get_backup_items(const Storage& storage) {
     return items;
 }
 
+int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64 min_age_secs) {
+    int removed = 0;
+    auto sweep = [&](const QString& dir, const QStringList& patterns) {
+        const QFileInfoList found = QDir(dir).entryInfoList(patterns, QDir::Files | QDir::Hidden);
+        for (const QFileInfo& fi : found) {
+            if (fi.lastModified().secsTo(now) < min_age_secs) continue;
+            if (QFile::remove(fi.filePath())) ++removed;
+        }
+    };
+    // QSaveFile names its temporary file "<target>.XXXXXX" (six random characters).
+    sweep(storage.storage_dir(), {QStringLiteral("%1.??????").arg(CONFIG_FILE),
+                                  QStringLiteral("%1.??????").arg(LATEST_BACKUP_FILE)});
+    sweep(storage.get_auto_backup_dir(), {QStringLiteral("tavrel_backup_*.json.??????")});
+    return removed;
+}
+
 QString backup_row_text(const BackupItem& item) {
     return QStringLiteral("%1   |   %2   |   %3")
         .arg(item.title, display_stamp(QDateTime::fromSecsSinceEpoch(item.mtime)), item.path);

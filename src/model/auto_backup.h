@@ -25,6 +25,12 @@ struct BackupItem {
 // the latest copy first, then the folder's listing order.
 std::vector<BackupItem> get_backup_items(const Storage& storage);
 
+// Deletes the temporary files that an interrupted atomic write can leave beside the
+// configuration file, the latest copy and the dated copies ("<name>.XXXXXX"), when they are
+// older than min_age_secs, so that a second running copy's write in progress is never touched.
+// Returns how many were removed.
+int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64 min_age_secs = 600);
+
 // "{title}   |   {stamp}   |   {path}"
 QString backup_row_text(const BackupItem& item);
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "actions/recording_backend.h"
+#include "support/recording_backend.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
 #include "app/main_window.h"

@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "actions/recording_backend.h"
+#include "support/recording_backend.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
 #include "app/main_window.h"

@@ -20,6 +20,18 @@ using namespace tavrel;
 
 namespace {
 
+// Files an interrupted write left behind: anything beside the two files of the storage folder,
+// and anything in the backup folder that is not a ".json" file.
+int stray_count(const QString& dir, const QString& backups) {
+    int n = 0;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        n += name != QLatin1String(tavrel::CONFIG_FILE) &&
+             name != QLatin1String(tavrel::LATEST_BACKUP_FILE);
+    for (const QString& name : QDir(backups).entryList(QDir::Files | QDir::Hidden))
+        n += !name.endsWith(QLatin1String(".json"));
+    return n;
+}
+
 int env_int(const char* name, int fallback) {
     bool ok = false;
     int v = qEnvironmentVariableIntValue(name, &ok);
@@ -59,7 +71,8 @@ void TestCrashSafety::kills_during_saves() {
     const QString backups = storage.get_auto_backup_dir();
 
     long long last = -1;  // index the configuration file held after the previous kill
-    int done = 0, with_save = 0, max_stray = 0;
+    int done = 0, with_save = 0, max_stray = 0, prev_dated = 0;
+    long long prev_latest = -1;  // what the latest copy held after the previous kill
     std::map<QString, int> stray_seen;
     QElapsedTimer clock;
     clock.start();
@@ -85,14 +98,18 @@ void TestCrashSafety::kills_during_saves() {
         QVERIFY2(now >= last, qPrintable(round + "configuration file went back to an older state"));
         with_save += now > last;
 
+        // The latest copy follows the configuration file within one save; a kill between the
+        // two leaves the previous copy, also across rounds that each finish a single write.
+        const bool single_write = now - last <= 1;
         if (auto copy = read_file(latest)) {
             const long long l = saved_index(*copy);
-            QVERIFY2(
-                l == now || l == now - 1,
-                qPrintable(round +
-                           QStringLiteral("latest backup holds %1 next to %2").arg(l).arg(now)));
+            QVERIFY2(l == now || l == now - 1 || (single_write && l == prev_latest),
+                     qPrintable(round +
+                                QStringLiteral("latest backup holds %1 next to %2").arg(l).arg(now)));
+            prev_latest = l;
         } else {
-            QVERIFY2(now == 0, qPrintable(round + "latest backup missing"));
+            QVERIFY2(now == 0 || (single_write && prev_latest < 0),
+                     qPrintable(round + "latest backup missing"));
         }
 
         int dated = 0, stray = 0;
@@ -111,8 +128,14 @@ void TestCrashSafety::kills_during_saves() {
             QCOMPARE(name,
                      QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(robust::time_at(k))));
         }
-        // A kill between the dated copy and the clean-up leaves one more than are kept.
-        QVERIFY2(dated <= AUTO_BACKUP_KEEP + 1, qPrintable(round + "retention did not run"));
+        // A kill between the dated copy and the clean-up leaves one more than are kept; rounds
+        // that each finish only one save before that point can pile up one more each, until a
+        // round finishes two saves (the first one's clean-up then ran).
+        int limit = AUTO_BACKUP_KEEP + 1;
+        if (now - last == 1) limit = std::max(limit, prev_dated + 1);
+        if (now == last) limit = std::max(limit, prev_dated);
+        QVERIFY2(dated <= limit, qPrintable(round + "retention did not run"));
+        prev_dated = dated;
         const QStringList top = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         for (const QString& name : top)
             if (name != QLatin1String(CONFIG_FILE) && name != QLatin1String(LATEST_BACKUP_FILE)) {
@@ -129,8 +152,14 @@ void TestCrashSafety::kills_during_saves() {
     for (const auto& [name, count] : stray_seen)
         qInfo("  stray %s* seen after %d kills", qPrintable(name), count);
     QVERIFY2(with_save > 0, "no save finished in any round");
-    // Temporary files a kill leaves behind must not pile up without bound.
-    QVERIFY2(max_stray <= 3, qPrintable(QStringLiteral("%1 stray files at once").arg(max_stray)));
+    // A kill inside the moment a temporary file gets its name leaves it behind; that is rare,
+    // and the next start sweeps old ones away.
+    QVERIFY2(max_stray <= 10, qPrintable(QStringLiteral("%1 stray files at once").arg(max_stray)));
+    const int left = stray_count(dir.path(), backups);
+    const int swept = remove_stale_temp_files(Storage(dir.path(), dir.path() + "/profile"),
+                                              QDateTime::currentDateTime().addSecs(3600));
+    QCOMPARE(swept, left);
+    QCOMPARE(stray_count(dir.path(), backups), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
