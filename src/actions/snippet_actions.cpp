@@ -65,7 +65,12 @@ bool is_blocked_window_title(std::string_view title) {
 void TavrelApp::track_active_window() {
     try {
         const platform::WindowHandle fg = backend().foreground_window();
-        if (fg && !is_program_window(*this, fg))
+        // The same window as at the last turn needs no second look at who owns it.
+        if (fg != last_polled_window) {
+            last_polled_window = fg;
+            last_polled_own = fg && is_program_window(*this, fg);
+        }
+        if (fg && !last_polled_own)
             last_hwnd = fg;
     } catch (...) {
         // A failed look never stops the poll.

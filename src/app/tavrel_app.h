@@ -250,6 +250,9 @@ public:
     MainWindow* root = nullptr;
     platform::WindowHandle last_hwnd = 0;
     platform::WindowHandle root_hwnd = 0;
+    // The foreground window of the last poll and whether it was one of ours.
+    platform::WindowHandle last_polled_window = 0;
+    bool last_polled_own = false;
 
     std::vector<QWidget*> frames;
     std::vector<BoardView*> scroll_canvases;

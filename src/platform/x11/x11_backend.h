@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,18 @@ class X11Backend final : public Backend {
     bool focus_inside(Window target);
     void send_root_message(Window w, Atom type, long l0, long l1, long l2, long l3);
     void request_focus(Window w, bool use_ewmh);
+
+    // The poll asks many times a second; while the focus and the active-window property stay
+    // as they were, the last answer stands (fully re-checked at least once a second).
+    struct ForegroundMemo {
+        Window focus = None;
+        unsigned long active = 0;
+        bool ewmh = false;
+        WindowHandle result = 0;
+        std::chrono::steady_clock::time_point checked{};
+    };
+    ForegroundMemo memo_;
+    WindowHandle evaluate_foreground(Window focus, bool ewmh, std::optional<unsigned long> active);
 
     Display* dpy_;
     Window root_;

@@ -57,6 +57,10 @@ X11Backend::X11Backend(Display* display) : dpy_(display), root_(DefaultRootWindo
     XInternAtoms(dpy_, const_cast<char**>(names), std::size(names), False, atoms);
     atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],  atoms[5],
                    atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
+    // The window manager announces every change of the active window on the root window, so
+    // the poll can skip the server while nothing changed.
+    XSelectInput(dpy_, root_, PropertyChangeMask);
+    XFlush(dpy_);
 }
 
 X11Backend::~X11Backend() {
@@ -185,14 +189,39 @@ Window X11Backend::client_of(Window w) {
 }
 
 WindowHandle X11Backend::foreground_window() {
+    bool changed = false;
+    while (XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == PropertyNotify && (ev.xproperty.atom == atoms_.net_active_window ||
+                                          ev.xproperty.atom == atoms_.net_supporting_wm_check))
+            changed = true;
+    }
+    if (memo_.ewmh && !changed &&
+        std::chrono::steady_clock::now() - memo_.checked < std::chrono::seconds(1))
+        return memo_.result;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
+    const auto now = std::chrono::steady_clock::now();
+    const bool fresh = now - memo_.checked < std::chrono::seconds(1);
+    // Whether a window manager runs changes rarely: look again once a second.
+    const bool ewmh = fresh ? memo_.ewmh : ewmh_check_window() != None;
+    std::optional<unsigned long> active;
+    if (ewmh) active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
+    if (fresh && focus == memo_.focus && ewmh == memo_.ewmh && active.value_or(0) == memo_.active)
+        return memo_.result;
+    WindowHandle result = evaluate_foreground(focus, ewmh, active);
+    memo_ = {focus, active.value_or(0), ewmh, result, now};
+    return result;
+}
+
+WindowHandle X11Backend::evaluate_foreground(Window focus, bool ewmh,
+                                             std::optional<unsigned long> active) {
     const bool has_focus = focus != None && focus != PointerRoot;
-    if (ewmh_check_window() != None) {
+    if (ewmh) {
         // The window manager updates _NET_ACTIVE_WINDOW a moment after the focus moves, and
         // window ids are reused: the focus decides when the two disagree.
-        auto active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
         const bool live = active && *active != None && window_exists(*active);
         if (live && (!has_focus || focus_inside(*active)))
             return *active;
