@@ -164,16 +164,9 @@ void TavrelApp::snippet_release(const PointerEvent& e, int cat_idx, int snip_idx
         return;
     }
 
-    // No drag: the press was a click.
+    // No drag: the press was a click, run like a favourite button (same checks, same path).
     snippet_drag = SnippetDrag{};
-    if (cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
-        return;
-    const Json& cat = data[cat_idx];
-    const Json& snippets = category_snippets(cat);
-    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
-        return;
-    const Json& s = snippets[snip_idx];
-    run_snippet_action(category_name(cat), get_snippet_effective_mode(cat, s), snippet_text(s));
+    run_favorite_by_indices(cat_idx, snip_idx);
 }
 
 // ---- tabs -----------------------------------------------------------------------------------
