@@ -39,6 +39,21 @@ for i in $(seq "$runs"); do
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+if [ -x "$build/bench/bare_window" ]; then
+  floor=()
+  for i in $(seq "$runs"); do
+    start=$(date +%s%N)
+    "$build/bench/bare_window" >/dev/null 2>&1 &
+    pid=$!
+    until xwininfo -name "Bare Qt window" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
+    end=$(date +%s%N)
+    floor+=($(( (end - start) / 1000000 )))
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  done
+  echo "bare Qt window, same machine and moment (ms): $(printf '%s\n' "${floor[@]}" | sort -n | tr '\n' ' ')"
+  echo "bare median: $(printf '%s\n' "${floor[@]}" | median) ms"
+fi
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 echo "start to viewable window with $count snippets (ms): $(echo $sorted)"
 echo "median: $(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}') ms"
