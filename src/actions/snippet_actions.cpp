@@ -13,14 +13,11 @@
 #include "app/tavrel_app.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Any window of this process: the backend knows its own, and every Qt top-level window (dialogs,
 // prompts, message boxes, the reveal window, menus) is checked by its native handle as well.

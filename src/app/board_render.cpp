@@ -12,12 +12,11 @@
 #include "app/tavrel_app.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Tab titles are shown exactly; "&" would otherwise turn into a keyboard mnemonic.
 QString tab_title(const std::string& name) { return qs(name).replace('&', QStringLiteral("&&")); }

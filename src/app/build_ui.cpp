@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
@@ -40,8 +41,6 @@ QComboBox* make_dropdown(QWidget* parent, std::initializer_list<QString> items, 
     c->setMinimumWidth(fm.averageCharWidth() * width_chars + 28);
     return c;
 }
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 

@@ -10,12 +10,11 @@
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
     if (!w) return;

@@ -10,16 +10,13 @@
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/operations.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
 namespace {
 
 constexpr int GHOST_OFFSET = 6;
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool beyond_threshold(const PointerEvent& e, int start_x, int start_y) {
     return std::abs(e.global.x() - start_x) > DRAG_THRESHOLD ||

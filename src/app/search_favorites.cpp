@@ -9,16 +9,13 @@
 
 #include "app/tavrel_app.h"
 #include "model/text_rules.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
 namespace {
 
 constexpr int FAVORITES_BAR_MAX = 8;
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The bar itself wears the theme; its label and buttons keep the toolkit's own colours, so
 // every role is set explicitly to stop the bar's palette from reaching them.

@@ -6,16 +6,10 @@
 #include "app/tavrel_app.h"
 #include "editing/archive_manager.h"
 #include "model/operations.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 std::optional<QString> TavrelApp::prompt_category_name(const QString& title, const QString& prompt,
                                                        const QString& initial) {

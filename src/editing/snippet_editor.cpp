@@ -19,6 +19,7 @@
 #include "model/operations.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 namespace tavrel {
 
@@ -36,10 +37,6 @@ EditorColors editor_colors(bool dark) {
     if (dark)
         return {"#2b2b2b", "#ffffff", "#3c3f41", "#1e1e1e", "#3c3f41", "#5f6366"};
     return {"#f4f4f4", "#000000", "#ffffff", "#dddddd", "#f0f0f0", "#a0a0a0"};
-}
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 void set_window_colors(QWidget* w, const QColor& bg, const QColor& fg) {

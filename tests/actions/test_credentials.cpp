@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -26,10 +27,6 @@ constexpr int CRED_TAB = 2;
 std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
 }
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QByteArray config_bytes(const Json& pin, bool unlock_on_start = false) {
     Json cats =
         Json::array({make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL,

@@ -12,15 +12,12 @@
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 Json abcd(bool c_favourite = false) {
     return Json::array({make_snippet("A", "text A"), make_snippet("B", "text B"),

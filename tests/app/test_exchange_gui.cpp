@@ -9,15 +9,12 @@
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QByteArray file_bytes(const QString& path) {
     QFile f(path);

@@ -11,13 +11,12 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // "kind:text" of every row of a board, in display order.
 QStringList board_rows(TavrelApp& app, int ci) {

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "editing/snippet_editor.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 // Readable failure messages for record comparisons.
 namespace nlohmann {
@@ -26,10 +27,6 @@ inline char* toString(const tavrel::Json& j) {
 }  // namespace nlohmann
 
 namespace tavrel::testing {
-
-inline QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A configuration holding the given categories (the built-in ones are added by the loader).
 inline QByteArray config_with(Json categories, Json extra = Json::object()) {

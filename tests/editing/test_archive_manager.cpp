@@ -21,15 +21,12 @@
 #include "app/main_window.h"
 #include "editing/archive_manager.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QStringList rows(const QListWidget* list) {
     QStringList out;

@@ -10,15 +10,12 @@
 #include "app/app_fixture.h"
 #include "app/main_window.h"
 #include "model/vocabulary.h"
+#include "model/qt_text.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QStringList tab_texts(const TavrelApp& app) {
     QStringList out;
