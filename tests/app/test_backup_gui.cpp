@@ -19,18 +19,6 @@ using namespace tavrel::testing;
 
 namespace {
 
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 void set_mtime(const QString& path, qint64 secs) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));

@@ -16,17 +16,6 @@ using namespace tavrel::testing;
 
 namespace {
 
-QByteArray file_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 void trigger_more(TavrelApp& app, const QString& text) {
     for (QAction* a : app.more_menu->actions())
         if (a->text() == text) {

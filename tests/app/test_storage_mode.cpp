@@ -16,11 +16,6 @@ QAction* menu_action(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestStorageMode : public QObject {
@@ -34,22 +29,22 @@ private slots:
         QAction* to_profile = menu_action(app.more_menu, "Use Profile Mode");
         QVERIFY(to_profile);
         to_profile->trigger();
-        QCOMPARE(read_all(flag), QByteArray("profile"));
-        QCOMPARE(read_all(profile_config), read_all(f.config_path()));
+        QCOMPARE(file_bytes(flag), QByteArray("profile"));
+        QCOMPARE(file_bytes(profile_config), file_bytes(f.config_path()));
         QCOMPARE(app.status_label->text(),
                  QStringLiteral("Switched to profile mode. Restart app to fully apply."));
         QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Profile"));
         // The next save goes to the new place.
         app.data[0]["name"] = "Renamed";
         QVERIFY(app.save_config());
-        QVERIFY(read_all(profile_config).contains("Renamed"));
-        QVERIFY(!read_all(f.config_path()).contains("Renamed"));
+        QVERIFY(file_bytes(profile_config).contains("Renamed"));
+        QVERIFY(!file_bytes(f.config_path()).contains("Renamed"));
 
         QAction* to_portable = menu_action(app.more_menu, "Use Portable Mode");
         QVERIFY(to_portable);
         to_portable->trigger();
         QVERIFY(!QFile::exists(flag));
-        QVERIFY(read_all(f.config_path()).contains("Renamed"));
+        QVERIFY(file_bytes(f.config_path()).contains("Renamed"));
         QCOMPARE(app.status_label->text(),
                  QStringLiteral("Switched to portable mode. Restart app to fully apply."));
         QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Portable"));
