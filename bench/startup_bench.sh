@@ -35,7 +35,20 @@ for i in $(seq "$runs"); do
     t1=$(awk '{print $14 + $15}' /proc/$pid/stat)
     hz=$(getconf CLK_TCK)
     echo "resident memory after start: $((rss / 1024)) MiB"
-    echo "idle CPU over 10 s: $(python3 -c "print(f'{($t1 - $t0) / $hz / 10 * 100:.3f} % of a core')")"
+    echo "idle CPU over 10 s, window active (caret blinking): $(python3 -c "print(f'{($t1 - $t0) / $hz / 10 * 100:.3f} % of a core')")"
+    # The usual case: the board sits beside the program the user works in.
+    if [ -x "$build/bench/bare_window" ] && command -v xdotool >/dev/null; then
+      "$build/bench/bare_window" >/dev/null 2>&1 &
+      other=$!
+      until xwininfo -name "Bare Qt window" 2>/dev/null | grep -q "IsViewable"; do sleep 0.05; done
+      xdotool search --name "Bare Qt window" windowactivate 2>/dev/null || true
+      sleep 1
+      t0=$(awk '{print $14 + $15}' /proc/$pid/stat)
+      sleep 30
+      t1=$(awk '{print $14 + $15}' /proc/$pid/stat)
+      kill "$other"; wait "$other" 2>/dev/null || true
+      echo "idle CPU over 30 s, another window active: $(python3 -c "print(f'{($t1 - $t0) / $hz / 30 * 100:.3f} % of a core')")"
+    fi
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done

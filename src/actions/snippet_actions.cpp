@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <exception>
 #include <thread>
@@ -11,9 +12,9 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
-#include "model/qt_text.h"
 
 namespace tavrel {
 
@@ -70,9 +71,32 @@ void TavrelApp::track_active_window() {
         if (fg && !last_polled_own)
             last_hwnd = fg;
     } catch (...) {
-        // A failed look never stops the poll.
+        // A failed look never stops the poll; it also ends the waiting for notices, which would
+        // otherwise wake us at once again and again.
+        if (foreground_notifier)
+            foreground_notifier->setEnabled(false);
+        poll_timer->start(TARGET_POLL_MS);
+        return;
     }
-    poll_timer->start();
+    watch_foreground_changes();
+}
+
+void TavrelApp::watch_foreground_changes() {
+    // Waiting for the system's notice costs nothing while the user works elsewhere; polling 20
+    // times a second kept the processor waking. The slow poll still catches what no notice told.
+    const int fd = backend().foreground_change_fd();
+    if (fd >= 0 && (!foreground_notifier || foreground_notifier->socket() != fd)) {
+        delete foreground_notifier;
+        foreground_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(foreground_notifier, &QSocketNotifier::activated, this,
+                &TavrelApp::track_active_window);
+    } else if (fd < 0 && foreground_notifier) {
+        delete foreground_notifier;
+        foreground_notifier = nullptr;
+    }
+    if (foreground_notifier)
+        foreground_notifier->setEnabled(true);
+    poll_timer->start(foreground_notifier ? TARGET_WATCH_MS : TARGET_POLL_MS);
 }
 
 void TavrelApp::run_snippet_action(const std::string& category_name, const std::string& mode,
@@ -158,6 +182,8 @@ void TavrelApp::paste(const std::string& text) {
     } catch (...) {
     }
     set_status(outcome);
+    // Typing may have read the system's notices on the way: look once more right away.
+    poll_timer->start(0);
 }
 
 void TavrelApp::emergency_stop() {

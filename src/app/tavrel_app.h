@@ -25,6 +25,7 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSocketNotifier;
 class QSystemTrayIcon;
 class QTabWidget;
 class QWidget;
@@ -43,6 +44,8 @@ inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int MIN_WIDTH = 460;
 inline constexpr int MIN_HEIGHT = 420;
 inline constexpr int TARGET_POLL_MS = 50;
+// Where the system announces foreground changes, the poll only double-checks this often.
+inline constexpr int TARGET_WATCH_MS = 1000;
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 inline constexpr int DRAG_THRESHOLD = 8;
@@ -128,6 +131,7 @@ public:
 
     // ---- snippet actions ------------------------------------------------------------------
     void track_active_window();
+    void watch_foreground_changes();
     void run_snippet_action(const std::string& category_name, const std::string& mode,
                             const std::string& text);
     void copy_to_clipboard(const std::string& text, bool secret = false);
@@ -261,6 +265,7 @@ public:
     QTimer* pending_save_job = nullptr;
     QTimer* search_job = nullptr;
     QTimer* poll_timer = nullptr;
+    QSocketNotifier* foreground_notifier = nullptr;
     bool startup_complete = false;
     std::string search_text;
     bool credentials_unlocked = false;

@@ -33,6 +33,10 @@ class Backend {
 
     // The window that has the user's attention now; 0 when none can be told.
     virtual WindowHandle foreground_window() = 0;
+    // A file descriptor that turns readable when the foreground window may have changed, so a
+    // caller can wait for it and call foreground_window() then instead of polling; -1 where the
+    // system gives no such notice (then poll). Valid until the backend is destroyed.
+    virtual int foreground_change_fd() { return -1; }
     // Its title in UTF-8; nullopt when it cannot be read.
     virtual std::optional<std::string> window_title(WindowHandle window) = 0;
     // True when the window belongs to this process.

@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -58,6 +59,7 @@ class X11BackendTest : public QObject {
     void types_exactly_into_another_process();
     void tracks_own_windows();
     void restores_a_minimised_window();
+    void announces_foreground_changes();
     void fail_safe_aborts_in_a_corner_data();
     void fail_safe_aborts_in_a_corner();
 
@@ -262,6 +264,51 @@ void X11BackendTest::restores_a_minimised_window() {
     QVERIFY(!iconic());
     backend_->type_text(U"back", 5ms);
     QCOMPARE(read_back("back"), QString("back"));
+}
+
+void X11BackendTest::announces_foreground_changes() {
+    backend_->foreground_window();
+    const int fd = backend_->foreground_change_fd();
+    if (!with_wm_) {
+        // Without a window manager nothing announces a focus change: callers must poll.
+        QCOMPARE(fd, -1);
+        return;
+    }
+    QVERIFY(fd >= 0);
+    auto readable = [fd](int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
+    };
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other window %1").arg(getpid()));
+    other.resize(200, 100);
+    other.show();
+    const WindowHandle other_id = other.winId();
+    QVERIFY(wait_until(
+        [&] {
+            return backend_->find_window_by_title(other.windowTitle().toStdString()) == other_id;
+        },
+        5000));
+
+    for (WindowHandle next : {target_window_, other_id, target_window_}) {
+        // Whatever was pending is read by the look, so only a new change can wake the caller.
+        backend_->foreground_window();
+        while (readable(0))
+            backend_->foreground_window();
+        // Another program moves the focus (the backend's own requests would read the notice).
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = static_cast<Window>(next);
+        ev.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 2;  // from a pager: honoured without a time stamp check
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XFlush(dpy_);
+        QVERIFY2(readable(2000), "no notice of the new foreground window");
+        QVERIFY(wait_until([&] { return backend_->foreground_window() == next; }, 2000));
+    }
 }
 
 void X11BackendTest::fail_safe_aborts_in_a_corner_data() {

@@ -22,6 +22,7 @@ class X11Backend final : public Backend {
 
     std::string name() const override { return "x11"; }
     WindowHandle foreground_window() override;
+    int foreground_change_fd() override;
     std::optional<std::string> window_title(WindowHandle window) override;
     bool is_own_window(WindowHandle window) override;
     void set_own_windows(std::vector<WindowHandle> windows) override;
@@ -64,6 +65,7 @@ class X11Backend final : public Backend {
         std::chrono::steady_clock::time_point checked{};
     };
     ForegroundMemo memo_;
+    WindowHandle look_at_foreground();
     WindowHandle evaluate_foreground(Window focus, bool ewmh, std::optional<unsigned long> active);
 
     Display* dpy_;

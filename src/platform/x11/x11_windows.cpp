@@ -189,6 +189,20 @@ Window X11Backend::client_of(Window w) {
 }
 
 WindowHandle X11Backend::foreground_window() {
+    WindowHandle result = look_at_foreground();
+    // Replies read on the way may have queued new notices inside Xlib, where the connection's
+    // descriptor no longer shows them: look again until nothing waits.
+    for (int round = 0; round < 4 && XQLength(dpy_) > 0; ++round)
+        result = look_at_foreground();
+    return result;
+}
+
+int X11Backend::foreground_change_fd() {
+    // Without a window manager the focus moves without any notice on the root window.
+    return memo_.ewmh ? ConnectionNumber(dpy_) : -1;
+}
+
+WindowHandle X11Backend::look_at_foreground() {
     bool changed = false;
     while (XPending(dpy_) > 0) {
         XEvent ev;
@@ -208,7 +222,8 @@ WindowHandle X11Backend::foreground_window() {
     // Whether a window manager runs changes rarely: look again once a second.
     const bool ewmh = fresh ? memo_.ewmh : ewmh_check_window() != None;
     std::optional<unsigned long> active;
-    if (ewmh) active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
+    if (ewmh)
+        active = cardinal(root_, atoms_.net_active_window, XA_WINDOW);
     if (fresh && focus == memo_.focus && ewmh == memo_.ewmh && active.value_or(0) == memo_.active)
         return memo_.result;
     WindowHandle result = evaluate_foreground(focus, ewmh, active);
