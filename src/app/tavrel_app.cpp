@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
+#include <functional>
 
 #include "app/board.h"
 #include "app/dialogs.h"
@@ -20,6 +21,8 @@ namespace tavrel {
 namespace {
 // Time a window manager gets to frame a newly shown window.
 constexpr int FRAME_SETTLE_MS = 200;
+// Longest wait for the first drawing of the window before the start-up save runs anyway.
+constexpr int STARTUP_SAVE_WAIT_MS = 1000;
 }  // namespace
 
 TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
@@ -50,7 +53,8 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 
     root->winId();  // the native window exists from here on, still hidden
     root_hwnd = backend().find_window_by_title(APP_TITLE.toStdString());
-    if (!root_hwnd) root_hwnd = static_cast<platform::WindowHandle>(root->winId());
+    if (!root_hwnd)
+        root_hwnd = static_cast<platform::WindowHandle>(root->winId());
 
     build_ui();
     apply_theme();
@@ -86,19 +90,54 @@ void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     apply_geometry_string();
     root->show();
-    if (start_minimized && TRAY_AVAILABLE) QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
+    if (start_minimized && TRAY_AVAILABLE)
+        QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
     QCoreApplication::processEvents();
     if (truth(pin_corner))
         move_to_corner(pin_corner, false);
     else
         apply_geometry_string();
     startup_complete = true;
-    save_config();
+    save_config_once_drawn();
     if (unlock_credentials_on_start && !credentials_pin.empty())
         QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
 }
 
-int TavrelApp::run() { return QApplication::exec(); }
+void TavrelApp::save_config_once_drawn() {
+    // With thousands of snippets the save takes a noticeable moment; the board is drawn first,
+    // not left blank while it runs. The window is drawn as soon as it is exposed.
+    QWindow* window = root->windowHandle();
+    if (!root->isVisible() || !window || window->isExposed()) {
+        save_config();
+        return;
+    }
+    struct ExposeWatch : QObject {
+        std::function<void()> done;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose && done)
+                QTimer::singleShot(0, this, [this] { fire(); });
+            return false;
+        }
+        void fire() {
+            if (!done)
+                return;
+            auto call = std::move(done);
+            done = nullptr;
+            deleteLater();
+            call();
+        }
+    };
+    auto* watch = new ExposeWatch;
+    watch->setParent(window);
+    watch->done = [this] { save_config(); };
+    window->installEventFilter(watch);
+    // A window manager that never maps the window must not cost the start-up save.
+    QTimer::singleShot(STARTUP_SAVE_WAIT_MS, watch, [watch] { watch->fire(); });
+}
+
+int TavrelApp::run() {
+    return QApplication::exec();
+}
 
 // ---- status line ---------------------------------------------------------------------------
 
@@ -108,7 +147,8 @@ void TavrelApp::set_status(const QString& text) {
 }
 
 void TavrelApp::render_status() {
-    if (!status_label) return;
+    if (!status_label)
+        return;
     if (save_error.isEmpty()) {
         status_label->setText(status_text);
         status_label->setToolTip(QString());
@@ -124,21 +164,24 @@ void TavrelApp::render_status() {
 // ---- tabs ----------------------------------------------------------------------------------
 
 int TavrelApp::get_current_tab_index() const {
-    if (!tabs) return 0;
+    if (!tabs)
+        return 0;
     int i = tabs->currentIndex();
     return i < 0 ? 0 : i;
 }
 
 Json* TavrelApp::get_current_category() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size())) return nullptr;
+    if (i < 0 || i >= static_cast<int>(data.size()))
+        return nullptr;
     return &data[i];
 }
 
 void TavrelApp::post_tab_changed() {
     // The notebook reports a change through the event loop, once the handler that changed it
     // has finished; a rebuild that changes the tab many times reports it once.
-    if (tab_change_posted_) return;
+    if (tab_change_posted_)
+        return;
     tab_change_posted_ = true;
     QMetaObject::invokeMethod(
         this,
@@ -158,7 +201,8 @@ void TavrelApp::on_tab_changed() {
 }
 
 void TavrelApp::jump_to_tab(int index) {
-    if (index < 0 || index >= static_cast<int>(data.size())) return;
+    if (index < 0 || index >= static_cast<int>(data.size()))
+        return;
     {
         QSignalBlocker block(tabs);
         tabs->setCurrentIndex(index);
@@ -166,7 +210,9 @@ void TavrelApp::jump_to_tab(int index) {
     on_tab_changed();
 }
 
-void TavrelApp::on_configure() { schedule_save_config(); }
+void TavrelApp::on_configure() {
+    schedule_save_config();
+}
 
 void TavrelApp::on_window_close() {
     if (TRAY_AVAILABLE)
@@ -198,10 +244,10 @@ void TavrelApp::load_config() {
         if (kept.isEmpty()) {
             // Without a copy, overwriting the file would destroy it: saves stay off.
             keep_config_untouched = true;
-            status_text =
-                QStringLiteral("Configuration file could not be read (%1) and could not be copied; "
-                               "it is left untouched and changes are not saved")
-                    .arg(why);
+            status_text = QStringLiteral(
+                              "Configuration file could not be read (%1) and could not be copied; "
+                              "it is left untouched and changes are not saved")
+                              .arg(why);
         } else {
             status_text = QStringLiteral("Configuration file could not be read (%1); kept as %2")
                               .arg(why, kept);
@@ -215,49 +261,60 @@ bool TavrelApp::save_config() {
     // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
     if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
         std::string verifier = make_pin_verifier(credentials_pin);
-        if (!verifier.empty()) credentials_pin = verifier;
+        if (!verifier.empty())
+            credentials_pin = verifier;
     }
     IoResult result =
         keep_config_untouched
-            ? IoResult::failure(QStringLiteral("the unreadable configuration file is left untouched"))
+            ? IoResult::failure(
+                  QStringLiteral("the unreadable configuration file is left untouched"))
             : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
     QString before = save_error;
     save_error = result.ok ? QString() : result.error;
-    if (before != save_error) render_status();
+    if (before != save_error)
+        render_status();
     return result.ok;
 }
 
 void TavrelApp::schedule_save_config() {
-    if (!startup_complete) return;
+    if (!startup_complete)
+        return;
     pending_save_job->start();  // restarting cancels the pending one
 }
 
 void TavrelApp::capture_current_geometry() {
-    if (!root || !root->isVisible()) return;
+    if (!root || !root->isVisible())
+        return;
     if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const int w = root->width(), h = root->height();
-    if (w <= 1 || h <= 1) return;
+    if (w <= 1 || h <= 1)
+        return;
     window_width = w;
     window_height = h;
     window_x = root->x();
     window_y = root->y();
 }
 
-QString TavrelApp::build_geometry_string() const { return tavrel::build_geometry_string(*this); }
+QString TavrelApp::build_geometry_string() const {
+    return tavrel::build_geometry_string(*this);
+}
 
 void TavrelApp::apply_geometry_string() {
-    if (lock_window_size) root->setFixedSize(window_width, window_height);
+    if (lock_window_size)
+        root->setFixedSize(window_width, window_height);
     root->resize(window_width, window_height);
     root->move(window_x, window_y);
     // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
     // at the time. Right after the window is mapped the window manager may not have framed it
     // yet, so the client lands where the frame should be and each start saves a spot a frame's
     // width off. Once the frame is known, put it where it was asked for.
-    if (!root->isVisible()) return;
+    if (!root->isVisible())
+        return;
     const QPoint want(window_x, window_y);
     QTimer::singleShot(FRAME_SETTLE_MS, root, [w = root, want] {
-        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want) w->move(want);
+        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want)
+            w->move(want);
     });
 }
 
@@ -273,7 +330,8 @@ void TavrelApp::apply_size_lock() {
 void TavrelApp::apply_topmost(std::optional<bool> on) {
     const bool want = on.value_or(always_on_top);
     Qt::WindowFlags flags = root->windowFlags();
-    if (flags.testFlag(Qt::WindowStaysOnTopHint) == want) return;
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == want)
+        return;
     flags.setFlag(Qt::WindowStaysOnTopHint, want);
     if (QWindow* window = root->windowHandle()) {
         // Tell the window system directly: re-creating the native window would hide and

@@ -88,6 +88,7 @@ public:
 
     // ---- shell ----------------------------------------------------------------------------
     void finish_startup();
+    void save_config_once_drawn();
     void build_ui();
     void refresh_more_menu();
     void set_status(const QString& text);
