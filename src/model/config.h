@@ -29,7 +29,7 @@ struct LoadOutcome {
 
 // A configuration file larger than this is not loaded: it counts as unreadable, so it is kept
 // aside before the next save. Real boards stay far below it (ten thousand snippets take 4 MB).
-inline constexpr qint64 MAX_CONFIG_BYTES = 256LL * 1024 * 1024;
+inline constexpr qint64 MAX_CONFIG_BYTES = 128LL * 1024 * 1024;
 
 // Parses the JSON text of one of our files. A leading byte-order mark is skipped; text nested
 // deeper than MAX_JSON_DEPTH is refused before the parser sees it. On failure returns nothing
