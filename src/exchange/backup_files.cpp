@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <memory>
 #include <vector>
 
@@ -173,14 +174,29 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
                                      .arg(zip_path, zip_code_message(code)));
 
     const QString backup_dir = storage.get_auto_backup_dir();
-    struct Pending {
-        QString target;
-        QByteArray bytes;
+    // Unpacked into temporary files first; nothing is replaced until every member has been read.
+    std::unique_ptr<QSaveFile> config_file;
+    std::vector<std::unique_ptr<QSaveFile>> others;
+    qint64 total = 0;
+    // Folders made to hold the temporary files, removed again when the restore fails.
+    QStringList made_dirs;
+    auto make_backup_dir = [&]() {
+        for (QString d = backup_dir; !QFileInfo::exists(d); d = QFileInfo(d).path())
+            made_dirs.prepend(d);
+        return QDir().mkpath(backup_dir);
     };
-    std::optional<QByteArray> config_bytes;
-    std::vector<Pending> writes;
+    struct DirCleanup {
+        QStringList& dirs;
+        std::unique_ptr<QSaveFile>& config;
+        std::vector<std::unique_ptr<QSaveFile>>& others;
+        ~DirCleanup() {
+            config.reset();  // discards the temporary files first
+            others.clear();
+            for (auto it = dirs.crbegin(); it != dirs.crend(); ++it)
+                QDir().rmdir(*it);
+        }
+    } cleanup{made_dirs, config_file, others};
 
-    // Read every wanted member before writing anything, so a damaged archive changes nothing.
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto idx = static_cast<zip_uint64_t>(i);
@@ -194,6 +210,7 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
         QString target;
         if (name == QLatin1String(ZIP_CONFIG_MEMBER)) {
             kind = Config;
+            target = storage.get_config_path();
         } else if (name == QLatin1String(ZIP_LATEST_MEMBER)) {
             kind = Latest;
             target = storage.get_latest_backup_path();
@@ -210,34 +227,66 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
         if (kind == Skip)
             continue;
 
+        auto too_big = [&name](const QString& what) {
+            return IoResult::failure(
+                QStringLiteral("cannot restore %1: %2; nothing was restored").arg(name, what));
+        };
+        const QString member_limit =
+            QStringLiteral("it unpacks to more than %1 MB, the limit for one file")
+                .arg(megabytes_text(MAX_CONFIG_BYTES));
+        zip_stat_t st;
+        if (zip_stat_index(za.get(), idx, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            st.size > static_cast<zip_uint64_t>(MAX_CONFIG_BYTES))
+            return too_big(member_limit);
+
+        if (kind == Auto && !make_backup_dir())
+            return IoResult::failure(QStringLiteral("cannot create the folder %1").arg(backup_dir));
+        auto out = std::make_unique<QSaveFile>(target);
+        if (!out->open(QIODevice::WriteOnly))
+            return IoResult::failure(
+                QStringLiteral("cannot open %1 for writing: %2").arg(target, out->errorString()));
+
         zip_file_t* zf = zip_fopen_index(za.get(), idx, 0);
         if (!zf)
             return IoResult::failure(
                 QStringLiteral("cannot read %1: %2").arg(name, zip_archive_message(za.get())));
-        QByteArray bytes;
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(zf, zip_fclose);
         char buf[65536];
+        qint64 member = 0;
         zip_int64_t n = 0;
-        while ((n = zip_fread(zf, buf, sizeof buf)) > 0)
-            bytes.append(buf, n);
-        QString why = n < 0 ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
-        zip_fclose(zf);
+        while ((n = zip_fread(zf, buf, sizeof buf)) > 0) {
+            // The stated size may lie: count what actually comes out.
+            member += n;
+            total += n;
+            if (member > MAX_CONFIG_BYTES)
+                return too_big(member_limit);
+            if (total > MAX_RESTORE_BYTES)
+                return too_big(QStringLiteral("the archive unpacks to more than %1 MB in all")
+                                   .arg(megabytes_text(MAX_RESTORE_BYTES)));
+            if (out->write(buf, n) != n)
+                return IoResult::failure(
+                    QStringLiteral("cannot write %1: %2").arg(target, out->errorString()));
+        }
         if (n < 0)
-            return IoResult::failure(QStringLiteral("cannot read %1: %2").arg(name, why));
+            return IoResult::failure(QStringLiteral("cannot read %1: %2")
+                                         .arg(name, QString::fromUtf8(zip_file_strerror(zf))));
 
         if (kind == Config)
-            config_bytes = std::move(bytes);
+            config_file = std::move(out);
         else
-            writes.push_back({target, std::move(bytes)});
+            others.push_back(std::move(out));
     }
 
-    if (config_bytes)
-        if (IoResult r = write_file_atomic(storage.get_config_path(), *config_bytes); !r)
-            return r;
+    made_dirs.clear();  // from here on the folders stay
+    if (config_file && !config_file->commit())
+        return IoResult::failure(QStringLiteral("cannot write %1: %2")
+                                     .arg(storage.get_config_path(), config_file->errorString()));
     if (!QDir().mkpath(backup_dir))
         return IoResult::failure(QStringLiteral("cannot create the folder %1").arg(backup_dir));
-    for (const Pending& w : writes)
-        if (IoResult r = write_file_atomic(w.target, w.bytes); !r)
-            return r;
+    for (const auto& f : others)
+        if (!f->commit())
+            return IoResult::failure(
+                QStringLiteral("cannot write %1: %2").arg(f->fileName(), f->errorString()));
     return {};
 }
 

@@ -15,6 +15,10 @@ inline constexpr const char* ZIP_LATEST_MEMBER = "backups/tavrel_backup_latest.j
 inline constexpr const char* ZIP_AUTO_BACKUP_PREFIX = "backups/auto_backups/";
 inline constexpr const char* ZIP_META_MEMBER = "backup_meta.json";
 
+// A restore unpacks no member to more than MAX_CONFIG_BYTES and the whole archive to no more
+// than this. The sizes an archive states are not trusted: the bytes are counted as they come.
+inline constexpr qint64 MAX_RESTORE_BYTES = 2LL * 1024 * 1024 * 1024;
+
 // ---- Manual backup --------------------------------------------------------------------------
 
 // "tavrel_backup_{stamp}.json"
@@ -42,8 +46,9 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
 // Restores an archive into the current storage location: the config member over the
 // configuration file, the latest copy over the latest copy, and each member under
 // "backups/auto_backups/" into the backup folder under the last part of its name only, so
-// nothing is written outside that folder. The archive is read completely before the first
-// write, so a file that is not a ZIP or a damaged member changes nothing. The caller reloads.
+// nothing is written outside that folder. Every member is unpacked into a temporary file beside
+// its target before the first target is replaced, so a file that is not a ZIP, a damaged member
+// or one that unpacks beyond the limits changes nothing. The caller reloads.
 IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path);
 
 }  // namespace tavrel

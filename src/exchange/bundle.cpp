@@ -42,7 +42,7 @@ BundleParseResult parse_bundle_file(const QByteArray& bytes) {
 
 BundleParseResult read_bundle_file(const QString& path) {
     QString why;
-    auto bytes = read_file(path, &why);
+    auto bytes = read_file(path, &why, MAX_IMPORT_BYTES);
     if (!bytes)
         return {std::nullopt, why};
     return parse_bundle_file(*bytes);

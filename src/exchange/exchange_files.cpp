@@ -24,7 +24,7 @@ QString name_from_file_path(const QString& file_path) {
 
 ImportResult read_then(const QString& path, auto&& parse) {
     QString why;
-    auto bytes = read_file(path, &why);
+    auto bytes = read_file(path, &why, MAX_IMPORT_BYTES);
     if (!bytes)
         return ImportResult::failure(why);
     return parse(*bytes);
@@ -48,12 +48,14 @@ ImportResult parse_category_file(const QByteArray& bytes, const QString& file_pa
     if (!root->is_object())
         return ImportResult::failure(QStringLiteral("Invalid category file"));
 
-    Json item = *root;
+    Json item = std::move(*root);
     if (!item.contains("name"))
         item["name"] = name_from_file_path(file_path).toStdString();
     // A category file reads by the same rules as one category of the configuration file.
     try {
-        return ImportResult::success(normalize_data(Json::array({std::move(item)})).at(0));
+        Json one = Json::array();
+        one.push_back(std::move(item));
+        return ImportResult::success(std::move(normalize_data(std::move(one)).at(0)));
     } catch (const NormalizeError& e) {
         return ImportResult::failure(QString::fromStdString(e.what()));
     }

@@ -2,7 +2,9 @@
 // The configuration file: reading it with its per-key fallback rules, and its exact text form.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 #include "model/app_state.h"
 #include "model/file_io.h"
@@ -24,6 +26,15 @@ struct LoadOutcome {
     // Whether the file must be kept aside before the next save overwrites it.
     bool should_preserve() const { return status == LoadStatus::Unreadable || categories_replaced; }
 };
+
+// A configuration file larger than this is not loaded: it counts as unreadable, so it is kept
+// aside before the next save. Real boards stay far below it (ten thousand snippets take 4 MB).
+inline constexpr qint64 MAX_CONFIG_BYTES = 128LL * 1024 * 1024;
+
+// Parses the JSON text of one of our files. A leading byte-order mark is skipped; text nested
+// deeper than MAX_JSON_DEPTH is refused before the parser sees it. On failure returns nothing
+// and sets *error to a short reason for the user (not UTF-8, not JSON, a number out of range).
+std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error);
 
 // Reads the file at path into state. A file that cannot be used gives the built-in categories
 // and no PIN and leaves the other fields of state as they were.

@@ -12,8 +12,20 @@ namespace tavrel {
 
 namespace {
 
+// Writes the new content into the open temporary file; a failure carries the reason.
+using Fill = std::function<IoResult(QFileDevice& out)>;
+
+Fill fill_with(const QByteArray& bytes, const QString& path) {
+    return [&bytes, &path](QFileDevice& out) -> IoResult {
+        if (out.write(bytes) != bytes.size())
+            return IoResult::failure(
+                QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+        return {};
+    };
+}
+
 // Temporary file beside the target, then one rename over it, without waiting for the disk.
-IoResult write_file_lazy(const QString& path, const QByteArray& bytes) {
+IoResult write_lazy(const QString& path, const Fill& fill) {
     const QFileInfo target(path);
     if (target.isDir())
         return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
@@ -22,7 +34,9 @@ IoResult write_file_lazy(const QString& path, const QByteArray& bytes) {
     if (!tmp.open())
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
+    if (IoResult filled = fill(tmp); !filled)
+        return filled;
+    if (!tmp.flush())
         return IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString()));
     const QString tmp_path = tmp.fileName();
@@ -41,19 +55,16 @@ IoResult write_file_lazy(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-}  // namespace
-
-IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush) {
+IoResult write_atomic(const QString& path, const Fill& fill, Flush flush) {
     if (flush == Flush::Lazy)
-        return write_file_lazy(path, bytes);
+        return write_lazy(path, fill);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        QString why = file.errorString();
+    if (IoResult filled = fill(file); !filled) {
         file.cancelWriting();
-        return IoResult::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
+        return filled;
     }
     if (!file.commit())
         return IoResult::failure(
@@ -61,28 +72,69 @@ IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush f
     return {};
 }
 
-std::optional<QByteArray> read_file(const QString& path, QString* error) {
+QString too_large(const QString& path, qint64 size, qint64 limit) {
+    return QStringLiteral("cannot read %1: the file is %2 MB, over the limit of %3 MB")
+        .arg(path, megabytes_text(size), megabytes_text(limit));
+}
+
+}  // namespace
+
+IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush) {
+    return write_atomic(path, fill_with(bytes, path), flush);
+}
+
+std::optional<QByteArray> read_file(const QString& path, QString* error, qint64 max_bytes) {
+    auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
-        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    QByteArray bytes;
+    if (max_bytes < 0 || !f.isSequential()) {
+        if (max_bytes >= 0 && f.size() > max_bytes)
+            return fail(too_large(path, f.size(), max_bytes));
+        bytes = f.readAll();
+    } else {
+        // A pipe or device tells no size: read no more than one byte past the limit.
+        char buf[65536];
+        qint64 n = 0;
+        while ((n = f.read(buf, sizeof buf)) > 0) {
+            if (bytes.size() + n > max_bytes)
+                return fail(too_large(path, bytes.size() + n, max_bytes));
+            bytes.append(buf, n);
+        }
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
-        return std::nullopt;
-    }
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
     return bytes;
 }
 
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
-    QString why;
-    auto bytes = read_file(src, &why);
-    if (!bytes)
-        return IoResult::failure(why);
-    return write_file_atomic(dst, *bytes, flush);
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return IoResult::failure(QStringLiteral("cannot open %1: %2").arg(src, in.errorString()));
+    return write_atomic(
+        dst,
+        [&](QFileDevice& out) -> IoResult {
+            QByteArray buf(1 << 20, Qt::Uninitialized);
+            qint64 n = 0;
+            while ((n = in.read(buf.data(), buf.size())) > 0)
+                if (out.write(buf.constData(), n) != n)
+                    return IoResult::failure(
+                        QStringLiteral("cannot write %1: %2").arg(dst, out.errorString()));
+            if (n < 0 || in.error() != QFileDevice::NoError)
+                return IoResult::failure(
+                    QStringLiteral("cannot read %1: %2").arg(src, in.errorString()));
+            return {};
+        },
+        flush);
+}
+
+QString megabytes_text(qint64 bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
 
 Clock system_clock() {

@@ -24,9 +24,16 @@ enum class Flush { ToDisk, Lazy };
 
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes,
                            Flush flush = Flush::ToDisk);
-// Copies src over dst atomically (dst is created or replaced).
+// Copies src over dst atomically (dst is created or replaced). The bytes pass through in pieces,
+// so copying a huge file costs no more memory than a small one.
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = Flush::ToDisk);
-std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr);
+// The whole file. With max_bytes >= 0 a larger file is refused before it is read (and a device
+// or pipe is read no further than that), so a huge or endless file cannot exhaust memory.
+std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr,
+                                    qint64 max_bytes = -1);
+
+// A size for messages: megabytes (2^20 bytes) with one decimal, "0.5", "256.0".
+QString megabytes_text(qint64 bytes);
 
 // The local clock, injectable so tests can step through seconds without sleeping.
 using Clock = std::function<QDateTime()>;

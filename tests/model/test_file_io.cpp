@@ -65,6 +65,34 @@ class TestFileIo : public QObject {
         QCOMPARE(read_file(tmp_.filePath("plain")).value_or("<none>"), QByteArray("keep"));
         QVERIFY(!copy_file_atomic(tmp_.filePath("none"), tmp_.filePath("out"), flush).ok);
     }
+
+    // A copy passes through in pieces; every piece must arrive, in order.
+    void copies_a_file_larger_than_one_piece_data() { flush_modes_data(); }
+    void copies_a_file_larger_than_one_piece() {
+        QFETCH(Flush, flush);
+        QByteArray big;
+        for (int i = 0; big.size() < 3 * 1024 * 1024 + 7; ++i)
+            big += QByteArray::number(i) + ',';
+        const QString src = tmp_.filePath("big.json");
+        QVERIFY(write_file_atomic(src, big).ok);
+        QVERIFY(copy_file_atomic(src, tmp_.filePath("copy.json"), flush).ok);
+        QCOMPARE(read_file(tmp_.filePath("copy.json")).value_or("<none>"), big);
+    }
+
+    void read_limit() {
+        const QString path = tmp_.filePath("f.json");
+        QVERIFY(write_file_atomic(path, QByteArray(1000, 'x')).ok);
+        QCOMPARE(read_file(path, nullptr, 1000).value_or("<none>").size(), 1000);
+        QString why;
+        QVERIFY(!read_file(path, &why, 999));
+        QCOMPARE(why, QStringLiteral("cannot read %1: the file is 0.0 MB, over the limit of 0.0 MB")
+                          .arg(path));
+        // A device without end is read no further than the limit.
+        if (!QFileInfo::exists("/dev/zero"))
+            QSKIP("no endless device here");
+        QVERIFY(!read_file("/dev/zero", &why, 3 * 1024 * 1024));
+        QVERIFY2(why.contains("over the limit of 3.0 MB"), qPrintable(why));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFileIo)
