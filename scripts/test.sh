@@ -2,7 +2,8 @@
 # Installs missing packages, builds Tavrel and runs the whole test suite under a virtual X server.
 # Then builds the tests that need no display (labels unit and offscreen) a second time with the
 # address and undefined-behaviour sanitizers, in build-asan/, and runs them there.
-# Arguments go to both ctest runs. TAVREL_ASAN_TREE=0 skips the sanitized tree.
+# Arguments go to both ctest runs. TAVREL_ASAN_TREE=0 skips the sanitized tree,
+# TAVREL_ASAN_BUILD_DIR picks its folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${TAVREL_BUILD_DIR:-build}"
