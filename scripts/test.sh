@@ -1,11 +1,45 @@
 #!/usr/bin/env bash
 # Installs missing packages, builds Tavrel and runs the whole test suite under a virtual X server.
+# Then builds the tests that need no display (labels unit and offscreen) a second time with the
+# address and undefined-behaviour sanitizers, in build-asan/, and runs them there.
+# Arguments go to both ctest runs. TAVREL_ASAN_TREE=0 skips the sanitized tree,
+# TAVREL_ASAN_BUILD_DIR picks its folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
 BUILD_DIR="${TAVREL_BUILD_DIR:-build}"
-cd "$BUILD_DIR"
+ASAN_DIR="${TAVREL_ASAN_BUILD_DIR:-build-asan}"
+failed=()
+
 # One X server for the tests that need a real display; the rest use Qt's offscreen platform.
 # A failing test runs up to twice more: the real-X tests depend on window-manager timing (see tray_host).
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --output-on-failure --no-tests=error --timeout 600 --repeat until-pass:3 "$@"
+if ./scripts/build.sh; then
+  (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+     ctest --output-on-failure --no-tests=error --timeout 600 --repeat until-pass:3 "$@") ||
+    failed+=("main tree $BUILD_DIR: tests")
+else
+  failed+=("main tree $BUILD_DIR: build")
+fi
+
+if [ "${TAVREL_ASAN_TREE:-1}" = "1" ]; then
+  # -O1 with line tables only: enough for readable reports, and the cheapest build that keeps them.
+  # No reruns here: a sanitizer report is never window-manager timing.
+  no_tests=error
+  [ $# -gt 0 ] && no_tests=ignore  # a -R for the other tree may match nothing here
+  if { [ -f "$ASAN_DIR/build.ninja" ] ||
+       cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
+             "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTAVREL_SANITIZE=ON -DTAVREL_BUILD_BENCH=OFF; } &&
+     cmake --build "$ASAN_DIR" --target nodisplay_tests --parallel "$(nproc)"; then
+    (cd "$ASAN_DIR" && env -u DISPLAY -u WAYLAND_DISPLAY \
+       ctest --output-on-failure --no-tests="$no_tests" --timeout 600 -L 'unit|offscreen' \
+             --parallel "$(nproc)" "$@") ||
+      failed+=("sanitized tree $ASAN_DIR: tests")
+  else
+    failed+=("sanitized tree $ASAN_DIR: build")
+  fi
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "All tests passed."

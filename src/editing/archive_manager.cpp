@@ -141,7 +141,9 @@ void ArchiveManager::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ArchiveManager::eventFilter(QObject* watched, QEvent* event) {
-    if (main_tab_bar_ && watched == main_tab_bar_ && event->type() == QEvent::StyleChange)
+    // Type first: the filter also sees the tab bar's events while it is being destroyed, when
+    // reading the QPointer would cast a QWidget that is no longer a QTabBar.
+    if (event->type() == QEvent::StyleChange && main_tab_bar_ && watched == main_tab_bar_)
         follow_main_tab_style();
     return QDialog::eventFilter(watched, event);
 }
