@@ -10,18 +10,25 @@ namespace tavrel {
 
 bool json_depth_ok(std::string_view text) {
     int depth = 0;
-    bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
+        if (c == '"') {
+            // Most of a file is text inside strings: jump from quote to quote. A quote ends the
+            // string unless an odd number of backslashes stands right before it.
+            const std::size_t start = i + 1;
+            for (;;) {
+                i = text.find('"', i + 1);
+                if (i == std::string_view::npos)
+                    return true;
+                std::size_t slashes = 0;
+                while (i - slashes > start && text[i - slashes - 1] == '\\')
+                    ++slashes;
+                if (slashes % 2 == 0)
+                    break;
+            }
         } else if (c == '[' || c == '{') {
-            if (++depth > MAX_JSON_DEPTH) return false;
+            if (++depth > MAX_JSON_DEPTH)
+                return false;
         } else if (c == ']' || c == '}') {
             --depth;
         }

@@ -51,6 +51,28 @@ const QString C = QString::fromUtf8("🔐 Credentials");
 class TestRecords : public QObject {
     Q_OBJECT
   private slots:
+    // Brackets inside strings never count, however the quotes around them are escaped.
+    void nesting_depth_skips_strings_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        const QByteArray deep = QByteArray(MAX_JSON_DEPTH + 1, '[');
+        const QByteArray limit = QByteArray(MAX_JSON_DEPTH, '[');
+        QTest::newRow("at the limit") << limit << true;
+        QTest::newRow("one past the limit") << deep << false;
+        QTest::newRow("brackets in a string") << "[\"" + deep + "\"]" << true;
+        QTest::newRow("escaped quote inside") << "[\"a\\\"" + deep + "\"]" << true;
+        QTest::newRow("escaped backslash ends the string") << "[\"a\\\\\"," + deep << false;
+        QTest::newRow("three backslashes keep it open") << "[\"a\\\\\\\"" + deep + "\"]" << true;
+        QTest::newRow("after a string") << "[\"x\", " + deep << false;
+        QTest::newRow("unterminated string") << "[\"" + deep << true;
+        QTest::newRow("quote right after opening") << "[\"\\\"\"," + deep << false;
+    }
+    void nesting_depth_skips_strings() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QCOMPARE(json_depth_ok(std::string_view(text.constData(), text.size())), ok);
+    }
+
     void lower_case_is_full_unicode_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
