@@ -17,11 +17,6 @@
 
 namespace tavrel {
 
-namespace {
-// Time a window manager gets to frame a newly shown window.
-constexpr int FRAME_SETTLE_MS = 200;
-}  // namespace
-
 TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     TRAY_AVAILABLE = ctx.tray_available;
 
@@ -236,29 +231,24 @@ void TavrelApp::capture_current_geometry() {
     if (!root || !root->isVisible()) return;
     if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
+    if (placed_before_frame()) return;  // not where the window belongs, nor where the user put it
     const int w = root->width(), h = root->height();
     if (w <= 1 || h <= 1) return;
-    window_width = w;
-    window_height = h;
-    window_x = root->x();
-    window_y = root->y();
+    store_logical_geometry(QRect(window_frame_position(), QSize(w, h)));
 }
 
 QString TavrelApp::build_geometry_string() const { return tavrel::build_geometry_string(*this); }
 
 void TavrelApp::apply_geometry_string() {
-    if (lock_window_size) root->setFixedSize(window_width, window_height);
-    root->resize(window_width, window_height);
-    root->move(window_x, window_y);
+    const QRect g = logical_geometry();
+    if (lock_window_size) root->setFixedSize(g.size());
+    root->resize(g.size());
+    root->move(g.topLeft());
     // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
     // at the time. Right after the window is mapped the window manager may not have framed it
-    // yet, so the client lands where the frame should be and each start saves a spot a frame's
-    // width off. Once the frame is known, put it where it was asked for.
-    if (!root->isVisible()) return;
-    const QPoint want(window_x, window_y);
-    QTimer::singleShot(FRAME_SETTLE_MS, root, [w = root, want] {
-        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want) w->move(want);
-    });
+    // yet, so the client lands where the frame should be; once the frame is known, the window
+    // is put where it was asked for.
+    if (root->isVisible()) watch_frame(g.topLeft());
 }
 
 void TavrelApp::apply_size_lock() {
