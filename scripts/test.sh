@@ -6,6 +6,5 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${TAVREL_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 # One X server for the tests that need a real display; the rest use Qt's offscreen platform.
-# A failing test runs up to twice more: the real-X tests depend on window-manager timing (see tray_host).
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --output-on-failure --no-tests=error --timeout 600 --repeat until-pass:3 "$@"
+  ctest --output-on-failure --no-tests=error --timeout 600 "$@"
