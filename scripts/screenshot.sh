@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the program with a small sample board, under a private Xvfb with
-# openbox. Usage: scripts/screenshot.sh [build-dir]
+# openbox. With a scale factor (1.5, 2) Qt scales the window and the picture is
+# docs/screenshot_<percent>.png. Usage: scripts/screenshot.sh [build-dir] [scale]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
+scale="${2:-1}"
+pct=$(python3 -c "print(round(float('$scale') * 100))")
+out="$root/docs/screenshot.png"
+[ "$pct" = 100 ] || out="$root/docs/screenshot_$pct.png"
+# Sizes in device pixels: the window, the screen around it and the picture grow with the scale.
+dev() { python3 -c "print(round($1 * float('$scale')))"; }
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$build/tavrel" "$work/tavrel"
-cat > "$work/tavrel_config.json" <<'JSON'
+cat > "$work/tavrel_config.json" <<JSON
 {
-    "window_x": 20, "window_y": 20,
+    "window_x": $(dev 20), "window_y": $(dev 20),
+    "window_width": $(dev 720), "window_height": $(dev 780),
     "categories": [
         {"name": "🎫 Tickets", "mode": "autopaste", "sort_mode": "favorites", "snippets": [
             {"label": "Greeting", "text": "Hello, thanks for reaching out!", "favorite": true},
@@ -27,15 +35,16 @@ cat > "$work/tavrel_config.json" <<'JSON'
     ]
 }
 JSON
-display=":$((300 + RANDOM % 400))"
-Xvfb "$display" -screen 0 800x880x24 -nolisten tcp >/dev/null 2>&1 &
-sleep 1
-export DISPLAY="$display" APPDATA="$work/appdata" XDG_RUNTIME_DIR="$work/run"
+# A free display number, chosen by the server itself once it is ready.
+Xvfb -displayfd 3 -screen 0 "$(dev 800)x$(dev 880)x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -1 "$work/display")"
+export DISPLAY="$display" QT_SCALE_FACTOR="$scale" APPDATA="$work/appdata" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 openbox >/dev/null 2>&1 &
 sleep 0.5
 "$work/tavrel" >/dev/null 2>&1 &
 for _ in $(seq 100); do xwininfo -name "Tavrel - by Orlund" >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 1.5
-import -window root -crop 760x840+0+0 "$root/docs/screenshot.png"
-echo "wrote docs/screenshot.png"
+import -window root -crop "$(dev 760)x$(dev 840)+0+0" "$out"
+echo "wrote $out"

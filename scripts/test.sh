@@ -11,10 +11,9 @@ ASAN_DIR="${TAVREL_ASAN_BUILD_DIR:-build-asan}"
 failed=()
 
 # One X server for the tests that need a real display; the rest use Qt's offscreen platform.
-# A failing test runs up to twice more: the real-X tests depend on window-manager timing (see tray_host).
 if ./scripts/build.sh; then
   (cd "$BUILD_DIR" && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-     ctest --output-on-failure --no-tests=error --timeout 600 --repeat until-pass:3 "$@") ||
+     ctest --output-on-failure --no-tests=error --timeout 600 "$@") ||
     failed+=("main tree $BUILD_DIR: tests")
 else
   failed+=("main tree $BUILD_DIR: build")

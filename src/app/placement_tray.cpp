@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/main_window.h"
@@ -33,7 +34,110 @@ QRect screen_rect_of(QWidget* w) {
     return s ? s->geometry() : QRect();
 }
 
+// How often and how long a newly placed window is watched for its frame: a loaded machine
+// may take its time to frame a window.
+constexpr int FRAME_WATCH_MS = 200;
+constexpr int FRAME_WATCH_TICKS = 15;
+
+struct PixelScale {
+    qreal dpr = 1.0;
+    QPoint origin;
+};
+
+PixelScale scale_of(const QScreen* s) {
+    if (!s)
+        return {};
+    return {s->devicePixelRatio(), s->geometry().topLeft()};
+}
+
+// The screen whose device-pixel area holds `p`; a screen keeps its top-left corner in both units.
+PixelScale scale_at_device(QPoint p) {
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        if (QRect(g.topLeft(), g.size() * s->devicePixelRatio()).contains(p))
+            return scale_of(s);
+    }
+    return scale_of(QGuiApplication::primaryScreen());
+}
+
 }  // namespace
+
+int TavrelApp::to_device_px(int logical, qreal dpr, int origin) {
+    return origin + qRound((logical - origin) * dpr);
+}
+
+int TavrelApp::to_logical_px(int device, qreal dpr, int origin) {
+    return origin + qRound((device - origin) / dpr);
+}
+
+QRect TavrelApp::logical_geometry() const {
+    const PixelScale sc = scale_at_device({window_x, window_y});
+    return {to_logical_px(window_x, sc.dpr, sc.origin.x()),
+            to_logical_px(window_y, sc.dpr, sc.origin.y()), to_logical_px(window_width, sc.dpr),
+            to_logical_px(window_height, sc.dpr)};
+}
+
+void TavrelApp::store_logical_geometry(const QRect& g) {
+    // At 150 % not every device pixel has a logical one: re-deriving an unchanged number from
+    // Qt's value would move the window by a pixel on the first start.
+    const QRect was = logical_geometry();
+    const PixelScale sc = scale_of(root->screen());
+    if (g.x() != was.x())
+        window_x = to_device_px(g.x(), sc.dpr, sc.origin.x());
+    if (g.y() != was.y())
+        window_y = to_device_px(g.y(), sc.dpr, sc.origin.y());
+    if (g.width() != was.width())
+        window_width = to_device_px(g.width(), sc.dpr);
+    if (g.height() != was.height())
+        window_height = to_device_px(g.height(), sc.dpr);
+}
+
+void TavrelApp::scale_default_geometry() {
+    const PixelScale sc = scale_of(QGuiApplication::primaryScreen());
+    window_x = to_device_px(DEFAULT_X, sc.dpr, sc.origin.x());
+    window_y = to_device_px(DEFAULT_Y, sc.dpr, sc.origin.y());
+    window_width = to_device_px(DEFAULT_WIDTH, sc.dpr);
+    window_height = to_device_px(DEFAULT_HEIGHT, sc.dpr);
+}
+
+void TavrelApp::watch_frame(QPoint target) {
+    if (!frame_watch_job) {
+        frame_watch_job = new QTimer(this);
+        frame_watch_job->setInterval(FRAME_WATCH_MS);
+        connect(frame_watch_job, &QTimer::timeout, this, [this] {
+            const QPoint frame = window_frame_position(), client = root->geometry().topLeft();
+            const bool framed = frame != client;
+            if (!root->isVisible() || (framed && frame == frame_watch_target) ||
+                (client != frame_watch_target && frame != frame_watch_target) ||
+                ++frame_watch_ticks >= FRAME_WATCH_TICKS) {
+                frame_watch_job->stop();  // settled, hidden, moved by someone, or never framed
+                return;
+            }
+            // The client took the frame's place. Placed by its client position with the
+            // margins read just now: a frame position, from the widget or the window, is lost
+            // while Qt still has the margins from before the frame.
+            if (framed) {
+                QWindow* w = root->windowHandle();
+                const QMargins m = w->frameMargins();
+                w->setPosition(frame_watch_target + QPoint(m.left(), m.top()));
+            }
+        });
+    }
+    frame_watch_target = target;
+    frame_watch_ticks = 0;
+    frame_watch_job->start();
+}
+
+bool TavrelApp::placed_before_frame() const {
+    return frame_watch_job && frame_watch_job->isActive() &&
+           window_frame_position() != frame_watch_target &&
+           root->geometry().topLeft() == frame_watch_target;
+}
+
+QPoint TavrelApp::window_frame_position() const {
+    const QWindow* w = root->windowHandle();
+    return w ? w->framePosition() : root->pos();
+}
 
 QPoint TavrelApp::corner_position(const Json& corner, const QRect& screen, const QSize& window) {
     const std::string name = corner.is_string() ? corner.get<std::string>() : std::string();
@@ -46,16 +150,14 @@ QPoint TavrelApp::corner_position(const Json& corner, const QRect& screen, const
 
 void TavrelApp::move_to_corner(const Json& corner, bool save) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Logical pixels throughout, so the gap below a bottom corner scales with the taskbar.
     const QSize size = root->size();
     const QRect screen = screen_rect_of(root);
     if (screen.isEmpty())
         return;
     const QPoint pos = corner_position(corner, screen, size);
     pin_corner = corner;
-    window_width = size.width();
-    window_height = size.height();
-    window_x = pos.x();
-    window_y = pos.y();
+    store_logical_geometry(QRect(pos, size));
     apply_geometry_string();
     if (!save)
         return;
@@ -161,6 +263,9 @@ void TavrelApp::hide_to_tray() {
 void TavrelApp::show_from_tray() {
     root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
     root->show();
+    // Mapped again, the window may be placed before the window manager frames it, like at
+    // start-up; the place it had is the one stored when it was hidden.
+    apply_geometry_string();
     apply_topmost();
     root->raise();
     root->activateWindow();

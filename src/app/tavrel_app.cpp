@@ -19,8 +19,6 @@
 namespace tavrel {
 
 namespace {
-// Time a window manager gets to frame a newly shown window.
-constexpr int FRAME_SETTLE_MS = 200;
 // Longest wait for the first drawing of the window before the start-up save runs anyway.
 constexpr int STARTUP_SAVE_WAIT_MS = 1000;
 }  // namespace
@@ -235,6 +233,9 @@ void TavrelApp::load_config() {
     const QString path = storage().get_config_path();
     LoadOutcome outcome = load_config_file(path, *this);
     keep_config_untouched = false;
+    // The built-in window is the same size on every screen scale.
+    if (outcome.status != LoadStatus::Loaded)
+        scale_default_geometry();
     if (outcome.should_preserve()) {
         // Keep what the user had before the next save replaces it with the built-in state.
         const QString why = outcome.error.isEmpty()
@@ -287,13 +288,12 @@ void TavrelApp::capture_current_geometry() {
         return;
     if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
+    if (placed_before_frame())
+        return;  // not where the window belongs, nor where the user put it
     const int w = root->width(), h = root->height();
     if (w <= 1 || h <= 1)
         return;
-    window_width = w;
-    window_height = h;
-    window_x = root->x();
-    window_y = root->y();
+    store_logical_geometry(QRect(window_frame_position(), QSize(w, h)));
 }
 
 QString TavrelApp::build_geometry_string() const {
@@ -301,21 +301,17 @@ QString TavrelApp::build_geometry_string() const {
 }
 
 void TavrelApp::apply_geometry_string() {
+    const QRect g = logical_geometry();
     if (lock_window_size)
-        root->setFixedSize(window_width, window_height);
-    root->resize(window_width, window_height);
-    root->move(window_x, window_y);
+        root->setFixedSize(g.size());
+    root->resize(g.size());
+    root->move(g.topLeft());
     // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
     // at the time. Right after the window is mapped the window manager may not have framed it
-    // yet, so the client lands where the frame should be and each start saves a spot a frame's
-    // width off. Once the frame is known, put it where it was asked for.
-    if (!root->isVisible())
-        return;
-    const QPoint want(window_x, window_y);
-    QTimer::singleShot(FRAME_SETTLE_MS, root, [w = root, want] {
-        if (w->isVisible() && w->pos() != want && w->geometry().topLeft() == want)
-            w->move(want);
-    });
+    // yet, so the client lands where the frame should be; once the frame is known, the window
+    // is put where it was asked for.
+    if (root->isVisible())
+        watch_frame(g.topLeft());
 }
 
 void TavrelApp::apply_size_lock() {

@@ -184,6 +184,27 @@ public:
     // The 64 x 64 tray image; a null image where there is no tray.
     QImage create_tray_image() const;
     QMenu* tray_menu = nullptr;
+    // The stored geometry is in device pixels, the window manager's units; Qt places windows in
+    // logical pixels, scaled by `dpr` about the top-left `origin` of their screen.
+    static int to_device_px(int logical, qreal dpr, int origin = 0);
+    static int to_logical_px(int device, qreal dpr, int origin = 0);
+    // The stored geometry as Qt's frame position and client size.
+    QRect logical_geometry() const;
+    // Stores a logical frame position and client size; a stored number that still gives the same
+    // logical one is kept, so a window nobody moved keeps its numbers at any scale.
+    void store_logical_geometry(const QRect& g);
+    // Turns the built-in geometry (meant before scaling) into device pixels; for a first start.
+    void scale_default_geometry();
+    // Watches a freshly placed window until the window manager has framed it; see
+    // apply_geometry_string. While it runs, a client sitting on `target` is not the user's move.
+    void watch_frame(QPoint target);
+    // The frame's top-left corner as the window system has it now; the widget's own copy of the
+    // frame margins may still be the ones from before the window was framed.
+    QPoint window_frame_position() const;
+    bool placed_before_frame() const;
+    QTimer* frame_watch_job = nullptr;
+    QPoint frame_watch_target;
+    int frame_watch_ticks = 0;
 
     // ---- snippet editor and snippet operations --------------------------------------------
     void add_snippet(int cat_idx);
