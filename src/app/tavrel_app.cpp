@@ -104,9 +104,11 @@ void TavrelApp::finish_startup() {
 void TavrelApp::save_config_once_drawn() {
     // With thousands of snippets the save takes a noticeable moment; the board is drawn first,
     // not left blank while it runs. The window is drawn as soon as it is exposed.
+    // Nobody has moved the window yet: the start-up save keeps the placement as it was asked
+    // for, not a spot the window manager passes through while it frames the window.
     QWindow* window = root->windowHandle();
     if (!root->isVisible() || !window || window->isExposed()) {
-        save_config();
+        save_config(false);
         return;
     }
     struct ExposeWatch : QObject {
@@ -127,7 +129,7 @@ void TavrelApp::save_config_once_drawn() {
     };
     auto* watch = new ExposeWatch;
     watch->setParent(window);
-    watch->done = [this] { save_config(); };
+    watch->done = [this] { save_config(false); };
     window->installEventFilter(watch);
     // A window manager that never maps the window must not cost the start-up save.
     QTimer::singleShot(STARTUP_SAVE_WAIT_MS, watch, [watch] { watch->fire(); });
@@ -257,8 +259,9 @@ void TavrelApp::load_config() {
     }
 }
 
-bool TavrelApp::save_config() {
-    capture_current_geometry();
+bool TavrelApp::save_config(bool capture_geometry) {
+    if (capture_geometry)
+        capture_current_geometry();
     // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
     if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
         std::string verifier = make_pin_verifier(credentials_pin);

@@ -104,8 +104,8 @@ public:
     // ---- storage and configuration --------------------------------------------------------
     void load_config();
     // Writes the configuration and its backups; false (and the reason on the status line)
-    // when the file could not be written.
-    bool save_config();
+    // when the file could not be written. Captures the window's geometry first unless told not to.
+    bool save_config(bool capture_geometry = true);
     void schedule_save_config();
     void capture_current_geometry();
     QString build_geometry_string() const;
