@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -28,6 +29,16 @@ inline void put_file(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Runs the entry of the More menu with this caption, as a click on it would.
+inline void trigger_more(TavrelApp& app, const QString& text) {
+    for (QAction* a : app.more_menu->actions())
+        if (a->text() == text) {
+            a->trigger();
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no More-menu entry %1").arg(text)));
 }
 
 struct AppFixture {

@@ -29,15 +29,6 @@ QStringList folder_names(const QString& dir) {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
-void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no More-menu entry %1").arg(text)));
-}
-
 bool more_menu_has(TavrelApp& app, const QString& text) {
     for (QAction* a : app.more_menu->actions())
         if (a->text() == text)

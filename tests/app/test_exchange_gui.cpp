@@ -16,15 +16,6 @@ using namespace tavrel::testing;
 
 namespace {
 
-void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no More-menu entry %1").arg(text)));
-}
-
 QStringList tab_texts(TavrelApp& app) {
     QStringList out;
     for (int i = 0; i < app.tabs->count(); ++i)

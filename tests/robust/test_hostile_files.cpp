@@ -70,15 +70,6 @@ void write_big_object(const QString& path, qint64 size) {
     f.write("\"}");
 }
 
-void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no More-menu entry %1").arg(text)));
-}
-
 QStringList kept_aside(const AppFixture& f) {
     return QDir(f.base()).entryList({"tavrel_config_unreadable_*.json"}, QDir::Files);
 }
