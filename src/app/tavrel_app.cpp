@@ -46,7 +46,7 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 
     apply_topmost();
     root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    root->resize(window_width, window_height);
+    root->resize(logical_geometry().size());  // the stored numbers are device pixels
     apply_size_lock();
 
     root->winId();  // the native window exists from here on, still hidden
