@@ -103,9 +103,10 @@ void TestCrashSafety::kills_during_saves() {
         const bool single_write = now - last <= 1;
         if (auto copy = read_file(latest)) {
             const long long l = saved_index(*copy);
-            QVERIFY2(l == now || l == now - 1 || (single_write && l == prev_latest),
-                     qPrintable(round +
-                                QStringLiteral("latest backup holds %1 next to %2").arg(l).arg(now)));
+            QVERIFY2(
+                l == now || l == now - 1 || (single_write && l == prev_latest),
+                qPrintable(round +
+                           QStringLiteral("latest backup holds %1 next to %2").arg(l).arg(now)));
             prev_latest = l;
         } else {
             QVERIFY2(now == 0 || (single_write && prev_latest < 0),
@@ -132,8 +133,10 @@ void TestCrashSafety::kills_during_saves() {
         // that each finish only one save before that point can pile up one more each, until a
         // round finishes two saves (the first one's clean-up then ran).
         int limit = AUTO_BACKUP_KEEP + 1;
-        if (now - last == 1) limit = std::max(limit, prev_dated + 1);
-        if (now == last) limit = std::max(limit, prev_dated);
+        if (now - last == 1)
+            limit = std::max(limit, prev_dated + 1);
+        if (now == last)
+            limit = std::max(limit, prev_dated);
         QVERIFY2(dated <= limit, qPrintable(round + "retention did not run"));
         prev_dated = dated;
         const QStringList top = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -152,9 +155,12 @@ void TestCrashSafety::kills_during_saves() {
     for (const auto& [name, count] : stray_seen)
         qInfo("  stray %s* seen after %d kills", qPrintable(name), count);
     QVERIFY2(with_save > 0, "no save finished in any round");
-    // A kill inside the moment a temporary file gets its name leaves it behind; that is rare,
-    // and the next start sweeps old ones away.
-    QVERIFY2(max_stray <= 10, qPrintable(QStringLiteral("%1 stray files at once").arg(max_stray)));
+    // A kill while a temporary file is being written leaves it behind (a few kills in a hundred
+    // land there), and the next start sweeps old ones away; one per save would be a leak.
+    const int stray_limit = std::max(10, done / 20);
+    QVERIFY2(max_stray <= stray_limit,
+             qPrintable(
+                 QStringLiteral("%1 stray files at once after %2 kills").arg(max_stray).arg(done)));
     const int left = stray_count(dir.path(), backups);
     const int swept = remove_stale_temp_files(Storage(dir.path(), dir.path() + "/profile"),
                                               QDateTime::currentDateTime().addSecs(3600));
