@@ -50,15 +50,6 @@ QByteArray config_with(std::vector<Json> extra, int at = 1, int selected = 0) {
     return QByteArray::fromStdString(cfg.dump());
 }
 
-void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no menu entry ") + text));
-}
-
 void click(QPushButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
