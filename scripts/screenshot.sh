@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the program with a small sample board, under a private Xvfb with
-# openbox. With a scale factor (1.5, 2) Qt scales the window and the picture is
-# docs/screenshot_<percent>.png. Usage: scripts/screenshot.sh [build-dir] [scale]
+# Makes docs/screenshot.png: the program with a small sample board and eight favourites with
+# long labels, under a private Xvfb with openbox. With a scale factor (1.5, 2) Qt scales the
+# window and the picture is docs/screenshot_<percent>.png; the light theme adds "_light"
+# (docs/screenshot_light.png, docs/screenshot_light_200.png).
+# Usage: scripts/screenshot.sh [build-dir] [scale] [dark|light]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 scale="${2:-1}"
+theme="${3:-dark}"
 pct=$(python3 -c "print(round(float('$scale') * 100))")
-out="$root/docs/screenshot.png"
-[ "$pct" = 100 ] || out="$root/docs/screenshot_$pct.png"
+name=screenshot
+dark=true
+if [ "$theme" = light ]; then name=screenshot_light; dark=false; fi
+out="$root/docs/$name.png"
+[ "$pct" = 100 ] || out="$root/docs/${name}_$pct.png"
 # Sizes in device pixels: the window, the screen around it and the picture grow with the scale.
 dev() { python3 -c "print(round($1 * float('$scale')))"; }
 work="$(mktemp -d)"
@@ -18,20 +24,27 @@ cat > "$work/tavrel_config.json" <<JSON
 {
     "window_x": $(dev 20), "window_y": $(dev 20),
     "window_width": $(dev 720), "window_height": $(dev 780),
+    "dark_mode": $dark,
     "categories": [
         {"name": "🎫 Tickets", "mode": "autopaste", "sort_mode": "favorites", "snippets": [
-            {"label": "Greeting", "text": "Hello, thanks for reaching out!", "favorite": true},
-            {"label": "Escalation", "text": "I have escalated this to our second-level team.", "favorite": true},
+            {"label": "Customer greeting", "text": "Hello, thanks for reaching out!", "favorite": true},
+            {"label": "Escalation to level 2", "text": "I have escalated this to our second-level team.", "favorite": true},
             {"label": "Need more info", "text": "Could you send a screenshot of the error?"},
+            {"label": "Refund policy reply", "text": "Refunds are possible within 30 days.", "favorite": true},
             {"label": "Closing", "text": "I am closing this ticket now. Reply to reopen it."},
-            {"label": "Copy the ticket link", "text": "https://example.invalid/t/", "action_mode": "copyonly"}
+            {"label": "Shipping delay notice", "text": "Your parcel is delayed by two days.", "favorite": true},
+            {"label": "Copy the ticket link", "text": "https://example.invalid/t/", "action_mode": "copyonly"},
+            {"label": "A very long label that does not fit on one button of the board at all", "text": "long"}
         ]},
         {"name": "✉️ Emails", "mode": "autopaste", "sort_mode": "manual", "snippets": [
-            {"label": "Signature", "text": "Kind regards,\nSam"}
+            {"label": "Signature", "text": "Kind regards,\nSam", "favorite": true},
+            {"label": "Meeting follow-up note", "text": "Thanks for the meeting today.", "favorite": true},
+            {"label": "Weekly status summary", "text": "This week we shipped...", "favorite": true}
         ]},
         {"name": "🔐 Credentials", "mode": "copyonly", "sort_mode": "manual", "snippets": [
-            {"label": "VPN password", "text": "not shown"}
-        ]}
+            {"label": "VPN password", "text": "not shown", "favorite": true}
+        ]},
+        {"name": "R&D", "mode": "autopaste", "sort_mode": "manual", "snippets": []}
     ]
 }
 JSON

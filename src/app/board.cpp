@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <cmath>
 
 #include "app/tavrel_app.h"
+#include "model/display_text.h"
 
 namespace tavrel {
 
@@ -85,14 +87,39 @@ QSize BoardDelegate::sizeHint(const QStyleOptionViewItem& opt, const QModelIndex
     return QSize(1, row_height(kind, model->geometry(), opt.fontMetrics));
 }
 
+QStringList BoardDelegate::caption_lines(const QString& caption, const QFont& font, int width,
+                                         int max_lines) {
+    // One line, no direction overrides: a label never breaks a row or reorders itself.
+    const QString text = display_line(caption);
+    const QFontMetrics fm(font);
+    if (max_lines <= 1 || fm.horizontalAdvance(text) <= width)
+        return {fm.elidedText(text, Qt::ElideRight, width)};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == max_lines - 1) {
+            // The last line that fits takes the rest, shortened with "…".
+            lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
                           const QModelIndex& idx) const {
     auto* model = static_cast<const BoardModel*>(idx.model());
     const BoardRow& row = model->row(idx.row());
     const QWidget* view = opt.widget;
-    // Banner, header and empty-board texts keep the toolkit's own colours in both themes.
-    const QPalette pal = QApplication::palette();
-    (void)view;
+    // Banner, header and empty-board texts take the theme's colours from the view.
+    const QPalette& pal = opt.palette;
     p->save();
     switch (row.kind) {
         case RowKind::Snippet: {
@@ -120,18 +147,28 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             }
             QRect content = b.adjusted(g.bd + g.padx, g.bd + g.inner_pady, -g.bd - g.padx,
                                        -g.bd - g.inner_pady);
-            int w = std::min(content.width(), g.wrap);
-            QRect text_rect(content.center().x() - w / 2, content.top(), w, content.height());
+            const int w = std::min(content.width(), g.wrap);
+            const QFontMetrics fm(opt.font);
+            const int line_h = fm.lineSpacing();
+            const int max_lines =
+                std::max(1, std::min(g.height, content.height() / std::max(1, line_h)));
+            const QStringList lines = caption_lines(row.text, opt.font, w, max_lines);
             p->setClipRect(content);
             p->setPen(c.text);
             p->setFont(opt.font);
-            p->drawText(text_rect, Qt::AlignCenter | Qt::TextWordWrap, row.text);
+            int y =
+                content.top() + (content.height() - static_cast<int>(lines.size()) * line_h) / 2;
+            for (const QString& line : lines) {
+                p->drawText(QRect(content.center().x() - w / 2, y, w, line_h), Qt::AlignCenter,
+                            line);
+                y += line_h;
+            }
             break;
         }
         case RowKind::Banner: {
             QRect r = opt.rect.adjusted(4, 4, -4, -4);
-            p->setPen(QPen(pal.color(QPalette::WindowText), 1));
-            p->setBrush(pal.color(QPalette::Window));
+            p->setPen(QPen(pal.color(QPalette::Text), 1));
+            p->setBrush(pal.color(QPalette::AlternateBase));
             p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
             p->drawText(r.adjusted(1 + 6, 1 + 4, -1 - 6, -1 - 4), Qt::AlignLeft | Qt::AlignVCenter,
                         row.text);
@@ -142,9 +179,11 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             int top = row.kind == RowKind::Empty ? 8 : 4;
             int bottom = row.kind == RowKind::Empty ? 4 : 2;
             QRect r = opt.rect.adjusted(4, top, -4, -bottom);
-            p->fillRect(r, pal.color(QPalette::Window));
-            p->setPen(pal.color(QPalette::WindowText));
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, row.text);
+            if (row.kind == RowKind::FavoritesHeader)
+                p->fillRect(r, pal.color(QPalette::AlternateBase));
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(r.adjusted(row.kind == RowKind::FavoritesHeader ? 4 : 0, 0, 0, 0),
+                        Qt::AlignLeft | Qt::AlignVCenter, row.text);
             break;
         }
         case RowKind::BannerButtons:
@@ -152,6 +191,23 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             break;  // real buttons sit on these rows
     }
     p->restore();
+}
+
+void apply_board_theme(BoardView* view, const Palette& p) {
+    QPalette pal = view->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, QPalette::Base, p.bg);
+        pal.setColor(g, QPalette::Window, p.bg);
+        pal.setColor(g, QPalette::Text, p.btn_fg);
+        pal.setColor(g, QPalette::WindowText, p.btn_fg);
+        pal.setColor(g, QPalette::AlternateBase, p.accent_bg);  // banner and header strips
+        // The banner's buttons and the scroll bar.
+        pal.setColor(g, QPalette::Button, p.btn_bg);
+        pal.setColor(g, QPalette::ButtonText, p.btn_fg);
+    }
+    // Every refresh ends here: re-setting an equal palette would still repolish the children.
+    if (!(pal == view->palette()))
+        view->setPalette(pal);
 }
 
 // ---- tooltip --------------------------------------------------------------------------------

@@ -69,6 +69,10 @@ public:
     // Pixel rectangle of the snippet button inside its row (without the outer spacing).
     static QRect button_rect(const QRect& row_rect, const ButtonGeometry& g);
     static int row_height(RowKind kind, const ButtonGeometry& g, const QFontMetrics& fm);
+    // A caption as its button draws it: one line of text wrapped at `width` into at most
+    // `max_lines` lines, the last one ending in "…" when the caption goes on.
+    static QStringList caption_lines(const QString& caption, const QFont& font, int width,
+                                     int max_lines);
 };
 
 // The hover preview of a board: 500 ms after the pointer enters a snippet row, a yellow
@@ -122,5 +126,9 @@ private:
     int pressed_snip_ = -1;
     int hover_row_ = -1;
 };
+
+// Board colours of a theme: background, texts, the banner and header strips, banner buttons
+// and the scroll bar.
+void apply_board_theme(BoardView* view, const Palette& p);
 
 }  // namespace tavrel

@@ -10,18 +10,12 @@
 #include "app/board.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/display_text.h"
+#include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
-#include "model/qt_text.h"
 
 namespace tavrel {
-
-namespace {
-
-// Tab titles are shown exactly; "&" would otherwise turn into a keyboard mnemonic.
-QString tab_title(const std::string& name) { return qs(name).replace('&', QStringLiteral("&&")); }
-
-}  // namespace
 
 ButtonGeometry TavrelApp::get_button_geometry() const { return button_geometry_for(button_size); }
 
@@ -61,7 +55,13 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
             auto* model = new BoardModel(ci, page);
             auto* view = new BoardView(this, model, page);
             layout->addWidget(view);
-            tabs->addTab(page, tab_title(category_name(data[ci])));
+            // Shown literally on one line; a long name is shortened, whole in the tooltip.
+            const std::string name = category_name(data[ci]);
+            const QString title = menu_text(name);
+            const int at = tabs->addTab(page, title);
+            const QString whole = display_line(qs(name));
+            if (QString(whole).replace('&', QStringLiteral("&&")) != title)
+                tabs->setTabToolTip(at, plain_tooltip(whole));
             frames.push_back(page);
             scroll_canvases.push_back(view);
             board_models.push_back(model);

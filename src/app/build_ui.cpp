@@ -10,10 +10,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/favorites_bar.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 namespace tavrel {
 
@@ -69,8 +70,8 @@ void TavrelApp::build_ui() {
     auto* fav_wrap = new QWidget(top);
     auto* fav_wrap_l = row_layout(fav_wrap, 6, 0, 6, 4);
     favorites_bar = make_frame(fav_wrap, "favorites_bar");
-    auto* fav_l = row_layout(favorites_bar, 4, 2, 4, 2);
-    fav_l->addStretch(1);
+    auto* fav_l = new FavoritesBarLayout(favorites_bar);
+    fav_l->setContentsMargins(4, 2, 4, 2);
     fav_wrap_l->addWidget(favorites_bar);
     top_layout->addWidget(fav_wrap);
 

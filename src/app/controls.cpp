@@ -7,10 +7,11 @@
 #include <QTabWidget>
 
 #include "app/board.h"
+#include "app/favorites_bar.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 namespace tavrel {
 
@@ -127,17 +128,13 @@ void TavrelApp::apply_theme() {
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
     if (tabs->tabBar()->styleSheet() != tab_sheet) tabs->tabBar()->setStyleSheet(tab_sheet);
     set_colors(tabs, p.bg);
-    const QString combo_sheet = dropdown_style_sheet(dark_mode);
     for (QComboBox* c : {mode_dropdown, sort_dropdown, size_dropdown})
-        if (c->styleSheet() != combo_sheet) c->setStyleSheet(combo_sheet);
+        apply_dropdown_theme(c, dark_mode);
+    apply_favorites_bar_theme(favorites_bar, p);
 
     for (QWidget* page : frames) set_colors(page, p.bg);
-    for (BoardView* v : scroll_canvases) {
-        QPalette pal = v->palette();
-        pal.setColor(QPalette::Base, p.bg);
-        pal.setColor(QPalette::Window, p.bg);
-        v->setPalette(pal);
-    }
+    for (BoardView* v : scroll_canvases)
+        apply_board_theme(v, p);
 }
 
 }  // namespace tavrel

@@ -9,6 +9,7 @@
 #include "app/board.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/display_text.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
 
@@ -29,7 +30,8 @@ QLabel* make_ghost(QWidget* root, const QString& text) {
     auto* ghost = new QLabel(root);
     ghost->setObjectName(QStringLiteral("drag_ghost"));
     ghost->setTextFormat(Qt::PlainText);
-    ghost->setText(text);
+    // One line, no direction overrides, and no wider than a long caption.
+    ghost->setText(elide_chars(display_line(text), MENU_TEXT_MAX_CHARS));
     QPalette pal = ghost->palette();
     pal.setColor(QPalette::Window, QColor(0xad, 0xd8, 0xe6));  // lightblue
     pal.setColor(QPalette::WindowText, Qt::black);

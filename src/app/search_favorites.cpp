@@ -1,47 +1,21 @@
 // Search, the favourites bar and the favourite hotkeys.
 
-#include <QApplication>
-#include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/favorites_bar.h"
 #include "app/tavrel_app.h"
-#include "model/text_rules.h"
 #include "model/qt_text.h"
+#include "model/text_rules.h"
 
 namespace tavrel {
 
 namespace {
 
 constexpr int FAVORITES_BAR_MAX = 8;
-
-// The bar itself wears the theme; its label and buttons keep the toolkit's own colours, so
-// every role is set explicitly to stop the bar's palette from reaching them.
-void use_native_palette(QWidget* w) {
-    const QPalette app = QApplication::palette();
-    QPalette pal;
-    for (int g = 0; g < QPalette::NColorGroups; ++g)
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            auto group = static_cast<QPalette::ColorGroup>(g);
-            auto role = static_cast<QPalette::ColorRole>(r);
-            if (role == QPalette::NoRole)
-                continue;
-            pal.setBrush(group, role, app.brush(group, role));
-        }
-    w->setPalette(pal);
-    // A label shows its own background, so its text stays readable on either theme's bar.
-    if (qobject_cast<QLabel*>(w)) {
-        w->setAutoFillBackground(true);
-        w->setContentsMargins(3, 1, 3, 1);
-    }
-}
-
-// 1 px above and below the caption, plus the bevel.
-int favorite_button_height(const QFont& font) {
-    return QFontMetrics(font).height() + 2 * 1 + 2 * 3;
-}
 
 }  // namespace
 
@@ -64,7 +38,7 @@ void TavrelApp::clear_search() {
 }
 
 void TavrelApp::render_favorites_bar() {
-    auto* layout = qobject_cast<QBoxLayout*>(favorites_bar->layout());
+    QLayout* layout = favorites_bar->layout();
     if (!layout)
         return;
     // A bar button may be the sender of the click that led here: delete later, not now.
@@ -78,51 +52,33 @@ void TavrelApp::render_favorites_bar() {
 
     // As tall with "None" as with buttons, so the header does not jump when favourites come and go.
     const QMargins m = layout->contentsMargins();
-    favorites_bar->setMinimumHeight(favorite_button_height(favorites_bar->font()) + m.top() +
+    favorites_bar->setMinimumHeight(FavoriteButton::bar_height(favorites_bar->font()) + m.top() +
                                     m.bottom());
 
     auto* title = new QLabel(QStringLiteral("★ Favorites:"), favorites_bar);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    use_native_palette(title);
     layout->addWidget(title);
-    layout->addSpacing(6);
 
     const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
     if (favorites.empty()) {
         auto* none = new QLabel(QStringLiteral("None"), favorites_bar);
         none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        use_native_palette(none);
         layout->addWidget(none);
-        layout->addStretch(1);
-        return;
+    } else {
+        const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
+        for (int n = 0; n < shown; ++n) {
+            const FavoriteEntry& fav = favorites[n];
+            std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
+            if (label.empty())
+                label = "Unnamed";
+            auto* button = new FavoriteButton(n + 1, qs(label), favorites_bar);
+            const int ci = fav.cat_idx, si = fav.snip_idx;
+            connect(button, &QPushButton::clicked, this,
+                    [this, ci, si] { run_favorite_by_indices(ci, si); });
+            layout->addWidget(button);
+        }
     }
-
-    const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
-    for (int n = 0; n < shown; ++n) {
-        const FavoriteEntry& fav = favorites[n];
-        std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
-        if (label.empty())
-            label = "Unnamed";
-        const QString plain = QStringLiteral("%1. %2").arg(n + 1).arg(qs(label));
-        // "&" would otherwise turn into a keyboard mnemonic.
-        auto* button =
-            new QPushButton(QString(plain).replace('&', QStringLiteral("&&")), favorites_bar);
-        button->setObjectName(QStringLiteral("favorite_button_%1").arg(n + 1));
-        use_native_palette(button);
-        // Snug inner spacing of 4 px left and right, plus the bevel; the style's own minimum
-        // width would make short captions wide.
-        button->setFixedSize(QFontMetrics(button->font()).horizontalAdvance(plain) + 2 * 4 + 2 * 4,
-                             favorite_button_height(button->font()));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::TabFocus);
-        const int ci = fav.cat_idx, si = fav.snip_idx;
-        connect(button, &QPushButton::clicked, this,
-                [this, ci, si] { run_favorite_by_indices(ci, si); });
-        layout->addWidget(button);
-        layout->addSpacing(4);
-    }
-    layout->addStretch(1);
+    apply_favorites_bar_theme(favorites_bar, palette_for(dark_mode));
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {

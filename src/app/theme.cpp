@@ -1,5 +1,7 @@
 #include "app/theme.h"
 
+#include <QComboBox>
+
 #include "model/vocabulary.h"
 
 namespace tavrel {
@@ -53,17 +55,26 @@ QString notebook_style_sheet(bool dark, const ColorPair& accent) {
         .arg(p.bg.name(), tab_bg, p.btn_fg.name(), accent.background.name(), accent.text.name());
 }
 
-QString dropdown_style_sheet(bool dark) {
+void apply_dropdown_theme(QComboBox* combo, bool dark) {
+    if (!combo)
+        return;
+    // Colours through the palette: the style then draws its own arrow in the text colour,
+    // sharp at every scale, where a style sheet would need an arrow image.
+    if (!combo->styleSheet().isEmpty())
+        combo->setStyleSheet(QString());
     const Palette& p = palette_for(dark);
-    return QStringLiteral(
-               "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 1px 6px;"
-               " border-radius: 3px; }"
-               "QComboBox::drop-down { background: %1; border: 0px; width: 16px; }"
-               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
-               " border-right: 4px solid transparent; border-top: 5px solid %2; }"
-               "QComboBox QAbstractItemView { background: %1; color: %2;"
-               " selection-background-color: %3; }")
-        .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name());
+    QPalette pal = combo->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, QPalette::Button, p.entry_bg);
+        pal.setColor(g, QPalette::Window, p.entry_bg);
+        pal.setColor(g, QPalette::Base, p.entry_bg);
+        pal.setColor(g, QPalette::ButtonText, p.btn_fg);
+        pal.setColor(g, QPalette::WindowText, p.btn_fg);
+        pal.setColor(g, QPalette::Text, p.btn_fg);
+        pal.setColor(g, QPalette::Highlight, p.btn_bg);
+        pal.setColor(g, QPalette::HighlightedText, p.btn_fg);
+    }
+    combo->setPalette(pal);
 }
 
 }  // namespace tavrel

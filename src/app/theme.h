@@ -6,6 +6,8 @@
 #include <QString>
 #include <string_view>
 
+class QComboBox;
+
 namespace tavrel {
 
 struct Palette {
@@ -33,6 +35,7 @@ ButtonGeometry button_geometry_for(std::string_view button_size);
 
 // Style sheet shared by every notebook and drop-down list of the program.
 QString notebook_style_sheet(bool dark, const ColorPair& accent);
-QString dropdown_style_sheet(bool dark);
+// Colours a drop-down list (field, arrow and its pop-up list) with the theme.
+void apply_dropdown_theme(QComboBox* combo, bool dark);
 
 }  // namespace tavrel

@@ -12,6 +12,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/display_text.h"
 #include "model/operations.h"
 
 namespace tavrel {
@@ -54,7 +55,7 @@ void fill(QListWidget* list, const Json& entries, std::string (*row)(const Json&
     if (!entries.is_array())
         return;
     for (const Json& entry : entries)
-        list->addItem(QString::fromStdString(row(entry)));
+        list->addItem(elide_chars(display_line(QString::fromStdString(row(entry))), 200));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void SnippetEditor::build_ui() {
     action_combo->setMinimumContentsLength(20);
     action_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // The program-wide look of drop-down lists, as the main window's theme sets it.
-    action_combo->setStyleSheet(dropdown_style_sheet(app.dark_mode));
+    apply_dropdown_theme(action_combo, app.dark_mode);
     fl->addWidget(action_combo, 0, Qt::AlignLeft);
     fl->addSpacing(10);
 

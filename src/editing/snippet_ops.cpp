@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/snippet_editor.h"
+#include "model/display_text.h"
 #include "model/operations.h"
 #include "model/vocabulary.h"
 
@@ -110,7 +111,8 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
         for (int di = 0; di < static_cast<int>(data.size()); ++di) {
             if (di == cat_idx)
                 continue;  // by index: a namesake elsewhere is still offered
-            QAction* a = move->addAction(QString::fromStdString(category_name(data[di])));
+            // The name as its tab shows it: literal, one line, shortened when long.
+            QAction* a = move->addAction(menu_text(category_name(data[di])));
             connect(a, &QAction::triggered, menu, [this, name, cat_idx, snip_idx, di] {
                 // Guarded by the category the snippet leaves.
                 if (ensure_credentials_access(name))

@@ -4,6 +4,7 @@
 
 #include "exchange/json_read.h"
 #include "model/config.h"
+#include "model/display_text.h"
 
 namespace tavrel {
 
@@ -20,6 +21,39 @@ QString name_from_file_path(const QString& file_path) {
     if (dot > first)
         base.truncate(dot);
     return base;
+}
+
+// Name offered by a save chooser: folder separators become "-", control and direction
+// characters are dropped, and the name is cut so that it stays within the 255 bytes most file
+// systems allow for a name.
+QString suggested_file_name(const QString& stem) {
+    constexpr qsizetype MAX_NAME_BYTES = 255;
+    const QString suffix = QStringLiteral(".json");
+    qsizetype budget = MAX_NAME_BYTES - suffix.size();
+    QString out;
+    out.reserve(stem.size());
+    for (qsizetype i = 0; i < stem.size(); ++i) {
+        char32_t c = stem[i].unicode();
+        qsizetype units = 1;
+        if (stem[i].isHighSurrogate() && i + 1 < stem.size() && stem[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(stem[i], stem[i + 1]);
+            units = 2;
+        }
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_bidi_control(c)) {
+            i += units - 1;
+            continue;
+        }
+        const qsizetype bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes > budget)
+            break;
+        budget -= bytes;
+        if (c == '/' || c == '\\')
+            out += QLatin1Char('-');
+        else
+            out += stem.mid(i, units);
+        i += units - 1;
+    }
+    return out + suffix;
 }
 
 ImportResult read_then(const QString& path, auto&& parse) {
@@ -66,7 +100,7 @@ ImportResult read_category_file(const QString& path) {
 }
 
 QString category_file_suggested_name(const Json& category) {
-    return QString::fromStdString(category_name(category)) + QStringLiteral(".json");
+    return suggested_file_name(QString::fromStdString(category_name(category)));
 }
 
 Json snippet_file_json(const Json& snippet) {
@@ -116,9 +150,8 @@ ImportResult read_snippet_file(const QString& path) {
 }
 
 QString snippet_file_suggested_name(const Json& snippet) {
-    QString label = QString::fromStdString(snippet_file_json(snippet)["label"].get<std::string>());
-    label.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-    return label + QStringLiteral(".json");
+    return suggested_file_name(
+        QString::fromStdString(snippet_file_json(snippet)["label"].get<std::string>()));
 }
 
 std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text) {

@@ -38,7 +38,8 @@ ImportResult parse_category_file(const QByteArray& bytes, const QString& file_pa
 // Reads the file and parses it; an unreadable file fails with the file system's reason.
 ImportResult read_category_file(const QString& path);
 
-// "{name}.json", the name unchanged (emoji and blanks kept).
+// "{name}.json": emoji, blanks and colons kept; "/" and "\" become "-", control and
+// direction characters are dropped, and a very long name is cut to fit a file name.
 QString category_file_suggested_name(const Json& category);
 
 // ---- Snippet files --------------------------------------------------------------------------
@@ -53,7 +54,7 @@ IoResult write_snippet_file(const QString& path, const Json& snippet);
 ImportResult parse_snippet_file(const QByteArray& bytes);
 ImportResult read_snippet_file(const QString& path);
 
-// "{label}.json" with every "/" and "\" replaced by "-"; nothing else is replaced.
+// "{label}.json", the label treated as the category name is.
 QString snippet_file_suggested_name(const Json& snippet);
 
 // Storage index of the first snippet the board shows for this category under the search

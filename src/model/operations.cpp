@@ -342,9 +342,23 @@ std::optional<int> archive_category(Json& data, Json& archived_categories, int c
     archived_categories.push_back(std::move(record));
     if (data.empty())
         data = default_data();
+    // The tab in front of the archived one is selected afterwards. Tickets returns at the
+    // front and Emails at position 1; either one shifts that tab when it lands before it.
+    int in_front = cat_idx - 1;
+    bool has_tickets = false, has_emails = false;
+    for (const Json& c : data) {
+        const std::string name = category_name(c);
+        has_tickets |= name == TICKETS_NAME;
+        has_emails |= name == EMAILS_NAME;
+    }
     ensure_required_categories(data);
-    // The tab in front of the archived one, counted before the required categories returned.
-    return std::max(0, cat_idx - 1);
+    if (in_front < 0)
+        return 0;  // the first tab was archived: the new first tab
+    if (!has_tickets)
+        ++in_front;
+    if (!has_emails && in_front >= 1)
+        ++in_front;
+    return in_front;
 }
 
 // ---- Drag-and-drop -------------------------------------------------------------------------

@@ -91,8 +91,9 @@ std::string archive_category_question(const Json& category);
 
 // "Archive Category": moves the record, unchanged, to the end of `archived_categories`, puts
 // the built-in categories back when the list is left empty and ensures the required
-// categories. Returns the tab to select, max(0, cat_idx - 1); nullopt when refused (protected
-// name or bad index).
+// categories. Returns the tab to select: the one that was in front of the archived one, at its
+// index after the required categories returned (0 when the first tab was archived); nullopt
+// when refused (protected name or bad index).
 std::optional<int> archive_category(Json& data, Json& archived_categories, int cat_idx);
 
 // ---- Drag-and-drop ---------------------------------------------------------------------------

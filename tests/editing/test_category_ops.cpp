@@ -374,6 +374,51 @@ class TestCategoryOps : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(f.saved()["selected_tab_index"].get<int>(), expected, 1000);
     }
 
+    void archiving_selects_the_tab_in_front_after_protected_ones_return() {
+        // Tickets and Emails renamed away; archiving Work brings both back at the front, and the
+        // tab that stood in front of Work (Credentials) is the one selected.
+        AppFixture f;
+        f.write_config(config_with({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL)}, 3, 0));
+        TavrelApp& app = f.start();
+        const std::pair<QString, QString> renames[] = {{qs(TICKETS_NAME), "Help desk"},
+                                                       {qs(EMAILS_NAME), "Mail"}};
+        for (const auto& [from, to] : renames) {
+            app.jump_to_tab(tab_texts(app).indexOf(from));
+            f.dialogs.text_answers.push_back(to);
+            click(app.rename_cat_btn);
+        }
+        QCOMPARE(tab_texts(app), (QStringList{"Help desk", "Mail", qs(CREDENTIALS_NAME), "Work"}));
+        app.jump_to_tab(3);
+        f.dialogs.yes_no_answers.push_back(true);
+        click(app.remove_cat_btn);
+        QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Help desk",
+                                              "Mail", qs(CREDENTIALS_NAME)}));
+        QCOMPARE(app.tabs->currentIndex(), 4);
+        QCOMPARE(app.tabs->tabText(app.tabs->currentIndex()), qs(CREDENTIALS_NAME));
+    }
+
+    void archive_question_shows_the_name_unchanged_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand") << "R&D";
+        QTest::newRow("markup") << "<b>x</b>";
+        QTest::newRow("direction override") << QString::fromUtf8("Signature \u202Etxt.exe");
+        QTest::newRow("line break") << "two\nlines";
+        QTest::newRow("5,000 characters") << QString(5000, 'n');
+    }
+    void archive_question_shows_the_name_unchanged() {
+        // The question gets the stored name; drawing it as plain text is the dialog's job.
+        QFETCH(QString, name);
+        AppFixture f;
+        f.write_config(
+            config_with({make_category(name.toStdString(), ACTION_AUTOPASTE, SORT_MANUAL)}, 3, 3));
+        TavrelApp& app = f.start();
+        f.dialogs.yes_no_answers.push_back(false);
+        click(app.remove_cat_btn);
+        QCOMPARE(f.dialogs.calls.size(), size_t(1));
+        QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Archive Category"));
+        QCOMPARE(f.dialogs.calls[0].text, "Archive category \"" + name + "\"?");
+    }
+
     void archiving_the_only_category_brings_back_the_built_ins() {
         AppFixture f;
         TavrelApp& app = f.start();

@@ -218,15 +218,36 @@ class TestExchangeFiles : public QObject {
         QTest::newRow("protected category keeps emoji") << "category"
                                                         << "🔐 Credentials"
                                                         << "🔐 Credentials.json";
-        QTest::newRow("category name unchanged") << "category"
-                                                 << "a/b: c"
-                                                 << "a/b: c.json";
+        QTest::newRow("category slashes replaced, colon kept") << "category"
+                                                               << "a/b\\c: d"
+                                                               << "a-b-c: d.json";
         QTest::newRow("snippet slashes replaced") << "snippet"
                                                   << "a/b\\c"
                                                   << "a-b-c.json";
         QTest::newRow("snippet colon kept") << "snippet"
                                             << "x: y"
                                             << "x: y.json";
+        QTest::newRow("ampersand and markup kept, slash replaced") << "category"
+                                                                   << "R&D <b>x</b>"
+                                                                   << "R&D <b>x<-b>.json";
+        // A name that reads as "txt.exe" must not be offered as a file that reads otherwise.
+        const QString rlo(QChar(0x202E));
+        for (const char* kind : {"category", "snippet"}) {
+            QTest::addRow("%s direction override dropped", kind)
+                << kind << "Signature " + rlo + "txt.exe"
+                << "Signature txt.exe.json";
+            QTest::addRow("%s control characters dropped", kind)
+                << kind << QString::fromUtf8("two\nlines\r\t\x01\u0085!") << "twolines!.json";
+        }
+        // 250 bytes of name and ".json": within the 255 bytes of a file name.
+        QTest::newRow("long name cut")
+            << "category" << QString(5000, 'x') << QString(250, 'x') + ".json";
+        QTest::newRow("long name cut between characters")
+            << "category" << QString::fromUtf8("é").repeated(200)
+            << QString::fromUtf8("é").repeated(125) + ".json";
+        QTest::newRow("long name never splits a surrogate pair")
+            << "snippet" << QString::fromUtf8("😀").repeated(100)
+            << QString::fromUtf8("😀").repeated(62) + ".json";
     }
     void suggested_names() {
         QFETCH(QString, kind);

@@ -524,10 +524,25 @@ class TestOperations : public QObject {
             << QStringList{TICKETS, EMAILS, CREDENTIALS};
         QTest::newRow("last tab") << QStringList{TICKETS, EMAILS, CREDENTIALS, "A", "B"} << 4 << 3
                                   << QStringList{TICKETS, EMAILS, CREDENTIALS, "A"};
-        // Tickets returns at the front; the selection is not shifted for it.
-        QTest::newRow("required category returns in front")
-            << QStringList{"Renamed", EMAILS, CREDENTIALS, "X"} << 3 << 2
+        // Protected categories that come back in front of the selected tab shift it.
+        QTest::newRow("tickets returns in front")
+            << QStringList{"Renamed", EMAILS, CREDENTIALS, "X"} << 3 << 3
             << QStringList{TICKETS, "Renamed", EMAILS, CREDENTIALS};
+        QTest::newRow("tickets and emails return in front")
+            << QStringList{"A", "B", CREDENTIALS, "X"} << 3 << 4
+            << QStringList{TICKETS, EMAILS, "A", "B", CREDENTIALS};
+        QTest::newRow("emails returns behind the tab in front")
+            << QStringList{TICKETS, "X", CREDENTIALS} << 1 << 0
+            << QStringList{TICKETS, EMAILS, CREDENTIALS};
+        QTest::newRow("emails returns in front")
+            << QStringList{TICKETS, "A", "X", CREDENTIALS} << 2 << 2
+            << QStringList{TICKETS, EMAILS, "A", CREDENTIALS};
+        QTest::newRow("credentials returns at the end")
+            << QStringList{TICKETS, EMAILS, "A", "X"} << 3 << 2
+            << QStringList{TICKETS, EMAILS, "A", CREDENTIALS};
+        QTest::newRow("first tab with tickets missing selects the new first tab")
+            << QStringList{"X", EMAILS, CREDENTIALS} << 0 << 0
+            << QStringList{TICKETS, EMAILS, CREDENTIALS};
     }
     void archive_category_selects_tab_in_front() {
         QFETCH(QStringList, before);

@@ -1,0 +1,383 @@
+// What the user sees of names and labels, and the colours of both themes, on the real window:
+// the favourites bar at the narrowest window, stored names through every place that shows
+// them, and the theme of the bar, the board and the drop-down lists.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "app/board.h"
+#include "app/favorites_bar.h"
+#include "app/main_window.h"
+#include "app_fixture.h"
+#include "editing/editing_fixture.h"
+#include "model/display_text.h"
+#include "model/vocabulary.h"
+
+using namespace tavrel;
+using namespace tavrel::testing;
+
+namespace {
+
+const QChar ELLIPSIS(0x2026);
+
+// Plain text of a tooltip as the tooltip shows it.
+QString shown_tooltip(const QString& tip) {
+    QTextDocument doc;
+    if (Qt::mightBeRichText(tip))
+        doc.setHtml(tip);
+    else
+        doc.setPlainText(tip);
+    return doc.toPlainText();
+}
+
+// Eight favourites of about twenty characters, as a real user's might be.
+Json eight_long_favourites() {
+    const char* labels[] = {"Customer greeting A",    "Customer greeting B",
+                            "Escalation to level 2",  "Refund policy reply",
+                            "Shipping delay notice",  "Password reset steps",
+                            "Meeting follow-up note", "Weekly status summary"};
+    Json snippets = Json::array();
+    for (const char* l : labels)
+        snippets.push_back(make_snippet(l, "text", true));
+    return Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_FAVORITES, snippets)});
+}
+
+std::vector<FavoriteButton*> bar_buttons(TavrelApp& app) {
+    std::vector<FavoriteButton*> out;
+    QLayout* l = app.favorites_bar->layout();
+    for (int i = 0; i < l->count(); ++i)
+        if (auto* b = qobject_cast<FavoriteButton*>(l->itemAt(i)->widget()))
+            out.push_back(b);
+    return out;
+}
+
+QLabel* bar_caption(TavrelApp& app) {
+    return qobject_cast<QLabel*>(app.favorites_bar->layout()->itemAt(0)->widget());
+}
+
+TavrelApp& start_with(AppFixture& f, Json categories, bool dark = true) {
+    Json extra = Json::object();
+    extra["dark_mode"] = dark;
+    f.write_config(config_with(std::move(categories), extra));
+    TavrelApp& app = f.start();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return app;
+}
+
+void resize_window(TavrelApp& app, int width) {
+    app.root->resize(width, app.root->height());
+    QCoreApplication::processEvents();
+    app.root->layout()->activate();
+    app.favorites_bar->layout()->activate();
+}
+
+// Distance of two colours, summed over the channels.
+int distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() {
+        // The program's own style, as main() sets it.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    // ---- favourites bar -------------------------------------------------------------------
+
+    void share_width_data() {
+        QTest::addColumn<QList<int>>("natural");
+        QTest::addColumn<QList<int>>("minimum");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("all fit") << QList<int>{50, 80} << QList<int>{20, 20} << 200
+                                 << QList<int>{50, 80};
+        QTest::newRow("widest gives way first")
+            << QList<int>{40, 200, 100} << QList<int>{20, 20, 20} << 200 << QList<int>{40, 80, 80};
+        QTest::newRow("equal shares")
+            << QList<int>{100, 100, 100} << QList<int>{20, 20, 20} << 90 << QList<int>{30, 30, 30};
+        QTest::newRow("spare pixels go to shortened entries")
+            << QList<int>{100, 100} << QList<int>{10, 10} << 101 << QList<int>{51, 50};
+        QTest::newRow("a minimum above the share is kept")
+            << QList<int>{100, 100} << QList<int>{70, 10} << 100 << QList<int>{70, 30};
+        QTest::newRow("below the minimums: equal shares, never past the room")
+            << QList<int>{100, 100, 100} << QList<int>{50, 50, 50} << 60 << QList<int>{20, 20, 20};
+        QTest::newRow("no room") << QList<int>{100} << QList<int>{50} << -5 << QList<int>{0};
+    }
+    void share_width() {
+        QFETCH(QList<int>, natural);
+        QFETCH(QList<int>, minimum);
+        QFETCH(int, room);
+        QFETCH(QList<int>, widths);
+        const std::vector<int> got = FavoritesBarLayout::share_width(
+            {natural.begin(), natural.end()}, {minimum.begin(), minimum.end()}, room);
+        QCOMPARE(QList<int>(got.begin(), got.end()), widths);
+    }
+
+    void favourites_bar_fits_the_narrowest_window_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void favourites_bar_fits_the_narrowest_window() {
+        QFETCH(bool, dark);
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites(), dark);
+        resize_window(app, MIN_WIDTH);
+        QCOMPARE(app.root->width(), MIN_WIDTH);
+
+        std::vector<FavoriteButton*> buttons = bar_buttons(app);
+        QCOMPARE(buttons.size(), size_t(8));
+        QLabel* caption = bar_caption(app);
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral("★ Favorites:"));
+        // The caption keeps its colon: it is as wide as its text needs.
+        QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+
+        std::vector<QWidget*> entries{caption};
+        entries.insert(entries.end(), buttons.begin(), buttons.end());
+        const QRect window = app.root->rect();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            QWidget* w = entries[i];
+            QVERIFY(w->isVisible());
+            const QRect r(w->mapTo(app.root, QPoint(0, 0)), w->size());
+            QVERIFY2(window.contains(r),
+                     qPrintable(QStringLiteral("entry %1 runs past the window").arg(i)));
+            QVERIFY(app.favorites_bar->rect().contains(w->geometry()));
+            QVERIFY(w->width() > 0);
+            for (std::size_t j = i + 1; j < entries.size(); ++j)
+                QVERIFY2(!w->geometry().intersects(entries[j]->geometry()),
+                         qPrintable(QStringLiteral("entries %1 and %2 overlap").arg(i).arg(j)));
+        }
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            FavoriteButton* b = buttons[i];
+            const QString shown = b->shown_caption();
+            QVERIFY2(shown.startsWith(QStringLiteral("%1. ").arg(i + 1)), qPrintable(shown));
+            QVERIFY2(shown.endsWith(ELLIPSIS), qPrintable(shown));
+            QVERIFY(b->fontMetrics().horizontalAdvance(shown) <= b->width());
+            QCOMPARE(shown_tooltip(b->toolTip()), b->label());
+        }
+        QCOMPARE(buttons[0]->label(), QStringLiteral("Customer greeting A"));
+
+        // With room to spare every caption is whole, and the bar still ends inside the window.
+        resize_window(app, 1900);
+        for (FavoriteButton* b : bar_buttons(app)) {
+            QVERIFY2(!b->shown_caption().endsWith(ELLIPSIS), qPrintable(b->shown_caption()));
+            QVERIFY(app.root->rect().contains(QRect(b->mapTo(app.root, QPoint(0, 0)), b->size())));
+        }
+    }
+
+    void favourites_bar_keeps_its_order_and_clicks() {
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites());
+        resize_window(app, MIN_WIDTH);
+        std::vector<FavoriteButton*> buttons = bar_buttons(app);
+        for (std::size_t i = 1; i < buttons.size(); ++i)
+            QVERIFY(buttons[i]->x() > buttons[i - 1]->x());
+        app.set_status(QStringLiteral("earlier"));
+        QTest::mouseClick(buttons[2], Qt::LeftButton);  // "3. Escalation to level 2"
+        QVERIFY(app.status_label->text() != QStringLiteral("earlier"));
+    }
+
+    // ---- theme ------------------------------------------------------------------------------
+
+    void theme_colours_of_bar_board_and_lists_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void theme_colours_of_bar_board_and_lists() {
+        QFETCH(bool, dark);
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites(), dark);
+        resize_window(app, 900);
+        const Palette& p = palette_for(dark);
+
+        // The bar's caption sits on the bar's own colour, in the theme's text colour.
+        QLabel* caption = bar_caption(app);
+        const QImage bar = app.favorites_bar->grab().toImage();
+        const QRect c = caption->geometry();
+        QVERIFY(!caption->autoFillBackground());
+        QCOMPARE(QColor(bar.pixel(c.left() + 1, c.bottom())), p.accent_bg);
+        QCOMPARE(QColor(bar.pixel(c.right() + 3, c.center().y())), p.accent_bg);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), p.btn_fg);
+        // The entries are filled with the theme's button colour.
+        FavoriteButton* b = bar_buttons(app).front();
+        const QImage button = b->grab().toImage();
+        QCOMPARE(QColor(button.pixel(b->width() - 4, b->height() / 2)), p.btn_bg);
+        bool text_drawn = false;
+        for (int x = 0; x < button.width() && !text_drawn; ++x)
+            for (int y = 0; y < button.height(); ++y)
+                text_drawn |= distance(button.pixel(x, y), p.btn_fg) < 60;
+        QVERIFY(text_drawn);
+
+        // The "Favorites" header of the board is a strip of the bar's colour with theme text,
+        // not a light strip on a dark board.
+        const int work = category_index(app, "Work");
+        app.jump_to_tab(work);
+        BoardView* view = app.scroll_canvases.at(work);
+        BoardModel* model = app.board_models.at(work);
+        QCOMPARE(model->row(0).kind, RowKind::FavoritesHeader);
+        const QRect header = view->visualRect(model->index(0));
+        const QImage board = view->viewport()->grab().toImage();
+        QCOMPARE(QColor(board.pixel(header.right() - 8, header.center().y())), p.accent_bg);
+        QCOMPARE(QColor(board.pixel(header.right() - 8, header.top())), p.bg);
+
+        // The drop-down lists show a real arrow: a downward triangle in the text colour's
+        // direction, wider at the top than at the bottom, at the right end of the field.
+        for (QComboBox* combo : {app.mode_dropdown, app.sort_dropdown, app.size_dropdown}) {
+            QVERIFY(combo->styleSheet().isEmpty());
+            const QImage img = combo->grab().toImage();
+            const QColor field(img.pixel(img.width() / 2, img.height() - 4));
+            // The style shades the field a little; it stays the theme's field colour.
+            QVERIFY(distance(field, p.entry_bg) < 80);
+            QList<int> row_widths;
+            for (int y = 3; y < img.height() - 3; ++y) {
+                int w = 0;
+                for (int x = img.width() - 22; x < img.width() - 3; ++x)
+                    w += distance(img.pixel(x, y), p.btn_fg) < distance(img.pixel(x, y), field) ? 1
+                                                                                                : 0;
+                if (w > 0)
+                    row_widths << w;
+            }
+            QVERIFY2(row_widths.size() >= 3,
+                     qPrintable(QStringLiteral("%1 rows").arg(row_widths.size())));
+            QVERIFY2(
+                row_widths.front() >= row_widths.back() + 3,
+                qPrintable(
+                    QStringLiteral("%1 .. %2").arg(row_widths.front()).arg(row_widths.back())));
+            for (int i = 1; i < row_widths.size(); ++i)
+                QVERIFY(row_widths[i] <= row_widths[i - 1]);
+        }
+    }
+
+    void theme_switch_recolours_the_bar_at_once() {
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites(), true);
+        QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText), palette_for(true).btn_fg);
+        QTest::mouseClick(app.theme_btn, Qt::LeftButton);
+        QVERIFY(!app.dark_mode);
+        QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText),
+                 palette_for(false).btn_fg);
+        FavoriteButton* b = bar_buttons(app).front();
+        const QImage button = b->grab().toImage();
+        QCOMPARE(QColor(button.pixel(b->width() - 4, b->height() / 2)), palette_for(false).btn_bg);
+    }
+
+    // ---- names ------------------------------------------------------------------------------
+
+    void names_are_shown_literally_data() {
+        QTest::addColumn<QString>("name");   // category name and snippet label
+        QTest::addColumn<QString>("entry");  // tab title and menu entry
+        QTest::addColumn<QString>("line");   // the label on one line, as bar and board draw it
+        QTest::addColumn<QString>("file");   // suggested name of the category export
+        QTest::newRow("ampersand") << "R&D"
+                                   << "R&&D"
+                                   << "R&D"
+                                   << "R&D.json";
+        QTest::newRow("markup") << "<b>x</b>"
+                                << "<b>x</b>"
+                                << "<b>x</b>"
+                                << "<b>x<-b>.json";
+        QTest::newRow("direction override")
+            << QString::fromUtf8("Signature \u202Etxt.exe") << "Signature txt.exe"
+            << "Signature txt.exe"
+            << "Signature txt.exe.json";
+        QTest::newRow("line break") << "two\nlines"
+                                    << "two lines"
+                                    << "two lines"
+                                    << "twolines.json";
+        QTest::newRow("5,000 characters") << QString(5000, 'n') << QString(47, 'n') + ELLIPSIS
+                                          << QString(5000, 'n') << QString(250, 'n') + ".json";
+    }
+    void names_are_shown_literally() {
+        QFETCH(QString, name);
+        QFETCH(QString, entry);
+        QFETCH(QString, line);
+        QFETCH(QString, file);
+        AppFixture f;
+        const std::string n = name.toStdString();
+        Json cats = Json::array({make_category("Other", ACTION_AUTOPASTE, SORT_MANUAL,
+                                               Json::array({make_snippet("plain", "p")})),
+                                 make_category(n, ACTION_AUTOPASTE, SORT_MANUAL,
+                                               Json::array({make_snippet(n, "text", true)}))});
+        TavrelApp& app = start_with(f, cats);
+        resize_window(app, 720);
+        const int ci = category_index(app, n);
+        QVERIFY(ci >= 0);
+        // Stored text never changes.
+        QCOMPARE(qs(category_name(app.data[ci])), name);
+        QCOMPARE(qs(snippet_label(category_snippets(app.data[ci])[0])), name);
+
+        // Tab title: literal, one line, no keyboard mnemonic; the whole name in its tooltip
+        // when it had to be shortened.
+        QCOMPARE(app.tabs->tabText(ci), entry);
+        QVERIFY(QKeySequence::mnemonic(app.tabs->tabText(ci)).isEmpty());
+        if (entry.endsWith(ELLIPSIS))
+            QCOMPARE(shown_tooltip(app.tabs->tabToolTip(ci)), line);
+        QVERIFY(app.tabs->tabBar()->tabRect(ci).width() < app.root->width());
+
+        // Snippet menu of the other category: the "Move To Category" entry.
+        QMenu* menu = open_snippet_menu(app, category_index(app, "Other"), 0);
+        QVERIFY(menu);
+        QAction* move = menu_action(menu, QStringLiteral("Move To Category"));
+        QVERIFY(move && move->menu());
+        QCOMPARE(menu_texts(move->menu()),
+                 (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), entry, qs(CREDENTIALS_NAME)}));
+        QVERIFY(QKeySequence::mnemonic(move->menu()->actions().at(2)->text()).isEmpty());
+        menu->close();
+
+        // Favourites bar: one line, shortened to its room, the whole label in the tooltip.
+        FavoriteButton* b = bar_buttons(app).front();
+        QCOMPARE(b->label(), line);
+        QCOMPARE(shown_tooltip(b->toolTip()), line);
+        QVERIFY(QKeySequence::mnemonic(b->text()).isEmpty());
+        const QString shown = b->shown_caption();
+        QVERIFY(!shown.contains('\n') && !shown.contains(QChar(0x202E)));
+        QVERIFY(b->fontMetrics().horizontalAdvance(shown) <= b->width());
+
+        // Board row: one line of the button's width, shortened with "…" when it is longer.
+        app.jump_to_tab(ci);
+        BoardModel* model = app.board_models.at(ci);
+        const int row = model->row_of_snippet(0);
+        const QFont font = app.scroll_canvases.at(ci)->font();
+        const ButtonGeometry g = app.get_button_geometry();
+        const QStringList lines =
+            BoardDelegate::caption_lines(model->row(row).text, font, g.wrap, g.height);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(lines[0]) <= g.wrap);
+        QVERIFY(!lines[0].contains('\n') && !lines[0].contains(QChar(0x202E)));
+        const QString caption = model->row(row).text;
+        if (QFontMetrics(font).horizontalAdvance(display_line(caption)) <= g.wrap)
+            QCOMPARE(lines[0], display_line(caption));
+        else
+            QVERIFY(lines[0].endsWith(ELLIPSIS));
+        // Two-line buttons wrap first and shorten the second line.
+        const QStringList large = BoardDelegate::caption_lines(caption, font, 320, 2);
+        QVERIFY(large.size() <= 2);
+        if (name.size() > 1000) {
+            QCOMPARE(large.size(), 2);
+            QVERIFY(large[1].endsWith(ELLIPSIS));
+        }
+
+        // Suggested file name of the category export.
+        trigger_more(app, QStringLiteral("Export Current Category"));
+        QVERIFY(f.dialogs.last());
+        QCOMPARE(f.dialogs.last()->kind, QStringLiteral("save_file"));
+        QCOMPARE(f.dialogs.last()->initial, file);
+    }
+};
+
+QTEST_MAIN(TestDisplay)
+#include "test_display.moc"
