@@ -21,9 +21,7 @@ const FileFilter ZIP_FILTER{QStringLiteral("ZIP"), QStringLiteral("*.zip")};
 }  // namespace
 
 QString TavrelApp::keep_state_before_restore() {
-    // What is in memory goes to disk first, then that file is kept among the dated copies.
-    pending_save_job->stop();
-    save_config();
+    // The file as it is: every change is saved as it happens, and a restore saves nothing.
     IoResult kept = keep_config_before_restore(storage(), ctx.clock());
     return kept ? QString() : kept.error;
 }

@@ -268,8 +268,8 @@ class TavrelApp : public QObject, public AppState {
         std::optional<Json> snippet;
     };
     SelectedSnippet get_selected_snippet_from_current_tab();
-    // Before a restore: saves, then keeps the configuration file as a dated copy. The reason
-    // when that failed (the restore must not go on), else empty.
+    // Before a restore: keeps the configuration file as a dated copy. The reason when that
+    // failed (the restore must not go on), else empty.
     QString keep_state_before_restore();
     // The first half of a restore of one file: checks that it can be read as a configuration,
     // keeps the state before it, then writes it over the configuration file. The reason when

@@ -555,7 +555,8 @@ class TestBackupGui : public QObject {
             app.data[0]["name"] = "Tickets " + std::to_string(i);
             QVERIFY(app.save_config());
         }
-        app.data[0]["name"] = "State before the restore";  // in memory only, not yet saved
+        app.data[0]["name"] = "State before the restore";
+        QVERIFY(app.save_config());
         const QString chosen = way == "manager" ? QDir(auto_dir).filePath("theirs.json")
                                                 : f.dir.filePath("theirs.json");
         put_file(chosen, theirs);
