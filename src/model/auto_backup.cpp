@@ -76,30 +76,35 @@ std::vector<Entry> entries_newest_first(const QString& folder) {
 const char* const VIEW_KEYS[] = {"window_width", "window_height", "window_x", "window_y",
                                  "selected_tab_index"};
 
-// The file without the lines of the view keys. Top-level members are the only lines indented by
-// exactly four spaces, so a nested record can never be cut by mistake.
-QByteArray without_view_keys(const QByteArray& text) {
+// Where the lines of the view keys lie: [start, end) of each, in order. Top-level members are
+// the only lines indented by exactly four spaces, so a nested record can never be cut by
+// mistake. Our own files hold them all near the top.
+std::vector<std::pair<qsizetype, qsizetype>> view_key_lines(QByteArrayView text) {
     std::vector<std::pair<qsizetype, qsizetype>> cuts;
     for (const char* key : VIEW_KEYS) {
         const QByteArray needle = QByteArray("\n    \"") + key + "\": ";
         const qsizetype at = text.indexOf(needle);
         if (at < 0)
             continue;
-        qsizetype end = text.indexOf('\n', at + 1);
+        const qsizetype end = text.indexOf('\n', at + 1);
         cuts.emplace_back(at, end < 0 ? text.size() : end);
     }
     std::sort(cuts.begin(), cuts.end());
-    QByteArray out;
-    out.reserve(text.size());
+    return cuts;
+}
+
+// The parts of text between the lines of the view keys.
+std::vector<QByteArrayView> parts_without_view_keys(QByteArrayView text) {
+    std::vector<QByteArrayView> parts;
     qsizetype from = 0;
-    for (const auto& [at, end] : cuts) {
+    for (const auto& [at, end] : view_key_lines(text)) {
         if (at < from)
             continue;
-        out.append(text.constData() + from, at - from);
+        parts.push_back(text.sliced(from, at - from));
         from = end;
     }
-    out.append(text.constData() + from, text.size() - from);
-    return out;
+    parts.push_back(text.sliced(from));
+    return parts;
 }
 
 }  // namespace
@@ -112,7 +117,16 @@ bool backup_folder_usable(const QString& folder) {
 bool differs_beyond_view(const QByteArray& a, const QByteArray& b) {
     if (a == b)
         return false;
-    return without_view_keys(a) != without_view_keys(b);
+    // Compared part by part, without copying megabytes of text. Texts that do not hold the
+    // same view keys count as different: a copy too many is better than one too few.
+    const std::vector<QByteArrayView> pa = parts_without_view_keys(a);
+    const std::vector<QByteArrayView> pb = parts_without_view_keys(b);
+    if (pa.size() != pb.size())
+        return true;
+    for (std::size_t i = 0; i < pa.size(); ++i)
+        if (pa[i] != pb[i])
+            return true;
+    return false;
 }
 
 QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix) {
