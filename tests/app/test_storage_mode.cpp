@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app_fixture.h"
 #include "support/read_only_folder.h"
 
@@ -124,6 +125,34 @@ class TestStorageMode : public QObject {
                  1);
         app.set_status(QStringLiteral("Ready"));
         QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    // One running copy per location also after a switch: the lock moves with the files, and a
+    // switch into a location that another running copy holds is refused before anything changes.
+    void switch_takes_the_lock_of_the_new_location() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        SingleInstance mine;
+        QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
+        app.ctx.instance = &mine;
+        {
+            SingleInstance other;  // another copy running in profile mode
+            QVERIFY(QDir().mkpath(f.appdata()));
+            QCOMPARE(other.claim(f.appdata()), SingleInstance::Outcome::First);
+            trigger_more(app, QStringLiteral("Use Profile Mode"));
+            QCOMPARE(f.dialogs.last()->title, QStringLiteral("Storage Mode Error"));
+            QVERIFY(f.dialogs.last()->text.contains(QStringLiteral("Another running copy")));
+            QVERIFY(!QFile::exists(QDir(f.base()).filePath("use_profile_mode.flag")));
+            QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Portable"));
+            QCOMPARE(mine.folder(), f.base());
+        }
+        trigger_more(app, QStringLiteral("Use Profile Mode"));
+        QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(mine.folder(), f.appdata());
+        // The program folder is free again: a copy started there now would run.
+        SingleInstance later;
+        QCOMPARE(later.claim(f.base()), SingleInstance::Outcome::First);
+        app.ctx.instance = nullptr;
     }
 };
 
