@@ -242,8 +242,6 @@ int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64
     };
     sweep(storage.storage_dir());
     sweep(storage.get_auto_backup_dir());
-    if (storage.base_dir() != storage.storage_dir())
-        sweep(storage.base_dir());  // the flag file and the write probe live there
     return removed;
 }
 

@@ -53,7 +53,7 @@ struct BackupItem {
 std::vector<BackupItem> get_backup_items(const Storage& storage);
 
 // Deletes the temporary files that an interrupted atomic write of ours left in the storage
-// location, the backup folder and the program folder: only names with our mark
+// location and the backup folder: only names with our mark
 // ("<name>.tavrel-tmp-XXXXXX"), so a user's own file is never taken for one, and only when
 // older than min_age_secs, so a write in progress is never touched. Returns how many went.
 int remove_stale_temp_files(const Storage& storage, const QDateTime& now,
