@@ -72,21 +72,38 @@ void bm_load_file(benchmark::State& st) {
     }
 }
 
-void bm_save(benchmark::State& st) {
+// Saves as the program makes them: each checked against what was last written, the data
+// changed each time (view_only: only the window moved), so each makes a dated copy (or, view
+// only, compares against the newest one instead).
+void save_loop(benchmark::State& st, bool view_only) {
     QTemporaryDir dir;
     const Storage storage(dir.path(), dir.filePath("profile"));
-    const AppState state = make_state(int(st.range(0)));
+    AppState state = make_state(int(st.range(0)));
+    FileFingerprint seen;
     QDateTime now(QDate(2024, 1, 1), QTime(0, 0, 0));
     // A folder that already holds a full set of backups, so every save also deletes one.
     for (int i = 0; i < AUTO_BACKUP_KEEP; ++i) {
-        save_config_file(storage, state, 0, now);
+        state.dark_mode = !state.dark_mode;
+        save_config_file(storage, state, 0, now, &seen);
         now = now.addSecs(1);
     }
     for (auto _ : st) {
-        if (!save_config_file(storage, state, 0, now))
+        if (view_only)
+            ++state.window_x;
+        else
+            state.dark_mode = !state.dark_mode;
+        if (!save_config_file(storage, state, 0, now, &seen))
             st.SkipWithError("save failed");
         now = now.addSecs(1);
     }
+}
+
+void bm_save(benchmark::State& st) {
+    save_loop(st, false);
+}
+
+void bm_save_view_only(benchmark::State& st) {
+    save_loop(st, true);
 }
 
 }  // namespace
@@ -94,5 +111,6 @@ void bm_save(benchmark::State& st) {
 BENCHMARK(bm_load_bytes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_load_file)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_save_view_only)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

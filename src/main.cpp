@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/dialogs.h"
+#include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "app/tray_image.h"
 #include "platform/platform.h"
@@ -16,18 +17,46 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrel"));
+
+    // The storage location is decided here, once; a second copy on the same location hands over
+    // to the first and ends before it has read or written anything.
+    tavrel::QtDialogs dialogs;
+    tavrel::Storage storage = tavrel::Storage::from_environment(QApplication::applicationDirPath());
+    storage.ensure_appdata_dir();
+    tavrel::SingleInstance instance;
+    switch (instance.claim(storage.storage_dir())) {
+        case tavrel::SingleInstance::Outcome::HandedOver:
+            return 0;
+        case tavrel::SingleInstance::Outcome::NoAnswer:
+            dialogs.error(
+                nullptr, QStringLiteral("Tavrel"),
+                QStringLiteral("Tavrel is already running with the files in %1, but it does "
+                               "not answer. Close it (or end its process) and start Tavrel "
+                               "again.")
+                    .arg(QDir::toNativeSeparators(storage.storage_dir())));
+            return 1;
+        case tavrel::SingleInstance::Outcome::First:
+        case tavrel::SingleInstance::Outcome::Unlocked:
+            break;
+    }
+
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(tavrel::draw_tray_image(size)));
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(tavrel::draw_tray_image(size)));
     QApplication::setWindowIcon(icon);
 
     auto backend = tavrel::platform::make_backend(QApplication::platformName().toStdString());
     // Typing aborts when the pointer is thrown into a screen corner, for the whole run.
     backend->set_fail_safe(true);
 
-    tavrel::QtDialogs dialogs;
-    tavrel::AppContext ctx{tavrel::Storage::from_environment(QApplication::applicationDirPath()),
-                           &dialogs, backend.get(), tavrel::system_clock(),
-                           QSystemTrayIcon::isSystemTrayAvailable()};
+    tavrel::AppContext ctx{std::move(storage),
+                           &dialogs,
+                           backend.get(),
+                           tavrel::system_clock(),
+                           QSystemTrayIcon::isSystemTrayAvailable(),
+                           &instance};
     tavrel::TavrelApp app(std::move(ctx));
+    QObject::connect(&instance, &tavrel::SingleInstance::show_requested, &app,
+                     &tavrel::TavrelApp::bring_to_front);
     return app.run();
 }

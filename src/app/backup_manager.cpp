@@ -89,9 +89,8 @@ void BackupManager::restore_selected() {
         return;
     const QString failure = [&]() -> QString {
         try {
-            IoResult copied = restore_config_copy(app_.storage(), item.path);
-            if (!copied)
-                return copied.error;
+            if (QString failed = app_.restore_config_file(item.path); !failed.isEmpty())
+                return failed;
             app_.reload_restored_config();
             return {};
         } catch (const std::exception& e) {

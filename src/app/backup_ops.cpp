@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
+#include "model/auto_backup.h"
 
 namespace tavrel {
 
@@ -18,6 +19,24 @@ const FileFilter JSON_FILTER{QStringLiteral("JSON"), QStringLiteral("*.json")};
 const FileFilter ZIP_FILTER{QStringLiteral("ZIP"), QStringLiteral("*.zip")};
 
 }  // namespace
+
+QString TavrelApp::keep_state_before_restore() {
+    // The file as it is: every change is saved as it happens, and a restore saves nothing.
+    IoResult kept = keep_config_before_restore(storage(), ctx.clock());
+    return kept ? QString() : kept.error;
+}
+
+QString TavrelApp::restore_config_file(const QString& chosen) {
+    QString why;
+    std::optional<QByteArray> bytes = read_restorable_config(storage(), chosen, &why);
+    if (!bytes)
+        return why;
+    if (QString kept = keep_state_before_restore(); !kept.isEmpty())
+        return kept;
+    if (IoResult written = write_file_atomic(storage().get_config_path(), *bytes); !written)
+        return written.error;
+    return {};
+}
 
 void TavrelApp::reload_restored_config() {
     load_config();
@@ -61,10 +80,8 @@ void TavrelApp::restore_config() {
         return;
     QString failure;
     try {
-        IoResult copied = restore_config_copy(storage(), *chosen);
-        if (!copied) {
-            failure = copied.error;
-        } else {
+        failure = restore_config_file(*chosen);
+        if (failure.isEmpty()) {
             load_config();
             apply_topmost();
             apply_size_lock();
@@ -115,11 +132,21 @@ void TavrelApp::restore_full_backup() {
                 "This will replace your current config and restore saved backups. Continue?")))
         return;
     QString failure;
+    bool config_replaced = false;
     try {
-        IoResult restored = restore_full_backup_files(storage(), *chosen);
+        IoResult restored = restore_full_backup_files(
+            storage(), *chosen,
+            [this]() -> IoResult {
+                if (QString kept = keep_state_before_restore(); !kept.isEmpty())
+                    return IoResult::failure(kept);
+                return {};
+            },
+            &config_replaced);
         if (!restored)
             failure = restored.error;
-        else
+        // Whatever is on disk now is what memory must hold, or the next save would write the
+        // state from before the restore back over it.
+        if (restored || config_replaced)
             reload_restored_config();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

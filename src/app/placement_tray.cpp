@@ -272,4 +272,20 @@ void TavrelApp::show_from_tray() {
     set_status(QStringLiteral("Restored from tray"));
 }
 
+void TavrelApp::bring_to_front() {
+    if (!root->isVisible()) {
+        show_from_tray();
+    } else {
+        root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
+        root->raise();
+        root->activateWindow();
+    }
+    // A window manager may turn down a background program's own request for the focus; then it
+    // is asked the way a task bar asks, once the window is mapped.
+    QTimer::singleShot(150, this, [this] {
+        if (root->isVisible() && !root->isActiveWindow() && !root->isMaximized())
+            backend().restore_and_focus(root_hwnd);
+    });
+}
+
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "model/storage_switch.h"
 
@@ -9,13 +10,25 @@ namespace tavrel {
 
 void TavrelApp::toggle_storage_mode() {
     const bool to_portable = storage().using_profile_mode();
+    // One running copy per location: the new one is claimed before anything changes.
+    if (ctx.instance) {
+        QString why;
+        const QString target = to_portable ? storage().base_dir() : storage().appdata_dir();
+        if (!ctx.instance->move_to(target, &why)) {
+            dialogs().error(root, QStringLiteral("Storage Mode Error"), why);
+            return;
+        }
+    }
     IoResult result = switch_storage_mode(storage());
+    if (ctx.instance)
+        ctx.instance->move_to(storage().storage_dir());  // back, when the switch did not happen
     if (!result) {
         dialogs().error(root, QStringLiteral("Storage Mode Error"), result.error);
         return;
     }
-    set_status(to_portable ? QStringLiteral("Switched to portable mode. Restart app to fully apply.")
-                           : QStringLiteral("Switched to profile mode. Restart app to fully apply."));
+    set_status(to_portable
+                   ? QStringLiteral("Switched to portable mode. Restart app to fully apply.")
+                   : QStringLiteral("Switched to profile mode. Restart app to fully apply."));
     refresh_more_menu();
     update_storage_ui();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QShortcut>
 #include <QTabBar>
@@ -33,7 +34,7 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     pending_save_job = new QTimer(this);
     pending_save_job->setSingleShot(true);
     pending_save_job->setInterval(SAVE_DEBOUNCE_MS);
-    connect(pending_save_job, &QTimer::timeout, this, [this] { save_config(); });
+    connect(pending_save_job, &QTimer::timeout, this, [this] { save_config(true, true); });
     search_job = new QTimer(this);
     search_job->setSingleShot(true);
     search_job->setInterval(SEARCH_DEBOUNCE_MS);
@@ -149,9 +150,16 @@ void TavrelApp::set_status(const QString& text) {
 void TavrelApp::render_status() {
     if (!status_label)
         return;
-    if (save_error.isEmpty()) {
+    if (save_error.isEmpty() && save_notice.isEmpty()) {
         status_label->setText(status_text);
         status_label->setToolTip(QString());
+        return;
+    }
+    if (save_error.isEmpty()) {
+        status_label->setText(status_text.isEmpty()
+                                  ? save_notice
+                                  : QStringLiteral("%1 — %2").arg(status_text, save_notice));
+        status_label->setToolTip(save_notice);
         return;
     }
     // A failed save must not hide behind the operation's success text.
@@ -233,7 +241,7 @@ void TavrelApp::exit_app() {
 
 void TavrelApp::load_config() {
     const QString path = storage().get_config_path();
-    LoadOutcome outcome = load_config_file(path, *this);
+    LoadOutcome outcome = load_config_file(path, *this, &config_seen);
     keep_config_untouched = false;
     // The built-in window is the same size on every screen scale.
     if (outcome.status != LoadStatus::Loaded)
@@ -259,7 +267,7 @@ void TavrelApp::load_config() {
     }
 }
 
-bool TavrelApp::save_config(bool capture_geometry) {
+bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
     if (capture_geometry)
         capture_current_geometry();
     // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
@@ -268,14 +276,22 @@ bool TavrelApp::save_config(bool capture_geometry) {
         if (!verifier.empty())
             credentials_pin = verifier;
     }
-    IoResult result =
-        keep_config_untouched
-            ? IoResult::failure(
-                  QStringLiteral("the unreadable configuration file is left untouched"))
-            : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock());
-    QString before = save_error;
+    QString conflict;
+    IoResult result = keep_config_untouched
+                          ? IoResult::failure(QStringLiteral(
+                                "the unreadable configuration file is left untouched"))
+                          : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock(),
+                                             &config_seen, &conflict);
+    const QString before = save_error, notice_before = save_notice;
     save_error = result.ok ? QString() : result.error;
-    if (before != save_error)
+    if (!conflict.isEmpty())
+        save_notice = QStringLiteral(
+                          "The configuration file had been changed outside Tavrel; that version "
+                          "was kept as %1")
+                          .arg(QDir::toNativeSeparators(conflict));
+    else if (result.ok && !debounced)
+        save_notice.clear();
+    if (before != save_error || notice_before != save_notice)
         render_status();
     return result.ok;
 }

@@ -4,9 +4,9 @@
 // saves, re-renders and reports. Member functions live in the .cpp file of the folder that owns
 // their subsystem.
 
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -16,6 +16,7 @@
 
 #include "app/theme.h"
 #include "model/app_state.h"
+#include "model/config.h"
 #include "model/file_io.h"
 #include "model/storage.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ class BoardModel;
 class BoardView;
 class Dialogs;
 class MainWindow;
+class SingleInstance;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
@@ -57,6 +59,8 @@ struct AppContext {
     platform::Backend* backend = nullptr;
     Clock clock = system_clock();
     bool tray_available = false;
+    // The lock on the storage location; follows an explicit switch of location. None in tests.
+    SingleInstance* instance = nullptr;
 };
 
 // Pointer position of a mouse event, in screen and in widget coordinates.
@@ -82,7 +86,7 @@ struct TabDrag {
 
 class TavrelApp : public QObject, public AppState {
     Q_OBJECT
-public:
+  public:
     explicit TavrelApp(AppContext context);
     ~TavrelApp() override;
 
@@ -105,7 +109,9 @@ public:
     void load_config();
     // Writes the configuration and its backups; false (and the reason on the status line)
     // when the file could not be written. Captures the window's geometry first unless told not to.
-    bool save_config(bool capture_geometry = true);
+    // A file changed on disk behind our back is kept aside first, and the status line says so
+    // until the next save that is not merely a debounced one.
+    bool save_config(bool capture_geometry = true, bool debounced = false);
     void schedule_save_config();
     void capture_current_geometry();
     QString build_geometry_string() const;
@@ -174,6 +180,9 @@ public:
     void ensure_tray_icon();
     void hide_to_tray();
     void show_from_tray();
+    // Another start of the program asked this one to show itself: out of the tray or from
+    // behind other windows, to the front with the keyboard focus.
+    void bring_to_front();
     void stop_tray_icon();
     // Applies always_on_top (or the given state) to the main window.
     void apply_topmost(std::optional<bool> on = std::nullopt);
@@ -259,6 +268,13 @@ public:
         std::optional<Json> snippet;
     };
     SelectedSnippet get_selected_snippet_from_current_tab();
+    // Before a restore: keeps the configuration file as a dated copy. The reason when that
+    // failed (the restore must not go on), else empty.
+    QString keep_state_before_restore();
+    // The first half of a restore of one file: checks that it can be read as a configuration,
+    // keeps the state before it, then writes it over the configuration file. The reason when
+    // any step failed (the configuration file then is unchanged), else empty.
+    QString restore_config_file(const QString& chosen);
     // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
     // controls. Window state (on top, size lock, place) is left to the caller.
     void reload_restored_config();
@@ -338,8 +354,12 @@ public:
     QString save_error;
     // Set when an unusable configuration file could not be kept aside: saving would destroy it.
     bool keep_config_untouched = false;
+    // The configuration file as last read or written, and the note about a file that had been
+    // changed behind our back and was kept aside by the last save.
+    FileFingerprint config_seen;
+    QString save_notice;
 
-private:
+  private:
     void render_status();
     void post_tab_changed();
     bool tab_change_posted_ = false;

@@ -2,12 +2,15 @@
 
 #include <zip.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <memory>
 #include <vector>
 
+#include "model/app_state.h"
+#include "model/auto_backup.h"
 #include "model/config.h"
 
 namespace tavrel {
@@ -63,12 +66,37 @@ struct PackedMember {
     QDateTime mtime;
 };
 
-IoResult pack_file(const QString& src, std::string name, std::vector<PackedMember>& out) {
+// Reads one source with the limit a restore puts on every file, so nothing goes into an archive
+// that its restore would refuse.
+IoResult pack_file(const QString& src, std::string name, std::vector<PackedMember>& out,
+                   qint64& total) {
     QString why;
-    auto bytes = read_file(src, &why);
+    auto bytes = read_file(src, &why, MAX_CONFIG_BYTES);
     if (!bytes)
-        return IoResult::failure(why);
+        return IoResult::failure(
+            QStringLiteral("%1. A restore would refuse a backup holding it.").arg(why));
+    total += bytes->size();
+    if (total > MAX_RESTORE_BYTES)
+        return IoResult::failure(
+            QStringLiteral("the files to back up come to more than %1 MB, the most a restore "
+                           "accepts")
+                .arg(megabytes_text(MAX_RESTORE_BYTES)));
     out.push_back({std::move(name), std::move(*bytes), QFileInfo(src).lastModified()});
+    return {};
+}
+
+bool plain_file(const QFileInfo& fi) {
+    return fi.isFile() && !fi.isSymLink();
+}
+
+// A restore target that exists must be a plain file: writing through a link would change a file
+// elsewhere, and a folder or device cannot be replaced.
+IoResult check_target(const QString& target) {
+    const QFileInfo fi(target);
+    if ((fi.exists() || fi.isSymLink()) && !plain_file(fi))
+        return IoResult::failure(
+            QStringLiteral("cannot restore over %1: it is not a plain file; nothing was restored")
+                .arg(QDir::toNativeSeparators(target)));
     return {};
 }
 
@@ -87,13 +115,51 @@ IoResult write_manual_backup(const Storage& storage, const QString& target) {
     return copy_file_atomic(storage.get_config_path(), target);
 }
 
-IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
+namespace {
+
+// Loading could use these bytes as a configuration file; otherwise the reason.
+QString unusable_config(const QByteArray& bytes) {
+    AppState scratch;
+    const LoadOutcome outcome = load_config_bytes(bytes, scratch);
+    if (!outcome.should_preserve())
+        return {};
+    return outcome.error.isEmpty() ? QStringLiteral("its categories cannot be read")
+                                   : outcome.error;
+}
+
+}  // namespace
+
+std::optional<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen,
+                                                 QString* error) {
+    auto fail = [&](QString why) -> std::optional<QByteArray> {
+        *error = std::move(why);
+        return std::nullopt;
+    };
     const QString config = storage.get_config_path();
     if (same_file(chosen, config))
-        return IoResult::failure(
+        return fail(
             QStringLiteral("%1 is the configuration file itself; choose a backup file instead.")
                 .arg(QDir::toNativeSeparators(chosen)));
-    return copy_file_atomic(chosen, config);
+    const QFileInfo fi(chosen);
+    if (fi.exists() && !fi.isFile())
+        return fail(
+            QStringLiteral("%1 is not a plain file.").arg(QDir::toNativeSeparators(chosen)));
+    std::optional<QByteArray> bytes = read_file(chosen, error, MAX_CONFIG_BYTES);
+    if (!bytes)
+        return std::nullopt;
+    if (const QString why = unusable_config(*bytes); !why.isEmpty())
+        return fail(QStringLiteral("%1 is not a configuration file that can be read (%2); "
+                                   "nothing was changed.")
+                        .arg(QDir::toNativeSeparators(chosen), why));
+    return bytes;
+}
+
+IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
+    QString why;
+    std::optional<QByteArray> bytes = read_restorable_config(storage, chosen, &why);
+    if (!bytes)
+        return IoResult::failure(why);
+    return write_file_atomic(storage.get_config_path(), *bytes);
 }
 
 QString full_backup_suggested_name(const QDateTime& now) {
@@ -104,20 +170,23 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
                            const QString& created_stamp, const QDateTime& written_at) {
     // Read every source first: the buffers must live until the archive is closed.
     std::vector<PackedMember> members;
+    qint64 total = 0;
     const QString config = storage.get_config_path();
     if (QFileInfo(config).isFile())
-        if (IoResult r = pack_file(config, ZIP_CONFIG_MEMBER, members); !r)
+        if (IoResult r = pack_file(config, ZIP_CONFIG_MEMBER, members, total); !r)
             return r;
     const QString latest = storage.get_latest_backup_path();
-    if (QFileInfo(latest).isFile())
-        if (IoResult r = pack_file(latest, ZIP_LATEST_MEMBER, members); !r)
+    if (plain_file(QFileInfo(latest)))
+        if (IoResult r = pack_file(latest, ZIP_LATEST_MEMBER, members, total); !r)
             return r;
     QDir folder(storage.get_auto_backup_dir());
-    if (folder.exists()) {
+    if (folder.exists() && backup_folder_usable(folder.path())) {
         const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
         for (const QFileInfo& f : entries) {
+            if (!plain_file(f))
+                continue;
             std::string name = std::string(ZIP_AUTO_BACKUP_PREFIX) + f.fileName().toStdString();
-            if (IoResult r = pack_file(f.filePath(), std::move(name), members); !r)
+            if (IoResult r = pack_file(f.filePath(), std::move(name), members, total); !r)
                 return r;
         }
     }
@@ -165,7 +234,11 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
     return {};
 }
 
-IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path) {
+IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
+                                   const std::function<IoResult()>& before_replacing,
+                                   bool* config_replaced) {
+    if (config_replaced)
+        *config_replaced = false;
     int code = 0;
     const QByteArray native = QFile::encodeName(zip_path);
     ZipPtr za(zip_open(native.constData(), ZIP_RDONLY, &code));
@@ -174,7 +247,14 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
                                      .arg(zip_path, zip_code_message(code)));
 
     const QString backup_dir = storage.get_auto_backup_dir();
+    if (!backup_folder_usable(backup_dir))
+        return IoResult::failure(
+            QStringLiteral("the backup folder %1 is a link to another place or not a folder; "
+                           "nothing was restored")
+                .arg(QDir::toNativeSeparators(backup_dir)));
     // Unpacked into temporary files first; nothing is replaced until every member has been read.
+    // The configuration member is held in memory, to be checked before it replaces anything.
+    std::optional<QByteArray> config_bytes;
     std::unique_ptr<QSaveFile> config_file;
     std::vector<std::unique_ptr<QSaveFile>> others;
     qint64 total = 0;
@@ -239,12 +319,21 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
             st.size > static_cast<zip_uint64_t>(MAX_CONFIG_BYTES))
             return too_big(member_limit);
 
+        if (kind != Config)
+            if (IoResult r = check_target(target); !r)
+                return r;
         if (kind == Auto && !make_backup_dir())
             return IoResult::failure(QStringLiteral("cannot create the folder %1").arg(backup_dir));
         auto out = std::make_unique<QSaveFile>(target);
-        if (!out->open(QIODevice::WriteOnly))
+        QBuffer in_memory;
+        QIODevice* sink = out.get();
+        if (kind == Config) {
+            in_memory.open(QIODevice::WriteOnly);
+            sink = &in_memory;
+        } else if (!out->open(QIODevice::WriteOnly)) {
             return IoResult::failure(
                 QStringLiteral("cannot open %1 for writing: %2").arg(target, out->errorString()));
+        }
 
         zip_file_t* zf = zip_fopen_index(za.get(), idx, 0);
         if (!zf)
@@ -263,30 +352,48 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
             if (total > MAX_RESTORE_BYTES)
                 return too_big(QStringLiteral("the archive unpacks to more than %1 MB in all")
                                    .arg(megabytes_text(MAX_RESTORE_BYTES)));
-            if (out->write(buf, n) != n)
+            if (sink->write(buf, n) != n)
                 return IoResult::failure(
-                    QStringLiteral("cannot write %1: %2").arg(target, out->errorString()));
+                    QStringLiteral("cannot write %1: %2").arg(target, sink->errorString()));
         }
         if (n < 0)
             return IoResult::failure(QStringLiteral("cannot read %1: %2")
                                          .arg(name, QString::fromUtf8(zip_file_strerror(zf))));
 
         if (kind == Config)
-            config_file = std::move(out);
+            config_bytes = in_memory.data();
         else
             others.push_back(std::move(out));
     }
+    if (config_bytes) {
+        AppState scratch;
+        const LoadOutcome outcome = load_config_bytes(*config_bytes, scratch);
+        if (outcome.should_preserve())
+            return IoResult::failure(
+                QStringLiteral("the configuration in %1 cannot be read (%2); nothing was restored")
+                    .arg(QDir::toNativeSeparators(zip_path),
+                         outcome.error.isEmpty() ? QStringLiteral("its categories cannot be read")
+                                                 : outcome.error));
+    }
+    if (!QDir().mkpath(backup_dir))
+        return IoResult::failure(
+            QStringLiteral("cannot create the folder %1; nothing was restored").arg(backup_dir));
+    if (before_replacing)
+        if (IoResult r = before_replacing(); !r)
+            return r;
 
     made_dirs.clear();  // from here on the folders stay
-    if (config_file && !config_file->commit())
-        return IoResult::failure(QStringLiteral("cannot write %1: %2")
-                                     .arg(storage.get_config_path(), config_file->errorString()));
-    if (!QDir().mkpath(backup_dir))
-        return IoResult::failure(QStringLiteral("cannot create the folder %1").arg(backup_dir));
     for (const auto& f : others)
         if (!f->commit())
             return IoResult::failure(
                 QStringLiteral("cannot write %1: %2").arg(f->fileName(), f->errorString()));
+    // Last, so that a failure above leaves the configuration in memory and on disk alike.
+    if (config_bytes) {
+        if (IoResult r = write_file_atomic(storage.get_config_path(), *config_bytes); !r)
+            return r;
+        if (config_replaced)
+            *config_replaced = true;
+    }
     return {};
 }
 

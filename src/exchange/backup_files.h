@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "model/file_io.h"
 #include "model/storage.h"
@@ -25,8 +27,13 @@ inline constexpr qint64 MAX_RESTORE_BYTES = 2LL * 1024 * 1024 * 1024;
 QString manual_backup_suggested_name(const QDateTime& now);
 // Copies the configuration file to target, atomically. The caller saves first.
 IoResult write_manual_backup(const Storage& storage, const QString& target);
-// Copies the chosen file over the configuration file, atomically. Refuses the configuration
-// file itself, so it is never replaced by a copy of itself. The caller reloads afterwards.
+// Reads a file that is to replace the configuration file: a plain file (no pipe or device), no
+// larger than a configuration file may be, and one that loading can use (JSON text holding an
+// object whose categories, if any, can be read). Refuses the configuration file itself.
+std::optional<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen,
+                                                 QString* error);
+// read_restorable_config, then its bytes over the configuration file, atomically. The caller
+// reloads afterwards.
 IoResult restore_config_copy(const Storage& storage, const QString& chosen);
 
 // ---- Full backup ----------------------------------------------------------------------------
@@ -38,7 +45,9 @@ QString full_backup_suggested_name(const QDateTime& now);
 // backup folder (each with its file's modification time), then "backup_meta.json" with
 // profile_mode and created = created_stamp, timed written_at. All members are Deflated.
 // The archive appears only complete: it is built in a temporary file beside the target and
-// renamed over it, so a failure leaves any earlier file of that name as it was.
+// renamed over it, so a failure leaves any earlier file of that name as it was. A backup that
+// restore_full_backup_files would refuse (a file over MAX_CONFIG_BYTES, more than
+// MAX_RESTORE_BYTES in all) is refused here, with the reason. Plain files only.
 IoResult write_full_backup(const Storage& storage, const QString& zip_path,
                            const QString& created_stamp,
                            const QDateTime& written_at = QDateTime::currentDateTime());
@@ -48,7 +57,13 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
 // "backups/auto_backups/" into the backup folder under the last part of its name only, so
 // nothing is written outside that folder. Every member is unpacked into a temporary file beside
 // its target before the first target is replaced, so a file that is not a ZIP, a damaged member
-// or one that unpacks beyond the limits changes nothing. The caller reloads.
-IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path);
+// or one that unpacks beyond the limits changes nothing; so does a configuration member that
+// loading could not use, and a target that is not a plain file. before_replacing runs once
+// everything is unpacked and before the first file is replaced; its failure ends the restore.
+// The configuration file is replaced last; *config_replaced tells whether it was.
+// The caller reloads.
+IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
+                                   const std::function<IoResult()>& before_replacing = {},
+                                   bool* config_replaced = nullptr);
 
 }  // namespace tavrel

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+
+#include "model/config.h"
 
 namespace tavrel {
 
@@ -13,64 +16,205 @@ bool is_json_name(const QString& name) {
     return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
 }
 
+// Backups are plain files: a link could lead retention to delete, or a restore to write, a file
+// elsewhere, and a pipe or device would block whoever reads it.
+bool is_plain_file(const QFileInfo& fi) {
+    return fi.isFile() && !fi.isSymLink();
+}
+
 // Files of the folder in listing order (by name, so the order does not depend on the disk).
 QFileInfoList json_entries(const QString& dir) {
     QFileInfoList out;
-    const QFileInfoList all =
-        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (!backup_folder_usable(dir))
+        return out;
+    const QFileInfoList all = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& fi : all)
-        if (is_json_name(fi.fileName()))
+        if (is_json_name(fi.fileName()) && is_plain_file(fi))
             out.push_back(fi);
     return out;
 }
 
+// The time a dated copy of ours was made, from its name; nullopt for any other name.
+std::optional<qint64> stamp_of(const QString& name) {
+    static const QRegularExpression own(
+        QStringLiteral("^tavrel_backup_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(_[A-Za-z0-9_]+)?"
+                       "\\.json$"));
+    const QRegularExpressionMatch m = own.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toMSecsSinceEpoch();
+}
+
+struct Entry {
+    qint64 time;  // ms since the epoch: the stamp of our own copies, else the modification time
+    QString name;
+    QString path;
+    bool own;
+};
+
+// Newest first; among equal times the later name (a later stamp) counts as newer.
+std::vector<Entry> entries_newest_first(const QString& folder) {
+    std::vector<Entry> entries;
+    for (const QFileInfo& fi : json_entries(folder)) {
+        const std::optional<qint64> stamp = stamp_of(fi.fileName());
+        entries.push_back({stamp.value_or(fi.lastModified().toMSecsSinceEpoch()), fi.fileName(),
+                           fi.filePath(), stamp.has_value()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.time != b.time)
+            return a.time > b.time;
+        return a.name > b.name;
+    });
+    return entries;
+}
+
+// The five keys that only say where the window was and which tab was shown, each on a line of
+// its own at the top level of our text form.
+const char* const VIEW_KEYS[] = {"window_width", "window_height", "window_x", "window_y",
+                                 "selected_tab_index"};
+
+// Where the lines of the view keys lie: [start, end) of each, in order. Top-level members are
+// the only lines indented by exactly four spaces, so a nested record can never be cut by
+// mistake. Our own files hold them all near the top.
+std::vector<std::pair<qsizetype, qsizetype>> view_key_lines(QByteArrayView text) {
+    std::vector<std::pair<qsizetype, qsizetype>> cuts;
+    for (const char* key : VIEW_KEYS) {
+        const QByteArray needle = QByteArray("\n    \"") + key + "\": ";
+        const qsizetype at = text.indexOf(needle);
+        if (at < 0)
+            continue;
+        const qsizetype end = text.indexOf('\n', at + 1);
+        cuts.emplace_back(at, end < 0 ? text.size() : end);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+// The parts of text between the lines of the view keys.
+std::vector<QByteArrayView> parts_without_view_keys(QByteArrayView text) {
+    std::vector<QByteArrayView> parts;
+    qsizetype from = 0;
+    for (const auto& [at, end] : view_key_lines(text)) {
+        if (at < from)
+            continue;
+        parts.push_back(text.sliced(from, at - from));
+        from = end;
+    }
+    parts.push_back(text.sliced(from));
+    return parts;
+}
+
 }  // namespace
 
-void auto_backup_config(const Storage& storage, const QDateTime& now) {
+bool backup_folder_usable(const QString& folder) {
+    const QFileInfo fi(folder);
+    return !fi.isSymLink() && !fi.isJunction() && (!fi.exists() || fi.isDir());
+}
+
+bool differs_beyond_view(const QByteArray& a, const QByteArray& b) {
+    if (a == b)
+        return false;
+    // Compared part by part, without copying megabytes of text. Texts that do not hold the
+    // same view keys count as different: a copy too many is better than one too few.
+    const std::vector<QByteArrayView> pa = parts_without_view_keys(a);
+    const std::vector<QByteArrayView> pb = parts_without_view_keys(b);
+    if (pa.size() != pb.size())
+        return true;
+    for (std::size_t i = 0; i < pa.size(); ++i)
+        if (pa[i] != pb[i])
+            return true;
+    return false;
+}
+
+QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix) {
+    return QDir(storage.get_auto_backup_dir())
+        .filePath(QStringLiteral("tavrel_backup_%1%2.json").arg(file_stamp(now), suffix));
+}
+
+void auto_backup_config(const Storage& storage, const QDateTime& now, const QByteArray* written) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
         return;
     const QString folder = storage.get_auto_backup_dir();
-    if (!QDir().mkpath(folder))
+    // A backup folder that is a link to another place gets no copies and loses no files.
+    const bool folder_usable = backup_folder_usable(folder);
+    if (folder_usable && !QDir().mkpath(folder))
         return;
     // The configuration file was just written to disk; its copies need not wait for it again.
-    if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy))
-        return;
-    const QString dated =
-        QDir(folder).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(now)));
-    if (!copy_file_atomic(config, dated, Flush::Lazy))
+    if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy) || !folder_usable)
         return;
 
-    struct Entry {
-        qint64 mtime;
-        QString name;
-        QString path;
-    };
-    std::vector<Entry> entries;
-    for (const QFileInfo& fi : json_entries(folder))
-        entries.push_back({fi.lastModified().toMSecsSinceEpoch(), fi.fileName(), fi.filePath()});
-    // Newest first; among equal times the later name (a later stamp) counts as newer.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.mtime != b.mtime)
-            return a.mtime > b.mtime;
-        return a.name > b.name;
-    });
-    for (std::size_t i = AUTO_BACKUP_KEEP; i < entries.size(); ++i)
-        QFile::remove(entries[i].path);
+    std::vector<Entry> entries = entries_newest_first(folder);
+    // A dated copy only for a change of the data: a moved window or another tab would otherwise
+    // push the copies from before a real change out of the folder within minutes.
+    std::optional<QByteArray> current;
+    if (written)
+        current = *written;
+    else
+        current = read_file(config, nullptr, MAX_CONFIG_BYTES);
+    if (!current)
+        return;
+    bool wanted = true;
+    const auto newest_own =
+        std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.own; });
+    if (newest_own != entries.end())
+        if (auto previous = read_file(newest_own->path, nullptr, MAX_CONFIG_BYTES))
+            wanted = differs_beyond_view(*current, *previous);
+
+    QString just_written;
+    if (wanted) {
+        const QString dated = dated_backup_path(storage, now);
+        if (!write_file_atomic(dated, *current, Flush::Lazy))
+            return;
+        just_written = QFileInfo(dated).fileName();
+        entries = entries_newest_first(folder);
+    }
+    // The copy just made always stays, whatever the clock said when the others were made.
+    int kept = just_written.isEmpty() ? 0 : 1;
+    for (const Entry& e : entries) {
+        if (e.name == just_written)
+            continue;
+        if (kept < AUTO_BACKUP_KEEP) {
+            ++kept;
+            continue;
+        }
+        QFile::remove(e.path);
+    }
+}
+
+IoResult keep_config_before_restore(const Storage& storage, const QDateTime& now, QString* kept) {
+    const QString config = storage.get_config_path();
+    if (!QFileInfo::exists(config))
+        return {};
+    const QString folder = storage.get_auto_backup_dir();
+    if (!backup_folder_usable(folder) || !QDir().mkpath(folder))
+        return IoResult::failure(
+            QStringLiteral("the current configuration cannot be kept in %1 before the restore")
+                .arg(QDir::toNativeSeparators(folder)));
+    QString target = dated_backup_path(storage, now, QStringLiteral("_before_restore"));
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = dated_backup_path(storage, now, QStringLiteral("_before_restore_%1").arg(n));
+    if (IoResult r = copy_file_atomic(config, target); !r)
+        return IoResult::failure(
+            QStringLiteral("the current configuration cannot be kept before the restore: %1")
+                .arg(r.error));
+    if (kept)
+        *kept = target;
+    return {};
 }
 
 std::vector<BackupItem> get_backup_items(const Storage& storage) {
     std::vector<BackupItem> items;
     QFileInfo latest(storage.get_latest_backup_path());
-    if (latest.exists())
+    if (is_plain_file(latest))
         items.push_back({QStringLiteral("Latest Backup"), latest.absoluteFilePath(),
                          latest.lastModified().toSecsSinceEpoch()});
-    const QString folder = storage.get_auto_backup_dir();
-    if (QFileInfo(folder).isDir()) {
-        for (const QFileInfo& fi : json_entries(folder))
-            items.push_back(
-                {fi.fileName(), fi.absoluteFilePath(), fi.lastModified().toSecsSinceEpoch()});
-    }
+    for (const QFileInfo& fi : json_entries(storage.get_auto_backup_dir()))
+        items.push_back(
+            {fi.fileName(), fi.absoluteFilePath(), fi.lastModified().toSecsSinceEpoch()});
     std::stable_sort(items.begin(), items.end(),
                      [](const BackupItem& a, const BackupItem& b) { return a.mtime > b.mtime; });
     return items;
@@ -78,17 +222,26 @@ std::vector<BackupItem> get_backup_items(const Storage& storage) {
 
 int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64 min_age_secs) {
     int removed = 0;
-    auto sweep = [&](const QString& dir, const QStringList& patterns) {
-        const QFileInfoList found = QDir(dir).entryInfoList(patterns, QDir::Files | QDir::Hidden);
+    // Only names that carry the mark of our own writes: "<target>.tavrel-tmp-XXXXXX", and the
+    // system's own temporary file beside such a name ("<that>.XXXXXX").
+    static const QRegularExpression ours(
+        QStringLiteral("^[^/\\\\]+%1[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$")
+            .arg(QRegularExpression::escape(QLatin1String(TEMP_FILE_MARK))));
+    auto sweep = [&](const QString& dir) {
+        if (!backup_folder_usable(dir))
+            return;
+        const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo& fi : found) {
-            if (fi.lastModified().secsTo(now) < min_age_secs) continue;
-            if (QFile::remove(fi.filePath())) ++removed;
+            if (!is_plain_file(fi) || !ours.match(fi.fileName()).hasMatch())
+                continue;
+            if (fi.lastModified().secsTo(now) < min_age_secs)
+                continue;
+            if (QFile::remove(fi.filePath()))
+                ++removed;
         }
     };
-    // QSaveFile names its temporary file "<target>.XXXXXX" (six random characters).
-    sweep(storage.storage_dir(), {QStringLiteral("%1.??????").arg(CONFIG_FILE),
-                                  QStringLiteral("%1.??????").arg(LATEST_BACKUP_FILE)});
-    sweep(storage.get_auto_backup_dir(), {QStringLiteral("tavrel_backup_*.json.??????")});
+    sweep(storage.storage_dir());
+    sweep(storage.get_auto_backup_dir());
     return removed;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Automatic backups after every successful save: the latest copy beside the configuration
-// file and a dated copy in the backup folder, of which the 15 newest ".json" files remain.
+// file and, when the data changed, a dated copy in the backup folder, of which the 15 newest
+// ".json" files remain.
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -12,8 +15,31 @@ namespace tavrel {
 
 inline constexpr int AUTO_BACKUP_KEEP = 15;
 
-// Never reports; a failed deletion is skipped, any other failure ends it quietly.
-void auto_backup_config(const Storage& storage, const QDateTime& now);
+// Never reports; a failed deletion is skipped, any other failure ends it quietly. written: the
+// bytes just written to the configuration file, when the caller has them (saves a read).
+// A dated copy is made only when the data differs from the newest dated copy in more than the
+// window geometry and the selected tab. Retention keeps the copy just made and the newest others
+// up to 15: our own copies are ordered by the stamp in their names, other ".json" files by
+// their modification time.
+void auto_backup_config(const Storage& storage, const QDateTime& now,
+                        const QByteArray* written = nullptr);
+
+// "tavrel_backup_{stamp}{suffix}.json" in the automatic backup folder.
+QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
+
+// True when two configuration texts differ in more than the window geometry and the selected tab.
+bool differs_beyond_view(const QByteArray& a, const QByteArray& b);
+
+// The automatic backup folder may be written, listed and cleaned: a real folder (or none yet),
+// not a link to another place.
+bool backup_folder_usable(const QString& folder);
+
+// Before a restore replaces the configuration file: keeps it as a dated copy
+// "tavrel_backup_{stamp}_before_restore.json" in the backup folder, so the state before the
+// restore stays among the automatic backups. Nothing to keep when there is no file. Fails (and
+// the restore must not go on) when the copy cannot be made.
+IoResult keep_config_before_restore(const Storage& storage, const QDateTime& now,
+                                    QString* kept = nullptr);
 
 struct BackupItem {
     QString title;  // "Latest Backup" or the file name
@@ -22,14 +48,16 @@ struct BackupItem {
 };
 
 // The latest copy and every ".json" file of the backup folder, newest first; equal times keep
-// the latest copy first, then the folder's listing order.
+// the latest copy first, then the folder's listing order. Plain files only (no links, pipes or
+// devices), and nothing from a backup folder that is a link.
 std::vector<BackupItem> get_backup_items(const Storage& storage);
 
-// Deletes the temporary files that an interrupted atomic write can leave beside the
-// configuration file, the latest copy and the dated copies ("<name>.XXXXXX"), when they are
-// older than min_age_secs, so that a second running copy's write in progress is never touched.
-// Returns how many were removed.
-int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64 min_age_secs = 600);
+// Deletes the temporary files that an interrupted atomic write of ours left in the storage
+// location and the backup folder: only names with our mark
+// ("<name>.tavrel-tmp-XXXXXX"), so a user's own file is never taken for one, and only when
+// older than min_age_secs, so a write in progress is never touched. Returns how many went.
+int remove_stale_temp_files(const Storage& storage, const QDateTime& now,
+                            qint64 min_age_secs = 600);
 
 // "{title}   |   {stamp}   |   {path}"
 QString backup_row_text(const BackupItem& item);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -249,7 +250,22 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     return outcome;
 }
 
-LoadOutcome load_config_file(const QString& path, AppState& state) {
+FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
+    const QFileInfo fi(path);
+    FileFingerprint fp;
+    fp.path = path;
+    fp.exists = fi.exists();
+    if (fp.exists) {
+        fp.size = fi.size();
+        fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
+        fp.hash = qHashBits(bytes.data(), static_cast<size_t>(bytes.size()), 0);
+    }
+    return fp;
+}
+
+LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen) {
+    if (seen)
+        *seen = FileFingerprint{path};
     if (!QFileInfo::exists(path)) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -260,8 +276,17 @@ LoadOutcome load_config_file(const QString& path, AppState& state) {
     if (!bytes) {
         apply_builtin(state);
         ensure_required_categories(state.data);
+        // Kept aside by the caller; only a later change of it is news to the next save.
+        if (seen) {
+            const QFileInfo fi(path);
+            seen->exists = true;
+            seen->size = fi.size();
+            seen->mtime_ms = fi.lastModified().toMSecsSinceEpoch();
+        }
         return {LoadStatus::Unreadable, why};
     }
+    if (seen)
+        *seen = fingerprint_of(path, *bytes);
     return load_config_bytes(*bytes, state);
 }
 
@@ -335,12 +360,63 @@ QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
     return target;
 }
 
+namespace {
+
+// The file at path is something else than what was last read or written there.
+bool changed_behind_our_back(const QString& path, const FileFingerprint& known) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;  // gone: nothing to lose
+    if (!known.exists)
+        return true;  // appeared
+    if (known.path == path && fi.size() == known.size &&
+        fi.lastModified().toMSecsSinceEpoch() == known.mtime_ms)
+        return false;
+    // Touched, or another path (after a switch of storage mode): the content decides.
+    std::optional<QByteArray> now = read_file(path, nullptr, MAX_CONFIG_BYTES);
+    if (!now || now->size() != known.size)
+        return true;
+    return qHashBits(now->constData(), static_cast<size_t>(now->size()), 0) != known.hash;
+}
+
+QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {
+    const QDir dir = QFileInfo(path).dir();
+    const QString stamp = file_stamp(now);
+    QString target = dir.filePath(QStringLiteral("tavrel_config_conflict_%1.json").arg(stamp));
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target =
+            dir.filePath(QStringLiteral("tavrel_config_conflict_%1_%2.json").arg(stamp).arg(n));
+    IoResult copied = copy_file_atomic(path, target);
+    if (!copied) {
+        *error = copied.error;
+        return {};
+    }
+    return target;
+}
+
+}  // namespace
+
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
-                          const QDateTime& now) {
-    IoResult written =
-        write_file_atomic(storage.get_config_path(), serialize_config(state, selected_tab));
-    if (written)
-        auto_backup_config(storage, now);
+                          const QDateTime& now, FileFingerprint* known, QString* conflict_copy) {
+    const QString path = storage.get_config_path();
+    if (known && changed_behind_our_back(path, *known)) {
+        QString why;
+        const QString kept = keep_conflicting_file(path, now, &why);
+        if (kept.isEmpty())
+            return IoResult::failure(
+                QStringLiteral("the configuration file was changed by another program and could "
+                               "not be kept aside (%1), so it was not overwritten")
+                    .arg(why));
+        if (conflict_copy)
+            *conflict_copy = kept;
+    }
+    const QByteArray bytes = serialize_config(state, selected_tab);
+    IoResult written = write_file_atomic(path, bytes);
+    if (!written)
+        return written;
+    if (known)
+        *known = fingerprint_of(path, bytes);
+    auto_backup_config(storage, now, &bytes);
     return written;
 }
 

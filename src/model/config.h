@@ -36,9 +36,22 @@ inline constexpr qint64 MAX_CONFIG_BYTES = 128LL * 1024 * 1024;
 // and sets *error to a short reason for the user (not UTF-8, not JSON, a number out of range).
 std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error);
 
+// What the program last read from or wrote to the configuration file, so that a change made
+// behind its back (a hand edit, a sync tool, another program's restore) can be told.
+struct FileFingerprint {
+    QString path;
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtime_ms = 0;
+    size_t hash = 0;
+};
+
+// The file at path as it is now, holding these bytes.
+FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes);
+
 // Reads the file at path into state. A file that cannot be used gives the built-in categories
-// and no PIN and leaves the other fields of state as they were.
-LoadOutcome load_config_file(const QString& path, AppState& state);
+// and no PIN and leaves the other fields of state as they were. seen: filled with what was read.
+LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen = nullptr);
 // Same rules, from bytes already read.
 LoadOutcome load_config_bytes(const QByteArray& bytes, AppState& state);
 
@@ -55,9 +68,13 @@ QString preserve_unreadable_config(const QString& path, const QDateTime& now);
 
 // Writes the configuration file of the current storage mode atomically and, when that
 // succeeded, makes the automatic backups. A failure is returned, never thrown.
+// With known (what was last read or written): a file on disk that is no longer that is first
+// kept as "tavrel_config_conflict_{stamp}.json" beside it, and its path is put in
+// *conflict_copy; when it cannot be kept, nothing is written. known is updated after a write.
 class Storage;
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
-                          const QDateTime& now);
+                          const QDateTime& now, FileFingerprint* known = nullptr,
+                          QString* conflict_copy = nullptr);
 
 // "{w}x{h}+{x}+{y}"; a negative x or y keeps its minus sign after the plus sign.
 QString build_geometry_string(const AppState& state);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <filesystem>
@@ -29,8 +30,8 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
     const QFileInfo target(path);
     if (target.isDir())
         return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
-    QTemporaryFile tmp(
-        target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
+    QTemporaryFile tmp(target.absoluteDir().filePath(
+        target.fileName() + QLatin1String(TEMP_FILE_MARK) + QStringLiteral("XXXXXX")));
     if (!tmp.open())
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
@@ -55,10 +56,31 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
     return {};
 }
 
-IoResult write_atomic(const QString& path, const Fill& fill, Flush flush) {
+// A free name "<path>" TEMP_FILE_MARK "<six random letters>" beside path.
+QString marked_temp_name(const QString& path) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    do {
+        name = path + QLatin1String(TEMP_FILE_MARK);
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
+    // A link is written through, so a configuration file linked into another folder stays so.
+    const QFileInfo link(requested);
+    const QString path = link.isSymLink() ? link.symLinkTarget() : requested;
     if (flush == Flush::Lazy)
         return write_lazy(path, fill);
-    QSaveFile file(path);
+    if (QFileInfo(path).isDir())
+        return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
+    // The content goes to disk under a marked name first, then takes the real name in one
+    // rename: whatever a crash leaves behind carries the mark.
+    const QString staged = marked_temp_name(path);
+    QSaveFile file(staged);
     if (!file.open(QIODevice::WriteOnly))
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
@@ -69,6 +91,14 @@ IoResult write_atomic(const QString& path, const Fill& fill, Flush flush) {
     if (!file.commit())
         return IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), ec);
+    if (ec) {
+        QFile::remove(staged);
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message())));
+    }
     return {};
 }
 

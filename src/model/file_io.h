@@ -17,6 +17,10 @@ struct IoResult {
     static IoResult failure(QString why) { return {false, std::move(why)}; }
 };
 
+// Names of the temporary files our writes make: "<target>" TEMP_FILE_MARK "<random>". Nobody
+// else makes such names, so a leftover of a killed write can be told from a user's own file.
+inline constexpr const char* TEMP_FILE_MARK = ".tavrel-tmp-";
+
 // ToDisk waits until the bytes are on the disk before the file replaces the old one. Lazy still
 // replaces atomically but leaves the flush to the system: for copies of a file that is itself
 // safely on disk, where waiting would make every save several times slower.

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "model/file_io.h"
 
 namespace tavrel {
 
@@ -40,11 +43,26 @@ bool Storage::flag_present() const {
     return QFileInfo::exists(profile_flag_path());
 }
 
+bool folder_accepts_files(const QString& dir) {
+    if (!QFileInfo(dir).isDir())
+        return false;
+    QTemporaryFile probe(QDir(dir).filePath(
+        QStringLiteral("tavrel_write_probe%1XXXXXX").arg(QLatin1String(TEMP_FILE_MARK))));
+    return probe.open();  // removed again when probe goes
+}
+
+bool Storage::portable_possible() const {
+    return !system_install_ && folder_accepts_files(base_dir_);
+}
+
+void Storage::decide() const {
+    profile_ = flag_present() || !portable_possible() ? 1 : 0;
+}
+
 bool Storage::using_profile_mode() const {
-    if (flag_present())
-        return true;
-    QFileInfo base(base_dir_);
-    return system_install_ || (base.exists() && !base.isWritable());
+    if (profile_ < 0)
+        decide();
+    return profile_ == 1;
 }
 
 QString Storage::storage_dir() const {

@@ -1,7 +1,8 @@
 #pragma once
 // Where Tavrel keeps its files: beside the executable (portable mode) or in the profile data
-// folder (profile mode). The mode is the presence of the flag file in the base folder and is
-// looked up at every call.
+// folder (profile mode). The mode is the presence of the flag file in the base folder. It is
+// decided once, when the location is first asked for, and again only on an explicit switch, so
+// the files never move to another folder behind the user's back in the middle of a session.
 
 #include <QString>
 
@@ -29,10 +30,15 @@ class Storage {
     const QString& appdata_dir() const { return appdata_dir_; }
     QString profile_flag_path() const;
 
-    // True when the flag file exists, or when the base folder cannot be written at all (an
-    // installed program), so that changes are never silently lost.
+    // The decided mode: true when the flag file existed, or when the base folder could not take
+    // a new file (an installed program), so that changes are never silently lost.
     bool using_profile_mode() const;
     bool flag_present() const;
+    // Looks at the flag file and the program folder again; run after an explicit switch.
+    void decide() const;
+    // The program folder can hold user data: not a system folder, and a file can be created in
+    // it. Asks the disk every time.
+    bool portable_possible() const;
 
     QString storage_dir() const;
     QString get_config_path() const;
@@ -49,6 +55,11 @@ class Storage {
     QString base_dir_;
     QString appdata_dir_;
     bool system_install_ = false;
+    mutable int profile_ = -1;  // -1 until decided
 };
+
+// True when a new file can be created (and removed again) in the folder. Permission bits and
+// the system's own answer are not trusted: on Windows they ignore the folder's access rules.
+bool folder_accepts_files(const QString& dir);
 
 }  // namespace tavrel

@@ -25,26 +25,27 @@ IoResult switch_storage_mode(const Storage& storage) {
     const QString flag = storage.profile_flag_path();
 
     if (to_portable) {
+        // Without a writable program folder the mode stays profile; asked first, so that a
+        // refused switch leaves nothing behind in the program folder.
+        if (!storage.portable_possible())
+            return IoResult::failure(
+                QStringLiteral("the program folder %1 cannot hold user data (it is not "
+                               "writable or is a system folder), so portable mode is not available")
+                    .arg(QDir::toNativeSeparators(storage.base_dir())));
         if (QFileInfo::exists(flag) || QFileInfo(flag).isSymLink()) {
             QFile f(flag);
             if (!f.remove())
                 return IoResult::failure(
                     QStringLiteral("cannot delete %1: %2").arg(flag, f.errorString()));
         }
-        if (IoResult r = copy_if_present(profile, portable); !r)
-            return r;
-        // Without a writable program folder the mode stays profile; saying otherwise would
-        // send the user's next changes to a place they do not expect.
-        if (storage.using_profile_mode())
-            return IoResult::failure(
-                QStringLiteral("the program folder %1 cannot hold user data (it is not "
-                               "writable or is a system folder), so portable mode is not available")
-                    .arg(QDir::toNativeSeparators(storage.base_dir())));
-        return {};
+        // From here on the switch has happened, whatever the copy does.
+        storage.decide();
+        return copy_if_present(profile, portable);
     }
 
     if (IoResult r = write_file_atomic(flag, QByteArrayLiteral("profile")); !r)
         return r;
+    storage.decide();
     if (!QFileInfo::exists(current))
         return {};
     if (!QDir().mkpath(storage.appdata_dir()))

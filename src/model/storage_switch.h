@@ -10,8 +10,9 @@ namespace tavrel {
 // To portable mode: deletes the flag file and copies the profile configuration file over the
 // portable one. To profile mode: writes the flag file ("profile") and copies the portable
 // configuration file over the profile one. Copies are atomic. Stops at the first failure and
-// returns its reason; steps done before it stay done. Also fails when the switch cannot take
-// effect because the program folder cannot be written.
+// returns its reason; steps done before it stay done, and the storage location follows the
+// flag file from the moment it was written or deleted. Fails before any step when portable mode
+// is asked for but the program folder cannot hold user data.
 IoResult switch_storage_mode(const Storage& storage);
 
 }  // namespace tavrel

@@ -11,8 +11,8 @@
 #include "exchange/backup_files.h"
 #include "exchange/exchange_files.h"
 #include "model/auto_backup.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -48,6 +48,12 @@ void click_row(QListWidget* list, int row) {
     QVERIFY(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
     QCOMPARE(list->currentRow(), row);
+}
+
+// A full backup of another app's files, with only its configuration and latest copy in it.
+void make_zip_of(TavrelApp& app, const QString& zip) {
+    QDir(app.storage().get_auto_backup_dir()).removeRecursively();
+    QVERIFY(write_full_backup(app.storage(), zip, QStringLiteral("s")).ok);
 }
 
 BackupManager* open_manager(TavrelApp& app) {
@@ -469,6 +475,148 @@ class TestBackupGui : public QObject {
         QCOMPARE(box->title, QStringLiteral("Open Folder Error"));
         QCOMPARE(box->owner, static_cast<QWidget*>(m));
         m->close();
+    }
+
+    // The three restores refuse a file that cannot be read as a configuration: an error box,
+    // and the configuration file and memory stay as they were (no built-in board saved over
+    // the user's file a moment later).
+    void restore_of_an_unreadable_file_fails_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Restore") << "restore";
+        QTest::newRow("Backup Manager") << "manager";
+        QTest::newRow("Restore Full Backup") << "full";
+    }
+    void restore_of_an_unreadable_file_fails() {
+        QFETCH(QString, way);
+        AppFixture f;
+        TavrelApp& app = f.start();
+        app.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        app.refresh_tabs(0);
+        QVERIFY(app.save_config());
+        const QByteArray before = file_bytes(f.config_path());
+        const QString broken = way == "manager"
+                                   ? QDir(app.storage().get_auto_backup_dir()).filePath("zz.json")
+                                   : f.dir.filePath("broken.json");
+        put_file(broken, "{\"categories\": [ half a file");
+        set_mtime(broken, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
+        if (way == "restore") {
+            f.dialogs.file_answers.push_back(broken);
+            QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+        } else if (way == "manager") {
+            BackupManager* m = open_manager(app);
+            QVERIFY(m);
+            QCOMPARE(m->items.front().title, QStringLiteral("zz.json"));
+            click_row(m->listbox, 0);
+            f.dialogs.yes_no_answers.push_back(true);
+            QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+            m->close();
+        } else {
+            const QString zip = f.dir.filePath("broken.zip");
+            AppFixture other;
+            other.write_config("{\"categories\": [ half a file");
+            Storage other_storage(other.base(), other.appdata());
+            QVERIFY(write_full_backup(other_storage, zip, QStringLiteral("s")).ok);
+            f.dialogs.file_answers.push_back(zip);
+            f.dialogs.yes_no_answers.push_back(true);
+            trigger_more(app, QStringLiteral("Restore Full Backup"));
+        }
+        const DialogCall* box = f.dialogs.last();
+        QVERIFY(box);
+        QCOMPARE(box->kind, QStringLiteral("error"));
+        QVERIFY(!app.status_label->text().contains(QStringLiteral("restored")));
+        QCOMPARE(file_bytes(f.config_path()), before);
+        QCOMPARE(app.tabs->count(), 4);
+        QTest::qWait(SAVE_DEBOUNCE_MS + 100);  // a debounced save, if any, has run
+        QCOMPARE(f.saved()["categories"].size(), std::size_t(4));
+    }
+
+    // Every restore first keeps the state before it as a dated copy, and the saves that follow
+    // the restore do not push it out.
+    void each_restore_keeps_the_state_before_it_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Restore") << "restore";
+        QTest::newRow("Backup Manager") << "manager";
+        QTest::newRow("Restore Full Backup") << "full";
+    }
+    void each_restore_keeps_the_state_before_it() {
+        QFETCH(QString, way);
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        // Another installation's state, to be restored.
+        AppFixture other;
+        TavrelApp& other_app = other.start();
+        other_app.data.push_back(
+            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        QVERIFY(other_app.save_config());
+        const QByteArray theirs = file_bytes(other.config_path());
+        // Fifteen dated copies of other states fill the folder.
+        for (int i = 0; i < 15; ++i) {
+            app.data[0]["name"] = "Tickets " + std::to_string(i);
+            QVERIFY(app.save_config());
+        }
+        app.data[0]["name"] = "State before the restore";
+        QVERIFY(app.save_config());
+        const QString chosen = way == "manager" ? QDir(auto_dir).filePath("theirs.json")
+                                                : f.dir.filePath("theirs.json");
+        put_file(chosen, theirs);
+        if (way == "restore") {
+            f.dialogs.file_answers.push_back(chosen);
+            QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+            QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
+        } else if (way == "manager") {
+            set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);
+            BackupManager* m = open_manager(app);
+            QVERIFY(m);
+            QCOMPARE(m->items.front().title, QStringLiteral("theirs.json"));
+            click_row(m->listbox, 0);
+            f.dialogs.yes_no_answers.push_back(true);
+            QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+            QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored from manager"));
+        } else {
+            const QString zip = f.dir.filePath("theirs.zip");
+            QVERIFY(write_full_backup(other_app.storage(), zip, QStringLiteral("s")).ok);
+            f.dialogs.file_answers.push_back(zip);
+            f.dialogs.yes_no_answers.push_back(true);
+            trigger_more(app, QStringLiteral("Restore Full Backup"));
+            QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+        }
+        QCOMPARE(app.tabs->tabText(3), QStringLiteral("Theirs"));
+        // The debounced save after the restore, and a few more changes, run their retention.
+        QTest::qWait(SAVE_DEBOUNCE_MS + 100);
+        for (int i = 0; i < 3; ++i) {
+            app.data[0]["name"] = "After " + std::to_string(i);
+            QVERIFY(app.save_config());
+        }
+        const QStringList kept =
+            QDir(auto_dir).entryList({QStringLiteral("*_before_restore*.json")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(file_bytes(QDir(auto_dir).filePath(kept[0])).contains("State before the restore"));
+    }
+
+    // A full restore that cannot finish leaves memory and disk alike, so the next save does not
+    // write the old state over a half-restored file (or the other way round).
+    void failed_full_restore_leaves_memory_equal_to_disk() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        AppFixture other;
+        TavrelApp& other_app = other.start();
+        other_app.data.push_back(
+            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        QVERIFY(other_app.save_config());
+        const QString zip = f.dir.filePath("theirs.zip");
+        make_zip_of(other_app, zip);
+        // The backup folder cannot be made: a plain file holds its name.
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        QDir(auto_dir).removeRecursively();
+        put_file(auto_dir, "in the way");
+        f.dialogs.file_answers.push_back(zip);
+        f.dialogs.yes_no_answers.push_back(true);
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+        QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
+        QTest::qWait(SAVE_DEBOUNCE_MS + 100);
+        QCOMPARE(f.saved()["categories"], app.data);
+        QCOMPARE(app.tabs->count(), 3);
     }
 };
 

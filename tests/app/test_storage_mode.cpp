@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app_fixture.h"
+#include "support/read_only_folder.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -12,7 +14,8 @@ namespace {
 
 QAction* menu_action(QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
+        if (a->text() == text)
+            return a;
     return nullptr;
 }
 
@@ -20,7 +23,7 @@ QAction* menu_action(QMenu* menu, const QString& text) {
 
 class TestStorageMode : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void switching_moves_the_configuration_and_back() {
         AppFixture f;
         TavrelApp& app = f.start();
@@ -65,6 +68,91 @@ private slots:
         QVERIFY(!f.dialogs.last()->text.isEmpty());
         QCOMPARE(f.dialogs.last()->owner, app.root);
         QCOMPARE(app.status_label->text(), QStringLiteral("before"));
+    }
+
+    // The program folder turns read-only while the program runs: the save fails where the user
+    // can see it, and nothing moves to the profile folder (the next start would read the old
+    // file from the program folder and lose it all the same).
+    void read_only_program_folder_mid_session_is_a_failed_save() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Portable"));
+        const QByteArray before = file_bytes(f.config_path());
+        ReadOnlyFolder read_only(f.base());
+        if (!read_only.ok())
+            QSKIP("no way to make a folder read-only here");
+        app.data[0]["name"] = "Changed";
+        QVERIFY(!app.save_config());
+        app.set_status(QStringLiteral("Category renamed"));
+        QVERIFY2(app.status_label->text().contains(QStringLiteral("Configuration NOT saved")),
+                 qPrintable(app.status_label->text()));
+        QVERIFY(!QFile::exists(QDir(f.appdata()).filePath("tavrel_config.json")));
+        QCOMPARE(app.storage().get_config_path(), f.config_path());
+        QCOMPARE(file_bytes(f.config_path()), before);
+        // Writable again: the next save succeeds where it always went, and the warning goes.
+        read_only.release();
+        QVERIFY(app.save_config());
+        QVERIFY(file_bytes(f.config_path()).contains("Changed"));
+        app.set_status(QStringLiteral("Ready"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    // Another program writes the configuration file between two saves: its version is kept as a
+    // conflict copy, the status line says so, and the file then holds the program's state.
+    void external_write_between_saves_is_kept_aside() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QByteArray theirs = "{\"categories\": [{\"name\": \"From the sync tool\"}]}";
+        put_file(f.config_path(), theirs);
+        app.data[0]["name"] = "Ours";
+        QVERIFY(app.save_config());
+        const QStringList copies = QDir(f.base()).entryList(
+            {QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(file_bytes(QDir(f.base()).filePath(copies[0])), theirs);
+        QCOMPARE(f.saved()["categories"][0]["name"], Json("Ours"));
+        app.set_status(QStringLiteral("Category renamed"));
+        QVERIFY2(app.status_label->text().startsWith(QStringLiteral("Category renamed — ")) &&
+                     app.status_label->text().contains(copies[0]) &&
+                     app.status_label->text().contains(QStringLiteral("changed outside Tavrel")),
+                 qPrintable(app.status_label->text()));
+        // The next save has nothing to keep aside.
+        app.data[0]["name"] = "Ours again";
+        QVERIFY(app.save_config());
+        QCOMPARE(QDir(f.base())
+                     .entryList({QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files)
+                     .size(),
+                 1);
+        app.set_status(QStringLiteral("Ready"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+    }
+
+    // One running copy per location also after a switch: the lock moves with the files, and a
+    // switch into a location that another running copy holds is refused before anything changes.
+    void switch_takes_the_lock_of_the_new_location() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        SingleInstance mine;
+        QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
+        app.ctx.instance = &mine;
+        {
+            SingleInstance other;  // another copy running in profile mode
+            QVERIFY(QDir().mkpath(f.appdata()));
+            QCOMPARE(other.claim(f.appdata()), SingleInstance::Outcome::First);
+            trigger_more(app, QStringLiteral("Use Profile Mode"));
+            QCOMPARE(f.dialogs.last()->title, QStringLiteral("Storage Mode Error"));
+            QVERIFY(f.dialogs.last()->text.contains(QStringLiteral("Another running copy")));
+            QVERIFY(!QFile::exists(QDir(f.base()).filePath("use_profile_mode.flag")));
+            QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Portable"));
+            QCOMPARE(mine.folder(), f.base());
+        }
+        trigger_more(app, QStringLiteral("Use Profile Mode"));
+        QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(mine.folder(), f.appdata());
+        // The program folder is free again: a copy started there now would run.
+        SingleInstance later;
+        QCOMPARE(later.claim(f.base()), SingleInstance::Outcome::First);
+        app.ctx.instance = nullptr;
     }
 };
 

@@ -2,6 +2,10 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "exchange/backup_files.h"
 #include "model/app_state.h"
 #include "model/config.h"
@@ -183,14 +187,14 @@ class TestBackupFiles : public QObject {
 
     void full_backup_round_trip() {
         Fixture fx;
-        put(fx.config(), "config v1");
+        put(fx.config(), "{\"v\": 1}");
         put(fx.latest(), "latest v1");
         put(fx.auto_dir() + "/tavrel_backup_a.json", "a v1");
         put(fx.auto_dir() + "/other.txt", "txt v1");
         const QString zip_path = fx.tmp.filePath("full.zip");
         QVERIFY(write_full_backup(fx.storage, zip_path, "s").ok);
 
-        put(fx.config(), "config v2");
+        put(fx.config(), "{\"v\": 2}");
         put(fx.latest(), "latest v2");
         QFile::remove(fx.auto_dir() + "/tavrel_backup_a.json");
         put(fx.auto_dir() + "/other.txt", "txt v2");
@@ -198,7 +202,7 @@ class TestBackupFiles : public QObject {
 
         IoResult r = restore_full_backup_files(fx.storage, zip_path);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(contents(fx.config()), QByteArray("config v1"));
+        QCOMPARE(contents(fx.config()), QByteArray("{\"v\": 1}"));
         QCOMPARE(contents(fx.latest()), QByteArray("latest v1"));
         QCOMPARE(contents(fx.auto_dir() + "/tavrel_backup_a.json"), QByteArray("a v1"));
         QCOMPARE(contents(fx.auto_dir() + "/other.txt"), QByteArray("txt v1"));
@@ -256,9 +260,9 @@ class TestBackupFiles : public QObject {
         Fixture fx;
         put(fx.config(), "old");
         const QString zip_path = fx.tmp.filePath("bs.zip");
-        make_zip(zip_path, {{"config\\tavrel_config.json", "new"}});
+        make_zip(zip_path, {{"config\\tavrel_config.json", "{\"new\": 1}"}});
         QVERIFY(restore_full_backup_files(fx.storage, zip_path).ok);
-        QCOMPARE(contents(fx.config()), QByteArray("new"));
+        QCOMPARE(contents(fx.config()), QByteArray("{\"new\": 1}"));
         QVERIFY(QFileInfo(fx.auto_dir()).isDir());  // the folder is made even when empty
     }
 
@@ -282,7 +286,7 @@ class TestBackupFiles : public QObject {
         if (kind == "damaged") {
             // Stored members, so one changed byte is caught by the CRC check on reading.
             make_zip(zip_path,
-                     {{"config/tavrel_config.json", "restored config"},
+                     {{"config/tavrel_config.json", "{\"restored\": 1}"},
                       {"backups/auto_backups/tavrel_backup_c.json", "CORRUPTME please"}},
                      ZIP_CM_STORE);
             QByteArray raw = contents(zip_path);
@@ -313,13 +317,13 @@ class TestBackupFiles : public QObject {
         QVERIFY(write_manual_backup(fx.storage, target).ok);
         QCOMPARE(contents(target), contents(fx.config()));
 
-        put(fx.tmp.filePath("other.json"), "other config");
+        put(fx.tmp.filePath("other.json"), "{\"other\": 1}");
         QVERIFY(restore_config_copy(fx.storage, fx.tmp.filePath("other.json")).ok);
-        QCOMPARE(contents(fx.config()), QByteArray("other config"));
+        QCOMPARE(contents(fx.config()), QByteArray("{\"other\": 1}"));
 
         IoResult missing = restore_config_copy(fx.storage, fx.tmp.filePath("gone.json"));
         QVERIFY(!missing.ok);
-        QCOMPARE(contents(fx.config()), QByteArray("other config"));
+        QCOMPARE(contents(fx.config()), QByteArray("{\"other\": 1}"));
 
         QVERIFY(!write_manual_backup(fx.storage, fx.tmp.filePath("no/dir/x.json")).ok);
     }
@@ -346,6 +350,127 @@ class TestBackupFiles : public QObject {
         QVERIFY(r.error.contains("configuration file"));
         QCOMPARE(contents(fx.config()), QByteArray("config"));
         QVERIFY(!QFileInfo(fx.config()).isSymLink());
+    }
+
+    // A file that cannot be read as a configuration is refused before it replaces anything, so
+    // a restore never ends with the built-in board saved over the user's file.
+    void restore_refuses_what_cannot_be_loaded_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not JSON") << "text";
+        QTest::newRow("a JSON array") << "array";
+        QTest::newRow("categories that cannot be read") << "categories";
+        QTest::newRow("larger than a configuration may be") << "huge";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a pipe") << "pipe";
+#endif
+    }
+    void restore_refuses_what_cannot_be_loaded() {
+        QFETCH(QString, kind);
+        Fixture fx;
+        put(fx.config(), "{\"mine\": 1}");
+        const QString chosen = fx.tmp.filePath("chosen.json");
+        if (kind == "text")
+            put(chosen, "not a configuration");
+        if (kind == "array")
+            put(chosen, "[1, 2]");
+        if (kind == "categories")
+            put(chosen, "{\"categories\": [{\"name\": \"x\", \"snippets\": 5}]}");
+        if (kind == "huge") {
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(MAX_CONFIG_BYTES + 1));  // sparse: costs no disk
+        }
+#ifdef Q_OS_UNIX
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+#endif
+        const IoResult r = restore_config_copy(fx.storage, chosen);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(contents(fx.config()), QByteArray("{\"mine\": 1}"));
+    }
+
+    // What a restore would refuse is refused when the backup is made, with the reason.
+    void full_backup_refuses_what_restore_would_refuse() {
+        Fixture fx;
+        put(fx.config(), "{}");
+        QVERIFY(QDir().mkpath(fx.auto_dir()));
+        {
+            QFile f(fx.auto_dir() + "/huge.json");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(MAX_CONFIG_BYTES + 1));
+        }
+        const QString zip_path = fx.tmp.filePath("full.zip");
+        const IoResult r = write_full_backup(fx.storage, zip_path, "s");
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("huge.json") && r.error.contains("limit"), qPrintable(r.error));
+        QVERIFY(!QFileInfo::exists(zip_path));
+    }
+
+    // Links, pipes and devices in the backup folder are not packed (a pipe would block the
+    // backup, a link would pack a file from elsewhere).
+    void full_backup_packs_plain_files_only() {
+#ifdef Q_OS_UNIX
+        Fixture fx;
+        put(fx.config(), "{}");
+        put(fx.auto_dir() + "/a.json", "a");
+        QCOMPARE(::mkfifo(QFile::encodeName(fx.auto_dir() + "/pipe.json").constData(), 0600), 0);
+        put(fx.tmp.filePath("secret.txt"), "elsewhere");
+        QVERIFY(QFile::link(fx.tmp.filePath("secret.txt"), fx.auto_dir() + "/link.json"));
+        const QString zip_path = fx.tmp.filePath("full.zip");
+        const IoResult r = write_full_backup(fx.storage, zip_path, "s");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        Json listing = independent_listing(zip_path);
+        if (listing.is_null())
+            QSKIP("python3 is not available");
+        QStringList names;
+        for (const Json& m : listing["members"])
+            names << QString::fromStdString(m["name"].get<std::string>());
+        QCOMPARE(names, (QStringList{"config/tavrel_config.json", "backups/auto_backups/a.json",
+                                     "backup_meta.json"}));
+#else
+        QSKIP("needs pipes and links");
+#endif
+    }
+
+    // A restore that cannot finish changes the configuration file last or not at all, and the
+    // step the caller runs before the first replacement can stop it.
+    void full_restore_that_cannot_finish_leaves_the_configuration_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("backup folder is a file") << "folder is a file";
+        QTest::newRow("a backup to restore is a link") << "link";
+        QTest::newRow("configuration member cannot be read") << "bad config";
+        QTest::newRow("the step before replacing fails") << "before";
+    }
+    void full_restore_that_cannot_finish_leaves_the_configuration() {
+        QFETCH(QString, kind);
+        Fixture fx;
+        put(fx.config(), "{\"mine\": 1}");
+        put(fx.tmp.filePath("outside.json"), "outside");
+        if (kind == "folder is a file")
+            put(fx.auto_dir(), "a file where the folder belongs");
+        if (kind == "link") {
+            QVERIFY(QDir().mkpath(fx.auto_dir()));
+            QVERIFY(QFile::link(fx.tmp.filePath("outside.json"), fx.auto_dir() + "/b.json"));
+        }
+        const QString zip_path = fx.tmp.filePath("full.zip");
+        make_zip(zip_path, {{"backups/auto_backups/b.json", "b"},
+                            {"config/tavrel_config.json",
+                             kind == "bad config" ? QByteArray("[") : QByteArray("{\"new\": 1}")}});
+        bool ran_before = false, replaced = true;
+        const IoResult r = restore_full_backup_files(
+            fx.storage, zip_path,
+            [&]() -> IoResult {
+                ran_before = true;
+                return kind == "before" ? IoResult::failure("stop") : IoResult{};
+            },
+            &replaced);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!replaced);
+        QCOMPARE(contents(fx.config()), QByteArray("{\"mine\": 1}"));
+        QCOMPARE(contents(fx.tmp.filePath("outside.json")), QByteArray("outside"));
+        QCOMPARE(ran_before, kind == "before");
     }
 };
 

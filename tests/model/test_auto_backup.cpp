@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/storage.h"
@@ -43,9 +47,16 @@ class TestAutoBackup : public QObject {
         return QDir(storage().get_auto_backup_dir())
             .entryList({filter}, QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // A save whose data differs from every earlier one.
     void save(const QDateTime& now) {
-        state_.window_x = int(now.toSecsSinceEpoch() % 100000);  // each save differs
+        state_.archived_snippets = Json::array({now.toMSecsSinceEpoch()});
         QVERIFY(save_config_file(storage(), state_, 0, now).ok);
+    }
+    // A save that only moves the window and shows another tab.
+    void view_save(const QDateTime& now, int n) {
+        state_.window_x = 100 + n;
+        state_.window_height = 600 + n;
+        QVERIFY(save_config_file(storage(), state_, n % 3, now).ok);
     }
 
   private slots:
@@ -83,21 +94,143 @@ class TestAutoBackup : public QObject {
                  serialize_config(state_, 0));
     }
 
-    void retention_goes_by_modification_time() {
-        // Names that sort late but were written long ago are the oldest.
+    // Our own copies are ordered by the stamp in their names, whatever their modification times
+    // say (a restore or a copy gives them new ones); other ".json" files by modification time.
+    void retention_orders_our_copies_by_their_stamps() {
         const QString dir = storage().get_auto_backup_dir();
         QVERIFY(QDir().mkpath(dir));
-        const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
-        for (int i = 0; i < 15; ++i) {
-            const QString p = dir + "/" + stamp_name(T0.addYears(50).addSecs(i));
+        for (int i = 0; i < 14; ++i) {
+            const QString p = dir + "/" + stamp_name(T0.addSecs(i));
             put(p, "old");
-            set_mtime(p, long_ago.addSecs(i));
+            set_mtime(p, T0.addDays(30).addSecs(-i));  // newest stamp, oldest time
         }
-        save(T0);
+        put(dir + "/mine.json", "mine");
+        set_mtime(dir + "/mine.json", T0.addSecs(5).addMSecs(500));
+        save(T0.addDays(1));
+        save(T0.addDays(1).addSecs(1));
         QCOMPARE(folder().size(), 15);
-        QVERIFY(folder().contains(stamp_name(T0)));
-        QVERIFY(!folder().contains(stamp_name(T0.addYears(50))));  // the oldest mtime went
-        QVERIFY(folder().contains(stamp_name(T0.addYears(50).addSecs(1))));
+        QVERIFY(!folder().contains(stamp_name(T0)));  // the oldest stamps went
+        QVERIFY(!folder().contains(stamp_name(T0.addSecs(1))));
+        QVERIFY(folder().contains(stamp_name(T0.addSecs(2))));
+        QVERIFY(folder().contains("mine.json"));
+        save(T0.addDays(1).addSecs(2));
+        save(T0.addDays(1).addSecs(3));
+        save(T0.addDays(1).addSecs(4));
+        save(T0.addDays(1).addSecs(5));
+        QVERIFY(!folder().contains(stamp_name(T0.addSecs(5))));
+        QVERIFY(folder().contains("mine.json"));  // its time lies between stamps 5 and 6
+        save(T0.addDays(1).addSecs(6));
+        QVERIFY(!folder().contains("mine.json"));
+        QVERIFY(folder().contains(stamp_name(T0.addSecs(6))));
+    }
+
+    // Saves that only move the window or switch tabs leave the dated copies alone, so the copies
+    // from before a real change are not pushed out by them.
+    void view_only_saves_keep_the_data_copies() {
+        for (int i = 0; i < 15; ++i)
+            save(T0.addSecs(i));
+        const QStringList before = folder();
+        QCOMPARE(before.size(), 15);
+        for (int n = 0; n < 20; ++n)
+            view_save(T0.addSecs(100 + n), n);
+        QCOMPARE(folder(), before);
+        // The latest copy still follows every save.
+        QCOMPARE(bytes_of(storage().get_latest_backup_path()),
+                 bytes_of(storage().get_config_path()));
+        // A real change makes a copy again.
+        state_.dark_mode = !state_.dark_mode;
+        QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200)).ok);
+        QVERIFY(folder().contains(stamp_name(T0.addSecs(200))));
+        QVERIFY(!folder().contains(stamp_name(T0)));
+    }
+
+    // A clock set back gives new copies older stamps than the ones already there; each one still
+    // survives the retention of its own save.
+    void clock_set_back_keeps_each_new_copy() {
+        for (int i = 0; i < 15; ++i)
+            save(T0.addSecs(i));
+        const QDateTime back = T0.addDays(-2);
+        for (int i = 0; i < 5; ++i) {
+            save(back.addSecs(i));
+            QVERIFY2(folder().contains(stamp_name(back.addSecs(i))),
+                     qPrintable(folder().join(' ')));
+            QCOMPARE(folder().size(), 15);
+            QCOMPARE(bytes_of(storage().get_auto_backup_dir() + "/" + stamp_name(back.addSecs(i))),
+                     bytes_of(storage().get_config_path()));
+        }
+    }
+
+    // Only temporary files that carry the mark of our writes are swept; a user's own file that
+    // happens to look like one is not.
+    void sweep_takes_only_our_leftovers() {
+        const Storage s = storage();
+        const QString dir = s.get_auto_backup_dir();
+        QVERIFY(QDir().mkpath(dir));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        const QStringList users{"tavrel_config.json.backup", "tavrel_config.json.old123",
+                                "tavrel_backup_latest.json.before"};
+        for (const QString& name : users) {
+            put(tmp_.filePath(name), "mine");
+            set_mtime(tmp_.filePath(name), old);
+        }
+        // Leftovers of killed saves in each place, and one still being written.
+        const QStringList ours{tmp_.filePath("tavrel_config.json.tavrel-tmp-Ab3dE9"),
+                               tmp_.filePath("tavrel_config.json.tavrel-tmp-Ab3dE9.x1Y2z3"),
+                               dir + "/tavrel_backup_2024-03-05_07-08-09.json.tavrel-tmp-QQ12ab"};
+        for (const QString& p : ours) {
+            put(p, "{\n    \"dark_mode\": tr");
+            set_mtime(p, old);
+        }
+        const QString fresh = tmp_.filePath("tavrel_backup_latest.json.tavrel-tmp-zz99ZZ");
+        put(fresh, "being written");
+        QCOMPARE(remove_stale_temp_files(s, QDateTime::currentDateTime()), ours.size());
+        for (const QString& p : ours)
+            QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+        for (const QString& name : users)
+            QCOMPARE(bytes_of(tmp_.filePath(name)), QByteArray("mine"));
+        QVERIFY(QFileInfo::exists(fresh));
+    }
+
+    // Backups are plain files of the backup folder: a pipe, a device or a link is neither listed
+    // nor read nor deleted, and a backup folder that is a link is not used at all, so retention
+    // can never delete files elsewhere.
+    void links_pipes_and_linked_folders_are_left_alone() {
+#ifdef Q_OS_UNIX
+        const QString dir = storage().get_auto_backup_dir();
+        QVERIFY(QDir().mkpath(dir));
+        for (int i = 0; i < 15; ++i)
+            save(T0.addSecs(i));
+        const QString pipe = dir + "/pipe.json";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString outside = tmp_.filePath("outside.json");
+        put(outside, "elsewhere");
+        set_mtime(outside, T0.addDays(-100));
+        QVERIFY(QFile::link(outside, dir + "/link.json"));
+        for (int i = 0; i < 3; ++i)
+            save(T0.addSecs(100 + i));
+        QVERIFY(QFileInfo::exists(pipe));
+        QVERIFY(QFileInfo(dir + "/link.json").isSymLink());
+        QCOMPARE(bytes_of(outside), QByteArray("elsewhere"));
+        QCOMPARE(folder("tavrel_backup_*").size(), 15);
+        for (const BackupItem& item : get_backup_items(storage()))
+            QVERIFY2(item.title != "pipe.json" && item.title != "link.json",
+                     qPrintable(item.title));
+
+        // The whole folder a link to another place: nothing there is written or deleted.
+        QDir(dir).removeRecursively();
+        const QString elsewhere = tmp_.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        for (int i = 0; i < 20; ++i)
+            put(elsewhere + QStringLiteral("/file%1.json").arg(i), "x");
+        QVERIFY(QFile::link(elsewhere, dir));
+        save(T0.addSecs(300));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files).size(), 20);
+        QCOMPARE(bytes_of(storage().get_latest_backup_path()),
+                 bytes_of(storage().get_config_path()));
+        QCOMPARE(get_backup_items(storage()).size(), std::size_t(1));  // the latest copy only
+#else
+        QSKIP("needs pipes and links");
+#endif
     }
 
     void equal_times_count_the_later_stamp_as_newer() {
@@ -118,7 +251,7 @@ class TestAutoBackup : public QObject {
     void users_own_files() {
         const QString dir = storage().get_auto_backup_dir();
         QVERIFY(QDir().mkpath(dir));
-        const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
+        const QDateTime long_ago = T0.addDays(-30);
         put(dir + "/mine.JSON", "mine");
         set_mtime(dir + "/mine.JSON", long_ago);
         put(dir + "/notes.txt", "notes");

@@ -346,6 +346,65 @@ class TestConfig : public QObject {
             QCOMPARE(left, how == "full" ? QStringList{"tavrel_config.json"} : QStringList{});
         }
     }
+
+    // A file changed on disk since it was last read or written is kept aside before a save
+    // replaces it; one that merely got a new time, or went away, is not.
+    void change_behind_our_back_is_kept_aside_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("other content") << "edit" << true;
+        QTest::newRow("same size, other content") << "same size" << true;
+        QTest::newRow("touched only") << "touch" << false;
+        QTest::newRow("deleted") << "delete" << false;
+        QTest::newRow("appeared where none was") << "appear" << true;
+        QTest::newRow("no change") << "none" << false;
+    }
+    void change_behind_our_back_is_kept_aside() {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const Storage storage(tmp_.path(), tmp_.filePath("profile"));
+        const QString config = storage.get_config_path();
+        AppState state;
+        FileFingerprint seen;
+        load_config_file(config, state, &seen);
+        if (change != "appear")
+            QVERIFY(save_config_file(storage, state, 0, NOW, &seen).ok);
+        const QByteArray ours = bytes_of(config);
+        QByteArray theirs = "{\"categories\": [], \"dark_mode\": false}";
+        if (change == "same size") {
+            theirs = ours;
+            theirs[theirs.size() - 3] = 'X';
+        }
+        if (change == "edit" || change == "same size" || change == "appear")
+            put(config, theirs);
+        if (change == "touch") {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+        }
+        if (change == "delete")
+            QVERIFY(QFile::remove(config));
+
+        state.dark_mode = !state.dark_mode;
+        QString conflict;
+        QVERIFY(save_config_file(storage, state, 0, NOW.addSecs(1), &seen, &conflict).ok);
+        QCOMPARE(bytes_of(config), serialize_config(state, 0));
+        QCOMPARE(!conflict.isEmpty(), kept);
+        const QStringList copies =
+            QDir(tmp_.path()).entryList({"tavrel_config_conflict_*.json"}, QDir::Files);
+        if (kept) {
+            QCOMPARE(copies, QStringList{"tavrel_config_conflict_2024-03-05_07-08-10.json"});
+            QCOMPARE(QFileInfo(conflict).fileName(), copies.first());
+            QCOMPARE(bytes_of(conflict), theirs);
+        } else {
+            QCOMPARE(copies, QStringList{});
+        }
+        // What was written is known now: the next save has nothing to keep aside.
+        conflict.clear();
+        QVERIFY(save_config_file(storage, state, 0, NOW.addSecs(2), &seen, &conflict).ok);
+        QVERIFY(conflict.isEmpty());
+    }
 };
 
 QTEST_APPLESS_MAIN(TestConfig)

@@ -4,6 +4,7 @@
 
 #include "model/storage.h"
 #include "model/storage_switch.h"
+#include "support/read_only_folder.h"
 
 using namespace tavrel;
 
@@ -85,8 +86,7 @@ class TestStorage : public QObject {
     }
 
     void flag_switches_every_path_at_once() {
-        const Storage s(base_, appdata_);
-        auto paths = [&] {
+        auto paths = [&](const Storage& s) {
             return QStringList{s.get_config_path(), s.get_latest_backup_path(),
                                s.get_auto_backup_dir()};
         };
@@ -95,20 +95,42 @@ class TestStorage : public QObject {
         const QStringList profile{appdata_ + "/tavrel_config.json",
                                   appdata_ + "/tavrel_backup_latest.json",
                                   appdata_ + "/auto_backups"};
+        const Storage s(base_, appdata_);
         QVERIFY(!s.using_profile_mode());
-        QCOMPARE(paths(), portable);
+        QCOMPARE(paths(s), portable);
         put(s.profile_flag_path(), "");  // content is never read
-        QVERIFY(s.using_profile_mode());
-        QCOMPARE(paths(), profile);
+        QVERIFY(Storage(base_, appdata_).using_profile_mode());
+        QCOMPARE(paths(Storage(base_, appdata_)), profile);
         QFile::remove(s.profile_flag_path());
-        QCOMPARE(paths(), portable);
+        QCOMPARE(paths(Storage(base_, appdata_)), portable);
         // Anything at the flag path counts, a folder too.
         QVERIFY(QDir().mkpath(s.profile_flag_path()));
-        QCOMPARE(paths(), profile);
+        QCOMPARE(paths(Storage(base_, appdata_)), profile);
         // Paths are only composed: nothing was created in either location.
         QVERIFY(!QFileInfo::exists(appdata_));
-        QCOMPARE(QDir(base_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(base_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{"use_profile_mode.flag"});
+    }
+
+    // The location is decided once: a flag file that appears or goes, or a program folder that
+    // turns read-only, in the middle of a session moves nothing until the next decision.
+    void location_is_decided_once() {
+        const Storage s(base_, appdata_);
+        QCOMPARE(s.get_config_path(), base_ + "/tavrel_config.json");
+        put(s.profile_flag_path(), "");
+        QCOMPARE(s.get_config_path(), base_ + "/tavrel_config.json");
+        s.decide();
+        QCOMPARE(s.get_config_path(), appdata_ + "/tavrel_config.json");
+        QFile::remove(s.profile_flag_path());
+        s.decide();
+        {
+            testing::ReadOnlyFolder read_only(base_);
+            if (!read_only.ok())
+                QSKIP("no way to make a folder read-only here");
+            QCOMPARE(s.get_config_path(), base_ + "/tavrel_config.json");
+            QVERIFY(!s.portable_possible());
+            QVERIFY(Storage(base_, appdata_).using_profile_mode());  // a new start would
+        }
     }
 
     void profile_folder_creation() {
@@ -186,7 +208,7 @@ class TestStorage : public QObject {
     void switch_failures_are_reported_data() {
         QTest::addColumn<QString>("case_name");
         QTest::addColumn<bool>("profile_after");
-        QTest::newRow("flag cannot be written") << "base is under a file" << false;
+        QTest::newRow("no program folder for portable data") << "base is under a file" << true;
         QTest::newRow("flag cannot be deleted") << "flag is a folder" << true;
         QTest::newRow("copy fails after the flag") << "profile config is a folder" << true;
     }
@@ -217,25 +239,57 @@ class TestStorage : public QObject {
             QCOMPARE(bytes_of(s.profile_flag_path()), QByteArray("profile"));
     }
 
-    void unwritable_program_folder_means_profile() {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind root");
-        const Storage s(base_, appdata_);
+    // Whether the program folder can hold user data is found out by creating a file there: the
+    // system's answer to "is it writable" ignores some access rules (root here, folder ACLs on
+    // Windows), and a portable mode that fails every save would lose every change.
+    void program_folder_that_takes_no_file_means_profile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("program folder is a file") << "file";
+        QTest::newRow("program folder lies under a file") << "under a file";
+    }
+    void program_folder_that_takes_no_file_means_profile() {
+        QFETCH(QString, how);
+        QString base = base_;
+        std::unique_ptr<testing::ReadOnlyFolder> read_only;
+        if (how == "read-only") {
+            read_only = std::make_unique<testing::ReadOnlyFolder>(base_);
+            if (!read_only->ok())
+                QSKIP("no way to make a folder read-only here");
+        } else if (how == "file") {
+            base = tmp_.filePath("plain");
+            put(base, "x");
+        } else {
+            put(tmp_.filePath("plain"), "x");
+            base = tmp_.filePath("plain/app");
+        }
+        const Storage s(base, appdata_);
         put(s.profile_config_path(), "PRO");
-        QFile::setPermissions(base_, QFile::ReadOwner | QFile::ExeOwner);
-        const bool profile = s.using_profile_mode();
-        const QString config = s.get_config_path();
-        const IoResult r = switch_storage_mode(s);
-        QFile::setPermissions(base_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(profile);
-        QCOMPARE(config, appdata_ + "/tavrel_config.json");
+        QVERIFY(s.using_profile_mode());
+        QCOMPARE(s.get_config_path(), appdata_ + "/tavrel_config.json");
         // Portable mode cannot be had here; saying it switched would be a lie.
+        const IoResult r = switch_storage_mode(s);
         QVERIFY(!r.ok);
-        QVERIFY(!r.error.isEmpty());
-#else
-        QSKIP("needs Unix permissions");
-#endif
+        QVERIFY(r.error.contains("portable mode is not available"));
+        QVERIFY(s.using_profile_mode());
+        // The probe leaves nothing behind.
+        if (how == "read-only") {
+            read_only->release();
+            QCOMPARE(QDir(base_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                     QStringList{});
+        }
+    }
+
+    // An installed program refuses portable mode before it changes anything: the flag file stays
+    // and no configuration file lands in the program's folder.
+    void portable_switch_of_an_installed_program_changes_nothing() {
+        const Storage s(base_, appdata_, true);
+        put(s.profile_flag_path(), "profile");
+        put(s.profile_config_path(), "PRO");
+        QVERIFY(!switch_storage_mode(s).ok);
+        QCOMPARE(bytes_of(s.profile_flag_path()), QByteArray("profile"));
+        QVERIFY(!QFileInfo::exists(s.portable_config_path()));
+        QCOMPARE(bytes_of(s.profile_config_path()), QByteArray("PRO"));
     }
 
     void system_install_keeps_data_in_the_profile() {
@@ -245,7 +299,9 @@ class TestStorage : public QObject {
         QCOMPARE(s.get_config_path(), appdata_ + "/tavrel_config.json");
         QVERIFY(!switch_storage_mode(s).ok);
         QVERIFY(s.using_profile_mode());
-        QVERIFY(!Storage::from_environment(QStringLiteral("/usr/bin")).portable_config_path().isEmpty());
+        QVERIFY(!Storage::from_environment(QStringLiteral("/usr/bin"))
+                     .portable_config_path()
+                     .isEmpty());
         QVERIFY(Storage::from_environment(QStringLiteral("/usr/bin")).using_profile_mode());
     }
 };

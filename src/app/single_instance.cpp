@@ -1,0 +1,164 @@
+#include "app/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace tavrel {
+
+namespace {
+
+constexpr char SHOW_REQUEST[] = "show\n";
+// How long a second start tries to reach the first one before it gives up.
+constexpr int HANDOVER_MS = 800;
+
+QString canonical(const QString& folder) {
+    const QString c = QFileInfo(folder).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : c;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::server_name(const QString& folder) {
+    QString key = canonical(folder);
+#ifdef Q_OS_WIN
+    key = key.toLower();
+#endif
+    const QByteArray hash =
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    const QString name = QStringLiteral("tavrel-%1").arg(QString::fromLatin1(hash));
+#ifdef Q_OS_WIN
+    return name;
+#else
+    // The user's own runtime folder, which nobody else can enter, rather than the shared /tmp.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+#endif
+}
+
+std::unique_ptr<QLockFile> SingleInstance::try_lock(const QString& folder,
+                                                    QLockFile::LockError* why) {
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(INSTANCE_LOCK_FILE));
+    // Held for the whole session: only a lock whose process is gone counts as stale, never one
+    // that is merely old.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        *why = QLockFile::NoError;
+        return lock;
+    }
+    *why = lock->error();
+    return nullptr;
+}
+
+bool SingleInstance::ask_to_show(const QString& folder) {
+#ifdef Q_OS_WIN
+    // The user started this copy, so it may hand the foreground on to the first one.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
+    QLocalSocket socket;
+    socket.connectToServer(server_name(folder));
+    if (!socket.waitForConnected(200))
+        return false;
+    socket.write(SHOW_REQUEST);
+    if (!socket.waitForBytesWritten(500))
+        return false;
+    // The first copy answers once it has shown itself; the request is delivered either way.
+    socket.waitForReadyRead(300);
+    socket.disconnectFromServer();
+    return true;
+}
+
+SingleInstance::Outcome SingleInstance::claim(const QString& folder) {
+    QDeadlineTimer deadline(HANDOVER_MS);
+    while (true) {
+        QLockFile::LockError why = QLockFile::NoError;
+        if (auto lock = try_lock(folder, &why)) {
+            lock_ = std::move(lock);
+            folder_ = folder;
+            listen();
+            return Outcome::First;
+        }
+        if (why != QLockFile::LockFailedError)
+            return Outcome::Unlocked;
+        if (ask_to_show(folder))
+            return Outcome::HandedOver;
+        // The holder may be starting (not listening yet) or ending (lock about to go).
+        if (deadline.hasExpired())
+            return Outcome::NoAnswer;
+        QThread::msleep(50);
+    }
+}
+
+bool SingleInstance::move_to(const QString& folder, QString* error) {
+    if (lock_ && canonical(folder) == canonical(folder_))
+        return true;
+    QLockFile::LockError why = QLockFile::NoError;
+    auto lock = try_lock(folder, &why);
+    if (!lock) {
+        if (why == QLockFile::LockFailedError) {
+            if (error)
+                *error = QStringLiteral(
+                             "Another running copy of Tavrel uses the files in %1. "
+                             "Close it first.")
+                             .arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+        // A folder without a lock file of ours cannot be shared either; saves there will tell.
+    }
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+    }
+    lock_ = std::move(lock);
+    folder_ = folder;
+    if (lock_)
+        listen();
+    return true;
+}
+
+void SingleInstance::listen() {
+    const QString name = server_name(folder_);
+    // We hold the lock, so a socket of that name was left by a copy that is gone.
+    QLocalServer::removeServer(name);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(name))
+        return;  // a second start then finds nobody to hand over to and says so
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = server_->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            auto handle = [this, peer] {
+                if (!peer->canReadLine())
+                    return;
+                const QByteArray line = peer->readLine(64);
+                if (line == SHOW_REQUEST) {
+                    emit show_requested();
+                    peer->write("ok\n");
+                    peer->flush();
+                }
+                peer->disconnectFromServer();
+            };
+            connect(peer, &QLocalSocket::readyRead, peer, handle);
+            // A peer that says nothing is not kept waiting for.
+            QTimer::singleShot(2000, peer, [peer] { peer->disconnectFromServer(); });
+            handle();  // the request may have arrived with the connection
+        }
+    });
+}
+
+}  // namespace tavrel

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Two starts of the real program on the same folder, on its own X server with a window manager
+# and a tray: the second start ends within a second and the window manager makes the first
+# copy's window the active one, also when that copy sat in the tray; a first copy that was killed
+# leaves a stale lock, which the next start takes over.
+# Usage: single_instance.sh <tavrel binary>
+set -euo pipefail
+
+BIN=$1
+TITLE='^Tavrel - by Orlund$'
+for tool in Xvfb xdotool openbox trayer xmessage; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+
+TMP=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- first copy:"; cat "$TMP/app.log" 2>/dev/null || true
+  echo "--- second start:"; cat "$TMP/second.log" 2>/dev/null || true
+  exit 1
+}
+
+mkdir -p "$TMP/app" "$TMP/home" "$TMP/runtime"
+chmod 700 "$TMP/runtime"
+cp "$BIN" "$TMP/app/tavrel"
+export HOME="$TMP/home" APPDATA="$TMP/appdata" XDG_CONFIG_HOME="$TMP/home/.config"
+export XDG_DATA_HOME="$TMP/home/.local/share" XDG_CACHE_HOME="$TMP/home/.cache"
+export XDG_RUNTIME_DIR="$TMP/runtime" QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+PIDS+=($!)
+for _ in $(seq 50); do [ -s "$TMP/display" ] && break; sleep 0.1; done
+[ -s "$TMP/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$TMP/display")"
+openbox >"$TMP/wm.log" 2>&1 &
+PIDS+=($!)
+sleep 0.5
+trayer --edge top --align right --widthtype request --height 32 >"$TMP/trayer.log" 2>&1 &
+PIDS+=($!)
+timeout 10 xdotool search --sync --name '^panel$' >/dev/null || fail "trayer did not start"
+
+# Another program's window, which holds the focus when the second start comes.
+xmessage -name other -title other "another program" >/dev/null 2>&1 &
+PIDS+=($!)
+OTHER=$(timeout 10 xdotool search --sync --onlyvisible --name '^other$' | head -1)
+
+start_first() {
+  (cd "$TMP/app" && exec ./tavrel) >>"$TMP/app.log" 2>&1 &
+  APP=$!
+  PIDS+=($APP)
+}
+
+# The window manager's active window is the other program's.
+focus_other() {
+  xdotool windowactivate --sync "$OTHER" >/dev/null 2>&1 || true
+  for _ in $(seq 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$OTHER" ] && return 0
+    sleep 0.1
+  done
+  fail "could not give the focus to another window"
+}
+
+# Starts the program a second time; it must end by itself, successfully, within a second.
+second_start() {
+  local t0 t1 rc=0
+  t0=$(date +%s%N)
+  (cd "$TMP/app" && timeout 10 ./tavrel) >>"$TMP/second.log" 2>&1 || rc=$?
+  t1=$(date +%s%N)
+  local ms=$(((t1 - t0) / 1000000))
+  echo "second start ended after $ms ms with status $rc"
+  [ "$rc" -eq 0 ] || fail "second start ended with status $rc"
+  [ "$ms" -lt 1000 ] || fail "second start took $ms ms"
+}
+
+# The first copy's window becomes the window manager's active window.
+expect_first_active() {
+  local win=""
+  for _ in $(seq 50); do
+    win=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1 || true)
+    if [ -n "$win" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]; then
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "$1: the first copy's window is not shown"
+  [ "$(xdotool getactivewindow)" = "$win" ] || fail "$1: the first copy's window is not active"
+  [ "$(xdotool search --onlyvisible --name "$TITLE" | wc -l)" -eq 1 ] || fail "$1: more than one window"
+  kill -0 "$APP" 2>/dev/null || fail "$1: the first copy ended"
+}
+
+# 1. The first copy's window sits behind another program's window.
+echo '{}' >"$TMP/app/tavrel_config.json"
+start_first
+timeout 10 xdotool search --sync --onlyvisible --name "$TITLE" >/dev/null || fail "first window not shown"
+sleep 0.5
+focus_other
+second_start
+expect_first_active "window behind another"
+
+# 2. The first copy is killed: its lock stays behind, and the next start takes it over. That copy
+#    starts in the tray, and a second start brings it out of there.
+FIRST=$APP
+kill -9 "$FIRST"
+wait "$FIRST" 2>/dev/null || true
+[ -e "$TMP/app/tavrel.lock" ] || fail "no lock file left by the killed copy"
+echo '{"start_minimized": true}' >"$TMP/app/tavrel_config.json"
+start_first
+for _ in $(seq 50); do
+  [ "$(head -1 "$TMP/app/tavrel.lock" 2>/dev/null)" = "$APP" ] && break
+  sleep 0.1
+done
+[ "$(head -1 "$TMP/app/tavrel.lock")" = "$APP" ] || fail "the stale lock was not taken over"
+sleep 1.5
+kill -0 "$APP" 2>/dev/null || fail "the start after the killed copy ended"
+[ -z "$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null)" ] || fail "window shown although started in the tray"
+focus_other
+second_start
+expect_first_active "window in the tray"
+echo "second starts hand over to the first copy, also from the tray; a stale lock is taken over"
