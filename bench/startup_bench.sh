@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Process start to viewable main window, resident memory after start and idle CPU, with N snippets,
-# under a private Xvfb (with openbox). Usage: bench/startup_bench.sh [build-dir] [snippets] [runs]
+# Tavrel against a bare Qt window (one text box) in the same run, under a private Xvfb with
+# openbox: process start to viewable window at 1,000 and 10,000 snippets, peak resident memory,
+# and idle CPU with the window active and with another window active.
+# The runs of both programs alternate, so a busy machine slows both alike; compare the ratio.
+# Usage: bench/startup_bench.sh [build-dir] [runs] [idle-seconds]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
-count="${2:-10000}"
-runs="${3:-10}"
+runs="${2:-5}"
+idle_secs="${3:-20}"
+bare="$build/bench/bare_window"
+[ -x "$build/tavrel" ] || { echo "no $build/tavrel" >&2; exit 1; }
+[ -x "$bare" ] || { echo "no $bare (cmake --build $build --target bare_window)" >&2; exit 1; }
 work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cleanup() {
+  local pids
+  pids="$(jobs -p)"
+  [ -n "$pids" ] && kill $pids 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cp "$build/tavrel" "$work/tavrel"
 export APPDATA="$work/appdata" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -17,56 +30,116 @@ sleep 1
 export DISPLAY="$display"
 openbox >/dev/null 2>&1 &
 sleep 0.5
-python3 "$here/make_config.py" "$count" "$work/config.json"
-times=()
-for i in $(seq "$runs"); do
-  cp "$work/config.json" "$work/tavrel_config.json"
-  start=$(date +%s%N)
-  "$work/tavrel" >/dev/null 2>&1 &
-  pid=$!
-  until xwininfo -name "Tavrel - by Orlund" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
-  end=$(date +%s%N)
-  times+=($(( (end - start) / 1000000 )))
-  if [ "$i" = "$runs" ]; then
-    sleep 2
-    rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
-    t0=$(awk '{print $14 + $15}' /proc/$pid/stat)
-    sleep 10
-    t1=$(awk '{print $14 + $15}' /proc/$pid/stat)
-    hz=$(getconf CLK_TCK)
-    echo "resident memory after start: $((rss / 1024)) MiB"
-    echo "idle CPU over 10 s, window active (caret blinking): $(python3 -c "print(f'{($t1 - $t0) / $hz / 10 * 100:.3f} % of a core')")"
-    # The usual case: the board sits beside the program the user works in.
-    if [ -x "$build/bench/bare_window" ] && command -v xdotool >/dev/null; then
-      "$build/bench/bare_window" >/dev/null 2>&1 &
-      other=$!
-      until xwininfo -name "Bare Qt window" 2>/dev/null | grep -q "IsViewable"; do sleep 0.05; done
-      xdotool search --name "Bare Qt window" windowactivate 2>/dev/null || true
-      sleep 1
-      t0=$(awk '{print $14 + $15}' /proc/$pid/stat)
-      sleep 30
-      t1=$(awk '{print $14 + $15}' /proc/$pid/stat)
-      kill "$other"; wait "$other" 2>/dev/null || true
-      echo "idle CPU over 30 s, another window active: $(python3 -c "print(f'{($t1 - $t0) / $hz / 30 * 100:.3f} % of a core')")"
-    fi
-  fi
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-done
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-if [ -x "$build/bench/bare_window" ]; then
-  floor=()
+for n in 1000 10000; do python3 "$here/make_config.py" "$n" "$work/config_$n.json"; done
+
+TAVREL_TITLE="Tavrel - by Orlund"
+BARE_TITLE="Bare Qt window"
+
+# Starts a program and waits until its window is viewable; sets PID and MS.
+start_and_wait() {
+  local title="$1"
+  shift
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  PID=$!
+  until xwininfo -name "$title" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
+  t1=$(date +%s%N)
+  MS=$(((t1 - t0) / 1000000))
+  CPU=$(($(cpu_ns "$PID") / 1000000))
+}
+stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+fresh_config() {
+  rm -rf "$work/auto_backups" "$work"/tavrel_backup_latest.json "$work"/tavrel_config*.json
+  cp "$work/config_$1.json" "$work/tavrel_config.json"
+}
+peak_mib() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+# CPU time of all threads in nanoseconds (finer than the clock ticks of /proc/PID/stat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}'; }
+idle_pct() {
+  local a b
+  a=$(cpu_ns "$1")
+  sleep "$idle_secs"
+  b=$(cpu_ns "$1")
+  python3 -c "print(f'{($b - $a) / 1e9 / $idle_secs * 100:.3f}')"
+}
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+activate() { xdotool search --name "$1" windowactivate 2>/dev/null || true; }
+
+declare -A T_MS B_MS T_MEM B_MEM T_CPU B_CPU
+for n in 1000 10000; do
+  T_MS[$n]="" B_MS[$n]="" T_MEM[$n]="" B_MEM[$n]="" T_CPU[$n]="" B_CPU[$n]=""
   for i in $(seq "$runs"); do
-    start=$(date +%s%N)
-    "$build/bench/bare_window" >/dev/null 2>&1 &
-    pid=$!
-    until xwininfo -name "Bare Qt window" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
-    end=$(date +%s%N)
-    floor+=($(( (end - start) / 1000000 )))
-    kill "$pid"; wait "$pid" 2>/dev/null || true
+    start_and_wait "$BARE_TITLE" "$bare"
+    B_MS[$n]+="$MS "
+    B_CPU[$n]+="$CPU "
+    sleep 1
+    B_MEM[$n]+="$(peak_mib "$PID") "
+    stop "$PID"
+
+    fresh_config "$n"
+    start_and_wait "$TAVREL_TITLE" "$work/tavrel"
+    T_MS[$n]+="$MS "
+    T_CPU[$n]+="$CPU "
+    sleep 1.5  # the start-up save runs after the first paint; its peak counts too
+    T_MEM[$n]+="$(peak_mib "$PID") "
+    if [ "$n" = 10000 ] && [ "$i" = "$runs" ]; then
+      tavrel_pid=$PID
+    else
+      stop "$PID"
+    fi
   done
-  echo "bare Qt window, same machine and moment (ms): $(printf '%s\n' "${floor[@]}" | sort -n | tr '\n' ' ')"
-  echo "bare median: $(printf '%s\n' "${floor[@]}" | median) ms"
-fi
-sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-echo "start to viewable window with $count snippets (ms): $(echo $sorted)"
-echo "median: $(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}') ms"
+done
+
+# Idle: Tavrel with 10,000 snippets and the bare window, each once active (a focused text box
+# with a blinking caret in both) and once beside another active window.
+activate "$TAVREL_TITLE"
+sleep 1
+T_IDLE_ACTIVE=$(idle_pct "$tavrel_pid")
+start_and_wait "$BARE_TITLE" "$bare"
+bare_pid=$PID
+activate "$BARE_TITLE"
+sleep 1
+B_IDLE_ACTIVE=$(idle_pct "$bare_pid")
+T_IDLE_OTHER=$(idle_pct "$tavrel_pid")
+activate "$TAVREL_TITLE"
+sleep 1
+B_IDLE_OTHER=$(idle_pct "$bare_pid")
+stop "$bare_pid"
+stop "$tavrel_pid"
+
+row() {  # label, tavrel, bare, unit
+  python3 - "$@" <<'EOF'
+import sys
+label, t, b, unit = sys.argv[1:5]
+t, b = float(t), float(b)
+ratio = f"{t / b:.2f}" if b else "-"
+d = 3 if unit == "%" else 1
+print(f"| {label:<46} | {t:>9.{d}f} | {b:>9.{d}f} | {t - b:>+11.{d}f} | {ratio:>5} |")
+EOF
+}
+echo
+echo "Samples (ms), $runs runs each, alternating:"
+for n in 1000 10000; do
+  echo "  $n snippets: Tavrel ${T_MS[$n]}| bare ${B_MS[$n]}"
+done
+echo
+printf '| %-46s |    Tavrel |      bare | Tavrel−bare | ratio |\n' "figure (medians of $runs runs; idle over ${idle_secs} s)"
+echo "|------------------------------------------------|-----------|-----------|-------------|-------|"
+for n in 1000 10000; do
+  row "start → window viewable, $n snippets (ms)" \
+    "$(echo "${T_MS[$n]}" | median)" "$(echo "${B_MS[$n]}" | median)" ms
+done
+for n in 1000 10000; do
+  row "CPU time until viewable, $n snippets (ms)" \
+    "$(echo "${T_CPU[$n]}" | median)" "$(echo "${B_CPU[$n]}" | median)" ms
+done
+for n in 1000 10000; do
+  row "peak resident memory, $n snippets (MiB)" \
+    "$(echo "${T_MEM[$n]}" | median)" "$(echo "${B_MEM[$n]}" | median)" MiB
+done
+row "idle CPU, window active, 10000 (% of a core)" "$T_IDLE_ACTIVE" "$B_IDLE_ACTIVE" %
+row "idle CPU, other window active, 10000 (%)" "$T_IDLE_OTHER" "$B_IDLE_OTHER" %

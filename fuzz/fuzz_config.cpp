@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "model/config.h"
 #include "model/file_io.h"
+#include "model/json_text.h"
 #include "model/storage.h"
 
 using namespace tavrel;
@@ -34,6 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
     static const Storage storage(dir.path(), dir.filePath(QStringLiteral("profile")));
     const QByteArray bytes = input_bytes(data, size);
+
+    // The quick reader reads nothing the library refuses and builds the library's tree; the
+    // quick writer writes the library's text.
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (json_depth_ok(text)) {
+        if (std::optional<Json> quick = parse_json_quick(text)) {
+            std::optional<Json> library;
+            try {
+                library = Json::parse(text.begin(), text.end());
+            } catch (const Json::exception&) {
+            }
+            check(library.has_value(), "quick reader took what the library refuses", bytes);
+            check(same_tree(*quick, *library), "quick reader built another tree", bytes);
+            std::string written;
+            append_json_pretty(written, *quick);
+            check(written == quick->dump(4, ' ', false, Json::error_handler_t::replace),
+                  "quick writer wrote other text", bytes);
+        }
+    }
 
     // Through the file, as the program starts.
     const QString config = storage.get_config_path();

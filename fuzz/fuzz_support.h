@@ -60,6 +60,25 @@ inline bool same_json(const Json& a, const Json& b) {
     return a == b;
 }
 
+// The very same tree: kinds of numbers, the sign of a zero and the order of members included.
+inline bool same_tree(const Json& a, const Json& b) {
+    if (a.type() != b.type())
+        return false;
+    if (a.is_array() || a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        auto ia = a.begin();
+        auto ib = b.begin();
+        for (; ia != a.end(); ++ia, ++ib)
+            if ((a.is_object() && ia.key() != ib.key()) || !same_tree(ia.value(), ib.value()))
+                return false;
+        return true;
+    }
+    if (a.is_number_float())
+        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    return a == b;
+}
+
 inline bool same_state(const AppState& a, const AppState& b) {
     return same_json(a.data, b.data) && same_json(a.archived_categories, b.archived_categories) &&
            same_json(a.archived_snippets, b.archived_snippets) && a.dark_mode == b.dark_mode &&

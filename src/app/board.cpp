@@ -17,6 +17,7 @@ namespace tavrel {
 // ---- model ----------------------------------------------------------------------------------
 
 QVariant BoardModel::data(const QModelIndex& index, int role) const {
+    ensure_rows();
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
     const BoardRow& r = rows_[index.row()];
     switch (role) {
@@ -37,6 +38,7 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags BoardModel::flags(const QModelIndex& index) const {
+    ensure_rows();
     if (!index.isValid()) return Qt::NoItemFlags;
     if (rows_[index.row()].kind == RowKind::Snippet) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;
@@ -44,13 +46,43 @@ Qt::ItemFlags BoardModel::flags(const QModelIndex& index) const {
 
 void BoardModel::reset_rows(std::vector<BoardRow> rows, ColorPair colors, ButtonGeometry geom) {
     beginResetModel();
+    pending_ = nullptr;
     rows_ = std::move(rows);
     colors_ = colors;
     geom_ = geom;
     endResetModel();
 }
 
+void BoardModel::reset_rows_later(RowBuilder build, ColorPair colors, ButtonGeometry geom) {
+    beginResetModel();
+    rows_.clear();
+    pending_ = std::move(build);
+    colors_ = colors;
+    geom_ = geom;
+    resetting_ = true;
+    made_in_reset_ = false;
+    endResetModel();
+    resetting_ = false;
+    // Someone listening to the reset asked for the rows already; the row widgets were left for
+    // now, as the view drops every row widget while it handles a reset.
+    if (made_in_reset_ && on_rows_made)
+        on_rows_made();
+}
+
+void BoardModel::ensure_rows() const {
+    if (!pending_)
+        return;
+    RowBuilder build = std::move(pending_);
+    pending_ = nullptr;
+    rows_ = build();
+    if (resetting_)
+        made_in_reset_ = true;
+    else if (on_rows_made)
+        on_rows_made();
+}
+
 int BoardModel::row_of_snippet(int snip_idx) const {
+    ensure_rows();
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
         if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx) return r;
     return -1;
@@ -448,6 +480,12 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+void BoardView::showEvent(QShowEvent* e) {
+    // A board's rows are made when it is first shown, before the view lays them out.
+    model_->ensure_rows();
+    QListView::showEvent(e);
 }
 
 void BoardView::resizeEvent(QResizeEvent* e) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "app/theme.h"
@@ -39,13 +40,30 @@ public:
     BoardModel(int cat_idx, QObject* parent) : QAbstractListModel(parent), cat_idx_(cat_idx) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        if (parent.isValid())
+            return 0;
+        ensure_rows();
+        return static_cast<int>(rows_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void reset_rows(std::vector<BoardRow> rows, ColorPair colors, ButtonGeometry geom);
-    const BoardRow& row(int r) const { return rows_[r]; }
+    // Resets the model to rows that `build` makes when they are first asked for: a board that
+    // is never shown costs nothing. The rows are made from the state at that moment, which is
+    // the state a render would see, since every change of the data ends with a render.
+    using RowBuilder = std::function<std::vector<BoardRow>()>;
+    void reset_rows_later(RowBuilder build, ColorPair colors, ButtonGeometry geom);
+    // Makes pending rows now.
+    void ensure_rows() const;
+    bool rows_pending() const { return static_cast<bool>(pending_); }
+    // Runs after rows were made, outside a reset: the view puts its row widgets in place.
+    std::function<void()> on_rows_made;
+
+    const BoardRow& row(int r) const {
+        ensure_rows();
+        return rows_[r];
+    }
     int cat_idx() const { return cat_idx_; }
     const ColorPair& colors() const { return colors_; }
     const ButtonGeometry& geometry() const { return geom_; }
@@ -54,7 +72,10 @@ public:
 
 private:
     int cat_idx_;
-    std::vector<BoardRow> rows_;
+    mutable std::vector<BoardRow> rows_;
+    mutable RowBuilder pending_;
+    bool resetting_ = false;
+    mutable bool made_in_reset_ = false;
     ColorPair colors_;
     ButtonGeometry geom_{};
 };
@@ -116,8 +137,9 @@ protected:
     void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     // Storage index of the snippet row at a viewport position; -1 when none.
     int snippet_at(const QPoint& pos) const;
     TavrelApp* app_;

@@ -17,6 +17,114 @@
 
 namespace tavrel {
 
+namespace {
+
+// The shown rows of one board, from the data, the search and the lock as they are now.
+std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
+    std::vector<BoardRow> rows;
+    if (ci < 0 || ci >= static_cast<int>(app.data.size()))
+        return rows;
+    const Json& cat = app.data[ci];
+    const std::string name = category_name(cat);
+    const Json& snippets = category_snippets(cat);
+    rows.reserve(snippets.size() + 4);
+
+    std::vector<int> visible;
+    for (int si : get_display_order(cat))
+        if (snippet_matches_search(snippets[si], app.search_text))
+            visible.push_back(si);
+
+    const bool credentials = is_credentials_category(name);
+    if (credentials) {
+        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked;
+        rows.push_back(
+            {RowKind::Banner, -1,
+             locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
+                    : QStringLiteral("🔐 Credentials - Preview hidden for safety")});
+        rows.push_back({RowKind::BannerButtons, -1, {}});
+    }
+    // The shown order: favourites first only under the favourites sort.
+    const bool fav_sort = cat.is_object() && cat.contains("sort_mode") &&
+                          cat["sort_mode"].is_string() && cat["sort_mode"] == SORT_FAVORITES;
+    std::vector<int> shown;
+    bool any_fav = false;
+    if (fav_sort) {
+        for (int si : visible)
+            if (snippet_favorite(snippets[si]))
+                shown.push_back(si);
+        any_fav = !shown.empty();
+        for (int si : visible)
+            if (!snippet_favorite(snippets[si]))
+                shown.push_back(si);
+    } else {
+        shown = std::move(visible);
+    }
+    if (fav_sort && any_fav)
+        rows.push_back({RowKind::FavoritesHeader, -1, QStringLiteral("Favorites")});
+    if (shown.empty())
+        rows.push_back({RowKind::Empty, -1,
+                        app.search_text.empty()
+                            ? QStringLiteral("No snippets in this category.")
+                            : QStringLiteral("No snippets match your search.")});
+    for (int si : shown) {
+        const Json& s = snippets[si];
+        std::string mode = get_snippet_effective_mode(cat, s);
+        std::string caption =
+            std::string(mode_icon(mode)) + " " + TavrelApp::format_snippet_button_text(s);
+        rows.push_back({RowKind::Snippet, si, qs(trim_text(caption))});
+    }
+    rows.push_back({RowKind::AddArchive, -1, {}});
+    return rows;
+}
+
+// The few real buttons of a board.
+void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* view) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+        RowKind kind = model->row(r).kind;
+        if (kind == RowKind::BannerButtons) {
+            auto* holder = new QWidget;
+            auto* l = new QHBoxLayout(holder);
+            l->setContentsMargins(4, 0, 4, 4);
+            l->setSpacing(4);
+            auto* lock = new QPushButton(app->credentials_unlocked ? QStringLiteral("Lock")
+                                                                   : QStringLiteral("Unlock"));
+            auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
+            for (QPushButton* b : {lock, set_pin}) {
+                b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * 10 + 12);
+                l->addWidget(b);
+            }
+            l->addStretch(1);
+            QObject::connect(lock, &QPushButton::clicked, app,
+                             [app] { app->toggle_credentials_lock(); });
+            QObject::connect(set_pin, &QPushButton::clicked, app,
+                             [app] { app->set_credentials_pin(); });
+            view->setIndexWidget(model->index(r), holder);
+        } else if (kind == RowKind::AddArchive) {
+            auto* holder = new QWidget;
+            auto* l = new QHBoxLayout(holder);
+            l->setContentsMargins(0, 4, 0, 4);
+            l->setSpacing(4);
+            auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
+            auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
+            add->set_colors(QColor("#90ee90"), Qt::black, QColor("#90ee90").darker(110), Qt::black);
+            arch->set_colors(QColor("#fa8072"), Qt::black, QColor("#fa8072").darker(110),
+                             Qt::black);
+            add->setAccessibleName(QStringLiteral("Add snippet"));
+            arch->setAccessibleName(QStringLiteral("Archive last snippet"));
+            l->addStretch(1);
+            l->addWidget(add);
+            l->addWidget(arch);
+            l->addStretch(1);
+            QObject::connect(add, &QPushButton::clicked, app, [app, ci] { app->add_snippet(ci); });
+            QObject::connect(arch, &QPushButton::clicked, app,
+                             [app, ci] { app->remove_snippet(ci); });
+            view->setIndexWidget(model->index(r), holder);
+        }
+    }
+}
+
+}  // namespace
+
 ButtonGeometry TavrelApp::get_button_geometry() const { return button_geometry_for(button_size); }
 
 ColorPair TavrelApp::get_snippet_button_colors(const std::string& category_name) const {
@@ -54,6 +162,9 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
             layout->setContentsMargins(0, 0, 0, 0);
             auto* model = new BoardModel(ci, page);
             auto* view = new BoardView(this, model, page);
+            model->on_rows_made = [this, ci, model, view] {
+                place_board_buttons(this, ci, model, view);
+            };
             layout->addWidget(view);
             // Shown literally on one line; a long name is shortened, whole in the tooltip.
             const std::string name = category_name(data[ci]);
@@ -82,95 +193,14 @@ void TavrelApp::refresh(std::optional<int> select) {
     const ButtonGeometry geom = get_button_geometry();
     const int count = std::min<int>(static_cast<int>(board_models.size()), static_cast<int>(data.size()));
     for (int ci = 0; ci < count; ++ci) {
-        const Json& cat = data[ci];
-        const std::string name = category_name(cat);
-        const Json& snippets = category_snippets(cat);
-        std::vector<BoardRow> rows;
-        rows.reserve(snippets.size() + 4);
-
-        std::vector<int> visible;
-        for (int si : get_display_order(cat))
-            if (snippet_matches_search(snippets[si], search_text)) visible.push_back(si);
-
-        const bool credentials = is_credentials_category(name);
-        if (credentials) {
-            const bool locked = !credentials_pin.empty() && !credentials_unlocked;
-            rows.push_back({RowKind::Banner, -1,
-                            locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
-                                   : QStringLiteral("🔐 Credentials - Preview hidden for safety")});
-            rows.push_back({RowKind::BannerButtons, -1, {}});
-        }
-        // The shown order: favourites first only under the favourites sort.
-        const bool fav_sort = cat.is_object() && cat.contains("sort_mode") &&
-                              cat["sort_mode"].is_string() && cat["sort_mode"] == SORT_FAVORITES;
-        std::vector<int> shown;
-        bool any_fav = false;
-        if (fav_sort) {
-            for (int si : visible)
-                if (snippet_favorite(snippets[si])) shown.push_back(si);
-            any_fav = !shown.empty();
-            for (int si : visible)
-                if (!snippet_favorite(snippets[si])) shown.push_back(si);
-        } else {
-            shown = std::move(visible);
-        }
-        if (fav_sort && any_fav) rows.push_back({RowKind::FavoritesHeader, -1, QStringLiteral("Favorites")});
-        if (shown.empty())
-            rows.push_back({RowKind::Empty, -1,
-                            search_text.empty() ? QStringLiteral("No snippets in this category.")
-                                                : QStringLiteral("No snippets match your search.")});
-        for (int si : shown) {
-            const Json& s = snippets[si];
-            std::string mode = get_snippet_effective_mode(cat, s);
-            std::string caption = std::string(mode_icon(mode)) + " " + format_snippet_button_text(s);
-            rows.push_back({RowKind::Snippet, si, qs(trim_text(caption))});
-        }
-        rows.push_back({RowKind::AddArchive, -1, {}});
-
         BoardModel* model = board_models[ci];
         BoardView* view = scroll_canvases[ci];
         view->tooltip()->hide();
-        model->reset_rows(std::move(rows), get_snippet_button_colors(name), geom);
-
-        // The few real buttons of a board.
-        for (int r = 0; r < model->rowCount(); ++r) {
-            RowKind kind = model->row(r).kind;
-            if (kind == RowKind::BannerButtons) {
-                auto* holder = new QWidget;
-                auto* l = new QHBoxLayout(holder);
-                l->setContentsMargins(4, 0, 4, 4);
-                l->setSpacing(4);
-                auto* lock = new QPushButton(credentials_unlocked ? QStringLiteral("Lock")
-                                                                  : QStringLiteral("Unlock"));
-                auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
-                for (QPushButton* b : {lock, set_pin}) {
-                    b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * 10 + 12);
-                    l->addWidget(b);
-                }
-                l->addStretch(1);
-                connect(lock, &QPushButton::clicked, this, [this] { toggle_credentials_lock(); });
-                connect(set_pin, &QPushButton::clicked, this, [this] { set_credentials_pin(); });
-                view->setIndexWidget(model->index(r), holder);
-            } else if (kind == RowKind::AddArchive) {
-                auto* holder = new QWidget;
-                auto* l = new QHBoxLayout(holder);
-                l->setContentsMargins(0, 4, 0, 4);
-                l->setSpacing(4);
-                auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
-                auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
-                add->set_colors(QColor("#90ee90"), Qt::black, QColor("#90ee90").darker(110), Qt::black);
-                arch->set_colors(QColor("#fa8072"), Qt::black, QColor("#fa8072").darker(110), Qt::black);
-                add->setAccessibleName(QStringLiteral("Add snippet"));
-                arch->setAccessibleName(QStringLiteral("Archive last snippet"));
-                l->addStretch(1);
-                l->addWidget(add);
-                l->addWidget(arch);
-                l->addStretch(1);
-                connect(add, &QPushButton::clicked, this, [this, ci] { add_snippet(ci); });
-                connect(arch, &QPushButton::clicked, this, [this, ci] { remove_snippet(ci); });
-                view->setIndexWidget(model->index(r), holder);
-            }
-        }
+        // Only a board on screen is made now; the others when they are shown or asked about.
+        model->reset_rows_later([this, ci] { return board_rows(*this, ci); },
+                                get_snippet_button_colors(category_name(data[ci])), geom);
+        if (view->isVisible())
+            model->ensure_rows();
     }
     apply_theme();
     update_category_controls();

@@ -12,6 +12,7 @@
 
 #include "app/favorites_bar.h"
 #include "app/main_window.h"
+#include "app/search_entry.h"
 #include "app/tavrel_app.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
@@ -77,9 +78,10 @@ void TavrelApp::build_ui() {
 
     search_row = make_frame(top, "search_row");
     auto* search_l = row_layout(search_row, 6, 0, 6, 4, 4);
-    search_entry = new QLineEdit(search_row);
+    auto* entry = new SearchEntry(search_row);
+    entry->set_hint(QStringLiteral("Search labels and texts"));
+    search_entry = entry;
     search_entry->setObjectName(QStringLiteral("search_entry"));
-    search_entry->setPlaceholderText(QStringLiteral("Search labels and texts"));
     search_entry->setAccessibleName(QStringLiteral("Search"));
     search_entry->setTextMargins(2, 3, 2, 3);
     search_entry->setClearButtonEnabled(false);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "model/auto_backup.h"
+#include "model/json_text.h"
 #include "model/storage.h"
 #include "model/vocabulary.h"
 
@@ -163,9 +164,14 @@ std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error) {
             *error = std::move(why);
         return std::nullopt;
     };
-    if (!json_depth_ok(std::string_view(bytes.data(), bytes.size())))
-        return fail(QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH));
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
     try {
+        // Our own files take the quick way (which keeps to the depth limit itself); anything it
+        // does not read goes to the library, which also describes what is wrong.
+        if (auto quick = parse_json_quick(text))
+            return quick;
+        if (!json_depth_ok(text))
+            return fail(QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH));
         return Json::parse(bytes.begin(), bytes.end());
     } catch (const Json::exception& e) {
         return fail(describe_parse_failure(bytes, e));
@@ -174,9 +180,10 @@ std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error) {
     }
 }
 
-LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
-    QString why;
-    std::optional<Json> parsed = parse_json_text(raw, &why);
+namespace {
+
+// Reads the settings and records out of a parsed file (nothing when it did not parse).
+LoadOutcome load_parsed(std::optional<Json> parsed, const QString& why, AppState& state) {
     if (!parsed || !parsed->is_object()) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -250,6 +257,8 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
     return outcome;
 }
 
+}  // namespace
+
 FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
     const QFileInfo fi(path);
     FileFingerprint fp;
@@ -261,6 +270,12 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
         fp.hash = qHashBits(bytes.data(), static_cast<size_t>(bytes.size()), 0);
     }
     return fp;
+}
+
+LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
+    QString why;
+    std::optional<Json> parsed = parse_json_text(raw, &why);
+    return load_parsed(std::move(parsed), why, state);
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen) {
@@ -287,31 +302,20 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
     }
     if (seen)
         *seen = fingerprint_of(path, *bytes);
-    return load_config_bytes(*bytes, state);
+    std::optional<Json> parsed = parse_json_text(*bytes, &why);
+    bytes.reset();  // the text is not needed while the records are made
+    return load_parsed(std::move(parsed), why, state);
 }
 
 QByteArray dump_json(const Json& value, int indent) {
+    if (indent == 4) {
+        QByteArray out;
+        append_json_pretty(out, value);
+        return out;
+    }
     std::string text = value.dump(indent, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-namespace {
-
-// A value dumped as a member one level deep: every line after the first moves in by one indent.
-// Strings never hold a raw line break (it is escaped), so this is exact.
-void append_nested(std::string& out, const Json& value) {
-    const std::string text = value.dump(4, ' ', false, Json::error_handler_t::replace);
-    out.reserve(out.size() + text.size() + text.size() / 8);
-    std::size_t start = 0;
-    for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-        out.append(text, start, nl + 1 - start);
-        out.append(4, ' ');
-        start = nl + 1;
-    }
-    out.append(text, start, std::string::npos);
-}
-
-}  // namespace
 
 QByteArray serialize_config(const AppState& s, int selected_tab) {
     Json head = Json::object();
@@ -328,9 +332,10 @@ QByteArray serialize_config(const AppState& s, int selected_tab) {
     head["button_size"] = s.button_size;
     head["start_minimized"] = s.start_minimized;
     head["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
-    // The three lists are dumped in place rather than copied into one big object first.
-    std::string out = head.dump(4, ' ', false, Json::error_handler_t::replace);
-    out.resize(out.size() - 2);  // drop the closing "\n}"
+    // The three lists are written in place rather than copied into one big object first, and
+    // straight into the bytes that go to disk.
+    const std::string head_text = head.dump(4, ' ', false, Json::error_handler_t::replace);
+    QByteArray out(head_text.data(), static_cast<qsizetype>(head_text.size()) - 2);  // no "\n}"
     const std::pair<const char*, const Json*> lists[] = {
         {"archived_categories", &s.archived_categories},
         {"archived_snippets", &s.archived_snippets},
@@ -339,10 +344,10 @@ QByteArray serialize_config(const AppState& s, int selected_tab) {
         out += ",\n    \"";
         out += key;
         out += "\": ";
-        append_nested(out, *value);
+        append_json_pretty(out, *value, 1);
     }
     out += "\n}";
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 QString preserve_unreadable_config(const QString& path, const QDateTime& now) {

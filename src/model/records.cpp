@@ -248,6 +248,20 @@ void ensure_required_categories(Json& data) {
 
 namespace {
 
+// A stored snippet that make_snippet would give back unchanged: the five keys in their order,
+// a label that is non-empty text, a text, and the two flags as booleans.
+bool in_snippet_form(const Json& s) {
+    const auto& m = s.get_ref<const Json::object_t&>();
+    if (m.size() != 5)
+        return false;
+    const auto at = m.begin();
+    const Json& label = at[0].second;
+    return at[0].first == "label" && label.is_string() &&
+           !label.get_ref<const std::string&>().empty() && at[1].first == "text" &&
+           at[1].second.is_string() && at[2].first == "favorite" && at[2].second.is_boolean() &&
+           at[3].first == "action_mode" && at[4].first == "archived" && at[4].second.is_boolean();
+}
+
 // One pass for both overloads; with a mutable input the labels and texts are moved, not copied.
 template <class In>
 Json normalize_list(In& stored) {
@@ -269,6 +283,13 @@ Json normalize_list(In& stored) {
                     for (auto& s : raw) {
                         if (!s.is_object())
                             continue;
+                        if constexpr (MOVE) {
+                            // Most records of our own files: taken over whole.
+                            if (in_snippet_form(s)) {
+                                snippets.push_back(std::move(s));
+                                continue;
+                            }
+                        }
                         auto get = [&s](const char* key, Json fallback) -> Json {
                             auto it = s.find(key);
                             if (it == s.end())
@@ -281,6 +302,9 @@ Json normalize_list(In& stored) {
                         snippets.push_back(build_snippet(
                             get("label", "Unnamed"), get("text", ""), get("favorite", false),
                             get("action_mode", nullptr), get("archived", false)));
+                        // The stored record is done with: its memory serves the next one.
+                        if constexpr (MOVE)
+                            s = nullptr;
                     }
                 }
             }

@@ -56,7 +56,9 @@ class X11Backend final : public Backend {
     void request_focus(Window w, bool use_ewmh);
 
     // The poll asks many times a second; while the focus and the active-window property stay
-    // as they were, the last answer stands (fully re-checked at least once a second).
+    // as they were, the last answer stands (fully re-checked at least every
+    // FULL_CHECK_INTERVAL).
+    static constexpr std::chrono::seconds FULL_CHECK_INTERVAL{10};
     struct ForegroundMemo {
         Window focus = None;
         unsigned long active = 0;

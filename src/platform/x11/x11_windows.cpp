@@ -211,12 +211,17 @@ WindowHandle X11Backend::look_at_foreground() {
                                           ev.xproperty.atom == atoms_.net_supporting_wm_check))
             changed = true;
     }
-    if (memo_.ewmh && !changed &&
-        std::chrono::steady_clock::now() - memo_.checked < std::chrono::seconds(1))
+    const auto age = std::chrono::steady_clock::now() - memo_.checked;
+    if (memo_.ewmh && !changed && age < std::chrono::seconds(1))
         return memo_.result;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
+    // The window manager announces every change of the active window, so while none came and
+    // the focus stayed put one look at the focus is enough; the full check, which also notices
+    // a window manager that has gone, runs every few seconds. An idle program stays idle.
+    if (memo_.ewmh && !changed && focus == memo_.focus && age < FULL_CHECK_INTERVAL)
+        return memo_.result;
     const auto now = std::chrono::steady_clock::now();
     const bool fresh = now - memo_.checked < std::chrono::seconds(1);
     // Whether a window manager runs changes rarely: look again once a second.

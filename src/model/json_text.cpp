@@ -1,0 +1,610 @@
+#include "model/json_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tavrel {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0. The same table the
+// library checks: no overlong forms, no surrogates, nothing above U+10FFFF.
+inline std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
+    const unsigned c = p[0];
+    std::size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        lo = c == 0xE0 ? 0xA0 : 0x80;
+        hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        lo = c == 0xF0 ? 0x90 : 0x80;
+        hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+// Eight bytes at a time: most of a file is plain ASCII text inside strings.
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+inline std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+// Whether any byte is zero; exact for the question "any?".
+constexpr bool has_zero_byte(std::uint64_t w) {
+    return ((w - ONES) & ~w & HIGHS) != 0;
+}
+// Whether any of the eight bytes is below 0x20, a quotation mark or a backslash.
+constexpr bool needs_escape8(std::uint64_t w) {
+    return ((w - ONES * 0x20) & ~w & HIGHS) != 0 || has_zero_byte(w ^ (ONES * '"')) ||
+           has_zero_byte(w ^ (ONES * '\\'));
+}
+
+class QuickReader {
+  public:
+    QuickReader(const char* begin, const char* end)
+        : p_(reinterpret_cast<const unsigned char*>(begin)),
+          end_(reinterpret_cast<const unsigned char*>(end)) {}
+
+    bool document(Json& out) {
+        skip_space();
+        if (!value(out))
+            return false;
+        skip_space();
+        return p_ == end_;
+    }
+
+  private:
+    const unsigned char* p_;
+    const unsigned char* end_;
+    int depth_ = 0;
+    // Members of the last object read: records of one kind come in runs, so the next object
+    // most likely has as many.
+    std::size_t last_members_ = 0;
+
+    void skip_space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool literal(const char* word, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0)
+            return false;
+        p_ += n;
+        return true;
+    }
+
+    bool value(Json& out) {
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+            case '{':
+                return object(out);
+            case '[':
+                return array(out);
+            case '"': {
+                out = Json::value_t::string;
+                return string(out.get_ref<std::string&>());
+            }
+            case 't':
+                out = true;
+                return literal("true", 4);
+            case 'f':
+                out = false;
+                return literal("false", 5);
+            case 'n':
+                out = nullptr;
+                return literal("null", 4);
+            default:
+                return number(out);
+        }
+    }
+
+    bool object(Json& out) {
+        if (++depth_ > MAX_JSON_DEPTH)
+            return false;
+        ++p_;  // '{'
+        out = Json::value_t::object;
+        auto& members = out.get_ref<Json::object_t&>();
+        skip_space();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        members.reserve(std::min<std::size_t>(last_members_, 64));
+        std::string key;
+        for (;;) {
+            if (p_ == end_ || *p_ != '"')
+                return false;
+            key.clear();
+            if (!string(key))
+                return false;
+            skip_space();
+            if (p_ == end_ || *p_ != ':')
+                return false;
+            ++p_;
+            skip_space();
+            // A repeated key keeps its first place and takes the later value, as in the library.
+            Json* slot = nullptr;
+            for (auto& m : members)
+                if (m.first == key) {
+                    slot = &m.second;
+                    break;
+                }
+            if (!slot) {
+                members.emplace_back(std::move(key), Json());
+                slot = &members.back().second;
+                key = std::string();
+            }
+            if (!value(*slot))
+                return false;
+            skip_space();
+            if (p_ == end_)
+                return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != '}')
+                return false;
+            ++p_;
+            --depth_;
+            last_members_ = members.size();
+            return true;
+        }
+    }
+
+    bool array(Json& out) {
+        if (++depth_ > MAX_JSON_DEPTH)
+            return false;
+        ++p_;  // '['
+        out = Json::value_t::array;
+        auto& items = out.get_ref<Json::array_t&>();
+        skip_space();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!value(items.back()))
+                return false;
+            skip_space();
+            if (p_ == end_)
+                return false;
+            if (*p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            if (*p_ != ']')
+                return false;
+            ++p_;
+            --depth_;
+            return true;
+        }
+    }
+
+    bool hex4(unsigned& cp) {
+        if (end_ - p_ < 4)
+            return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned c = *p_++;
+            cp <<= 4;
+            if (c >= '0' && c <= '9')
+                cp |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                cp |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                cp |= c - 'A' + 10;
+            else
+                return false;
+        }
+        return true;
+    }
+
+    static void put_utf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool string(std::string& out) {
+        ++p_;  // '"'
+        for (;;) {
+            // Plain bytes are copied in runs.
+            const unsigned char* run = p_;
+            while (p_ < end_) {
+                if (end_ - p_ >= 8) {
+                    const std::uint64_t w = load8(p_);
+                    if ((w & HIGHS) == 0 && !needs_escape8(w)) {
+                        p_ += 8;
+                        continue;
+                    }
+                }
+                const unsigned c = *p_;
+                if (c == '"' || c == '\\' || c < 0x20)
+                    break;
+                if (c < 0x80) {
+                    ++p_;
+                    continue;
+                }
+                const std::size_t n = utf8_length(p_, end_);
+                if (n == 0)
+                    return false;
+                p_ += n;
+            }
+            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+            if (p_ == end_)
+                return false;
+            const unsigned c = *p_++;
+            if (c == '"')
+                return true;
+            if (c != '\\' || p_ == end_)
+                return false;  // a raw control character
+            switch (*p_++) {
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned cp = 0;
+                    if (!hex4(cp))
+                        return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF)
+                        return false;  // a low surrogate alone
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+                            return false;
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                            return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    put_utf8(out, cp);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+    }
+
+    static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    bool number(Json& out) {
+        const unsigned char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative)
+            ++p_;
+        if (p_ == end_)
+            return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && digit(*p_))
+                ++p_;
+        } else {
+            return false;
+        }
+        const unsigned char* int_end = p_;
+        bool fraction = false;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (p_ == end_ || !digit(*p_))
+                return false;
+            while (p_ < end_ && digit(*p_))
+                ++p_;
+            fraction = true;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (p_ == end_ || !digit(*p_))
+                return false;
+            while (p_ < end_ && digit(*p_))
+                ++p_;
+            fraction = true;
+        }
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(p_);
+        if (!fraction) {
+            // Integers without a sign are unsigned, with one signed; one that does not fit is
+            // left to the library, which reads it as a fraction.
+            if (negative) {
+                std::int64_t v = 0;
+                auto [ptr, ec] = std::from_chars(first, reinterpret_cast<const char*>(int_end), v);
+                if (ec != std::errc() || ptr != last)
+                    return false;
+                out = v;
+            } else {
+                std::uint64_t v = 0;
+                auto [ptr, ec] = std::from_chars(first, reinterpret_cast<const char*>(int_end), v);
+                if (ec != std::errc() || ptr != last)
+                    return false;
+                out = v;
+            }
+            return true;
+        }
+        double d = 0;
+        auto [ptr, ec] = std::from_chars(first, last, d);
+        if (ec != std::errc() || ptr != last || !std::isfinite(d))
+            return false;
+        out = d;
+        return true;
+    }
+};
+
+// ---- writing -------------------------------------------------------------------------------
+
+// The text goes straight into the buffer the caller keeps: a std::string, or the QByteArray
+// that is written to disk.
+inline void put(std::string& out, const char* s, std::size_t n) {
+    out.append(s, n);
+}
+
+// Many small appends to a QByteArray cost more than to a std::string: gather them first.
+struct ByteSink {
+    explicit ByteSink(QByteArray& target) : out(target) { buf.reserve(CHUNK + 256); }
+    ~ByteSink() { flush(); }
+    void flush() {
+        out.append(buf.data(), static_cast<qsizetype>(buf.size()));
+        buf.clear();
+    }
+    static constexpr std::size_t CHUNK = 64 * 1024;
+    QByteArray& out;
+    std::string buf;
+};
+inline void put(ByteSink& sink, const char* s, std::size_t n) {
+    sink.buf.append(s, n);
+    if (sink.buf.size() >= ByteSink::CHUNK)
+        sink.flush();
+}
+template <class Out>
+void put(Out& out, std::string_view s) {
+    put(out, s.data(), s.size());
+}
+template <class Out>
+void put(Out& out, char c) {
+    put(out, &c, 1);
+}
+
+template <class Out>
+void append_spaces(Out& out, int n) {
+    static const std::string SPACES(256, ' ');
+    for (; n > 0; n -= 256)
+        put(out, SPACES.data(), static_cast<std::size_t>(std::min(n, 256)));
+}
+
+// The library's escaping with ensure_ascii off: the quotation mark, the backslash and the
+// control characters, nothing else. False when the text is not valid UTF-8; nothing was written.
+// Plain bytes: printable ASCII other than the quotation mark and the backslash.
+constexpr bool plain_byte(unsigned c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+template <class Out>
+bool append_escaped(Out& out, const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    // Valid UTF-8 first: nothing is written for a text the library must replace bytes in.
+    for (const auto* q = p; q < end;) {
+        if (end - q >= 8 && (load8(q) & HIGHS) == 0) {
+            q += 8;
+            continue;
+        }
+        if (*q < 0x80) {
+            ++q;
+            continue;
+        }
+        const std::size_t n = utf8_length(q, end);
+        if (n == 0)
+            return false;
+        q += n;
+    }
+    put(out, '"');
+    const unsigned char* run = p;
+    while (p < end) {
+        if (end - p >= 8 && !needs_escape8(load8(p))) {
+            p += 8;
+            continue;
+        }
+        const unsigned c = *p;
+        if (c >= 0x80 || plain_byte(c)) {
+            ++p;
+            continue;
+        }
+        put(out, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        run = ++p;
+        switch (c) {
+            case '"':
+                put(out, "\\\"");
+                break;
+            case '\\':
+                put(out, "\\\\");
+                break;
+            case '\b':
+                put(out, "\\b");
+                break;
+            case '\t':
+                put(out, "\\t");
+                break;
+            case '\n':
+                put(out, "\\n");
+                break;
+            case '\f':
+                put(out, "\\f");
+                break;
+            case '\r':
+                put(out, "\\r");
+                break;
+            default: {
+                static const char HEX[] = "0123456789abcdef";
+                const char esc[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+                put(out, esc, 6);
+            }
+        }
+    }
+    put(out, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    put(out, '"');
+    return true;
+}
+
+template <class Out>
+void append_string(Out& out, const std::string& s) {
+    if (!append_escaped(out, s))
+        put(out, Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+template <class Out>
+void append_value(Out& out, const Json& v, int indent) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            put(out, "null");
+            return;
+        case Json::value_t::boolean:
+            put(out, v.get<bool>() ? "true" : "false");
+            return;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: {
+            char buf[24];
+            auto [ptr, ec] = v.is_number_unsigned()
+                                 ? std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>())
+                                 : std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
+            put(out, buf, static_cast<std::size_t>(ptr - buf));
+            return;
+        }
+        case Json::value_t::string:
+            append_string(out, v.get_ref<const std::string&>());
+            return;
+        case Json::value_t::object: {
+            const auto& members = v.get_ref<const Json::object_t&>();
+            if (members.empty()) {
+                put(out, "{}");
+                return;
+            }
+            put(out, "{\n");
+            bool first = true;
+            for (const auto& [key, member] : members) {
+                if (!first)
+                    put(out, ",\n");
+                first = false;
+                append_spaces(out, indent + 4);
+                append_string(out, key);
+                put(out, ": ");
+                append_value(out, member, indent + 4);
+            }
+            put(out, '\n');
+            append_spaces(out, indent);
+            put(out, '}');
+            return;
+        }
+        case Json::value_t::array: {
+            const auto& items = v.get_ref<const Json::array_t&>();
+            if (items.empty()) {
+                put(out, "[]");
+                return;
+            }
+            put(out, "[\n");
+            bool first = true;
+            for (const Json& item : items) {
+                if (!first)
+                    put(out, ",\n");
+                first = false;
+                append_spaces(out, indent + 4);
+                append_value(out, item, indent + 4);
+            }
+            put(out, '\n');
+            append_spaces(out, indent);
+            put(out, ']');
+            return;
+        }
+        default: {
+            // Fractions (and kinds no file of ours holds): the library's own text, moved in.
+            const std::string text = v.dump(4, ' ', false, Json::error_handler_t::replace);
+            std::size_t start = 0;
+            for (std::size_t nl = text.find('\n'); nl != std::string::npos;
+                 nl = text.find('\n', start)) {
+                put(out, text.data() + start, nl + 1 - start);
+                append_spaces(out, indent);
+                start = nl + 1;
+            }
+            put(out, text.data() + start, text.size() - start);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Json> parse_json_quick(std::string_view text) {
+    Json out;
+    QuickReader reader(text.data(), text.data() + text.size());
+    if (!reader.document(out))
+        return std::nullopt;
+    return out;
+}
+
+void append_json_pretty(std::string& out, const Json& value, int level) {
+    append_value(out, value, 4 * level);
+}
+
+void append_json_pretty(QByteArray& out, const Json& value, int level) {
+    ByteSink sink(out);
+    append_value(sink, value, 4 * level);
+}
+
+}  // namespace tavrel

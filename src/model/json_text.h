@@ -1,0 +1,27 @@
+#pragma once
+// A quick reader and writer for the JSON text of our own files. The general library stays the
+// authority: the reader gives up (returns nothing) on anything it is not sure to read exactly
+// as the library would, and the caller then asks the library, which also words the errors. The
+// writer produces the library's pretty text byte for byte and hands it the rare values whose
+// form it does not repeat itself (fractions, invalid UTF-8).
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/records.h"
+
+namespace tavrel {
+
+// The value of a JSON text, the same tree the library builds (key order, duplicate keys,
+// integer kinds included), or nothing when the text is not plain, well-formed JSON that this
+// reader handles. Gives up on nesting deeper than MAX_JSON_DEPTH.
+std::optional<Json> parse_json_quick(std::string_view text);
+
+// Appends value.dump(4, ' ', false, replace) as if the value stood `level` levels deep: every
+// line after the first is indented by 4 * level more spaces.
+void append_json_pretty(std::string& out, const Json& value, int level = 0);
+void append_json_pretty(QByteArray& out, const Json& value, int level = 0);
+
+}  // namespace tavrel
