@@ -36,8 +36,10 @@ struct ModifiersHeldError : TypingError {
     ModifiersHeldError() : TypingError("Nothing typed: a modifier key is still held") {}
 };
 
-// The focus left the target during the run: the first `typed` of `total` characters reached
-// it, nothing went anywhere else.
+// The focus left the target during the run: the first `typed` of `total` characters were sent
+// while it had the focus, the rest not at all. X11 holds the server from the look at the focus
+// to the key, so they all reached the target; Windows hands a key to the window in front when
+// it takes the key from its queue, so the last of them may have gone to the new window.
 struct FocusMovedError : TypingError {
     FocusMovedError(std::size_t typed_count, std::size_t total_count)
         : TypingError("Typing stopped: the focus moved to another window"),

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <thread>
@@ -288,9 +289,9 @@ class TestPasteX11 : public QObject {
         auto backend = platform::make_backend("xcb");
         AppFixture f;
         QString text;
-        while (text.size() < 150)
+        while (text.size() < 600)
             text += QString::fromUtf8("abc✓dλf ");
-        text.truncate(150);
+        text.truncate(600);
         f.write_config(config_with(text));
         TavrelApp& app = f.start(true, false, backend.get());
         clear_target();
@@ -304,8 +305,8 @@ class TestPasteX11 : public QObject {
         const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
         work_in(*backend, app, target);
 
-        // 150 characters take about 0.8 s; the pop-up takes the focus 0.4 s after the click,
-        // through the window manager.
+        // 600 characters take about 3 s (slack for a busy machine); the pop-up takes the focus
+        // 0.4 s after the click, through the window manager.
         std::thread mover([thief_window] {
             Display* d = XOpenDisplay(nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -313,17 +314,18 @@ class TestPasteX11 : public QObject {
             XSync(d, False);
             XCloseDisplay(d);
         });
+        f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
         app.run_snippet_action("Work", "autopaste", text.toStdString());
         mover.join();
 
         const auto match =
             QRegularExpression(
                 QStringLiteral("^Typing stopped: the focus moved to another window after (\\d+) of "
-                               "150 characters$"))
+                               "600 characters$"))
                 .match(app.status_label->text());
         QVERIFY2(match.hasMatch(), qPrintable(app.status_label->text()));
         const int typed = match.captured(1).toInt();
-        QVERIFY(typed > 0 && typed < 150);
+        QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(read_back(text.left(typed)), text.left(typed));
         QTest::qWait(300);
         QCOMPARE(read_back(thief, thief_file, QString()), QString());

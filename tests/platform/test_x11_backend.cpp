@@ -448,9 +448,9 @@ void X11BackendTest::stops_as_soon_as_the_focus_moves() {
     QVERIFY(thief);
     QVERIFY(backend_->restore_and_focus(target_window_));
 
-    // 160 characters, on and off the keymap, about 0.8 s of typing; the focus moves after 0.3 s.
+    // 400 characters, on and off the keymap, about 2 s of typing; the focus moves after 0.3 s.
     QString text;
-    while (text.size() < 160)
+    while (text.size() < 400)
         text += QString::fromUtf8("abc✓dλf ");
     const auto ucs4 = text.toUcs4();
     const std::u32string chars(ucs4.begin(), ucs4.end());

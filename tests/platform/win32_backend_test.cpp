@@ -170,7 +170,7 @@ Started start_target(Backend& backend, const std::string& token) {
                         &out.pi)) {
         return out;
     }
-    for (int i = 0; i < 200 && out.window == 0; ++i) {
+    for (int i = 0; i < 600 && out.window == 0; ++i) {  // up to 30 s on a busy machine
         out.window = backend.find_window_by_title(target_title(token));
         if (out.window == 0)
             Sleep(50);
@@ -198,7 +198,7 @@ void clear_edit(HWND edit) {
 // Keys go only to the target while it is in the foreground: not before it is, and not after
 // another window has come forward.
 void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
-    Started other = start_target(backend, "other " + std::to_string(GetCurrentProcessId()));
+    Started other = start_target(backend, "other-" + std::to_string(GetCurrentProcessId()));
     check(other.window != 0 && other.edit != nullptr, "start a second window");
     if (other.edit == nullptr) {
         stop_target(other);
@@ -226,9 +226,9 @@ void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
     check(edit_text(edit).empty() && edit_text(other.edit).empty(),
           "neither window received a key");
 
-    // During the run: 160 characters (about 0.8 s); the other window comes forward after 0.3 s.
+    // During the run: 400 characters (about 2 s); the other window comes forward after 0.3 s.
     std::u32string text;
-    while (text.size() < 160)
+    while (text.size() < 400)
         text += U"abc\u2713d\u03BBf ";
     check(backend.restore_and_focus(target), "the target is in front again");
     // A thread of its own (MinGW's win32 flavour has no std::thread).
@@ -252,19 +252,27 @@ void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
     check(total == text.size() && typed > 0 && typed < total,
           "typing stopped when the other window came forward, after " + std::to_string(typed) +
               " of " + std::to_string(total));
-    std::wstring expected;
-    for (std::size_t i = 0; i < typed; ++i) {
-        for (char16_t unit : win32::code_point_to_utf16(text[i]))
-            expected += static_cast<wchar_t>(unit);
-    }
-    const std::wstring got = read_back(edit, expected);
-    check(got == expected,
-          "the target has exactly the keys before the change (got \"" + utf8(got) + "\")");
+    auto prefix = [&](std::size_t n) {
+        std::wstring out;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (char16_t unit : win32::code_point_to_utf16(text[i]))
+                out += static_cast<wchar_t>(unit);
+        }
+        return out;
+    };
+    // The system hands a key to the window in front when the key is taken from the queue, not
+    // when it was sent: keys the target had not read yet when the other window came forward may
+    // go astray (Wine drops them; on a loaded machine that was up to a dozen). None sent after
+    // the change reaches anyone, and the target holds the start of the text, nothing else.
+    std::wstring got = read_back(edit, prefix(typed));
     Sleep(300);
-    // The look comes right before the keys are handed to Windows; a window that comes forward
-    // in the microseconds between could take that one key, never more.
+    got = edit_text(edit);
     const std::wstring stray = edit_text(other.edit);
-    std::printf("INFO: the other window received %zu characters\n", stray.size());
+    std::printf("INFO: %zu keys sent, %zu arrived in the target, %zu in the other window\n", typed,
+                got.size(), stray.size());
+    check(
+        !got.empty() && got.size() <= typed && prefix(typed).compare(0, got.size(), got) == 0,
+        "the target has the start of the text, no more than was sent (got \"" + utf8(got) + "\")");
     check(stray.size() <= 1, "the other window received nothing further (\"" + utf8(stray) + "\")");
     stop_target(other);
 }

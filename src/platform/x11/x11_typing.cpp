@@ -151,11 +151,16 @@ class Typist {
         if (!XQueryPointer(dpy_, root, &root_return, &child, &x, &y, &wx, &wy, &mask)) {
             return false;  // the pointer is on another screen
         }
-        XWindowAttributes attrs{};
-        if (!XGetWindowAttributes(dpy_, root, &attrs))
-            return false;
-        const bool at_x = x <= CORNER_MARGIN || x >= attrs.width - 1 - CORNER_MARGIN;
-        const bool at_y = y <= CORNER_MARGIN || y >= attrs.height - 1 - CORNER_MARGIN;
+        if (screen_width_ == 0) {
+            // Once a run: each key already costs a look at the pointer and one at the focus.
+            XWindowAttributes attrs{};
+            if (!XGetWindowAttributes(dpy_, root, &attrs))
+                return false;
+            screen_width_ = attrs.width;
+            screen_height_ = attrs.height;
+        }
+        const bool at_x = x <= CORNER_MARGIN || x >= screen_width_ - 1 - CORNER_MARGIN;
+        const bool at_y = y <= CORNER_MARGIN || y >= screen_height_ - 1 - CORNER_MARGIN;
         return at_x && at_y;
     }
 
@@ -368,6 +373,7 @@ class Typist {
     KeyCode caps_code_ = 0;
     int group_ = 0;
     bool caps_locked_ = false;
+    int screen_width_ = 0, screen_height_ = 0;
     bool remapped_ = false;
     Clock::time_point last_key_{};
 };

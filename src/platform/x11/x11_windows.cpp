@@ -427,6 +427,9 @@ bool X11Backend::restore_and_focus(WindowHandle window) {
     // really inside the target, for up to two seconds.
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(2000);
+    // The focus moves before the window manager announces it: the next look must not trust the
+    // remembered answer.
+    memo_ = {};
     while (true) {
         request_focus(w, ewmh);
         const auto retry_at = std::min(clock::now() + std::chrono::milliseconds(100), deadline);
