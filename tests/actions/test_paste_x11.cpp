@@ -225,6 +225,7 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
+        QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.

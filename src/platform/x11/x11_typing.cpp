@@ -52,9 +52,11 @@ KeySym keysym_for(char32_t c) {
 class ServerGrab {
   public:
     explicit ServerGrab(Display* dpy) : dpy_(dpy) { XGrabServer(dpy_); }
+    // Sent, not waited for: the server handles the keys and the release in order, and the look
+    // at the pointer before the next key is a round trip anyway.
     ~ServerGrab() {
         XUngrabServer(dpy_);
-        XSync(dpy_, False);
+        XFlush(dpy_);
     }
     ServerGrab(const ServerGrab&) = delete;
     ServerGrab& operator=(const ServerGrab&) = delete;
