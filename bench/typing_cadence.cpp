@@ -32,7 +32,7 @@ struct Gaps {
 Gaps measure(Backend& backend, Display* dpy, Window window, const std::u32string& text) {
     backend.restore_and_focus(window);
     XSync(dpy, True);  // drop what came before
-    backend.type_text(text, std::chrono::milliseconds(5));
+    backend.type_text(window, text, std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XSync(dpy, False);
     const KeyCode shift_l = XKeysymToKeycode(dpy, XK_Shift_L);

@@ -50,6 +50,11 @@ void mark_as_secret(QMimeData* mime) {
     mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
 }
 
+QString nothing_typed_status() {
+    return QStringLiteral(
+        "Nothing typed: the target window is gone or could not be brought to the front");
+}
+
 }  // namespace
 
 bool is_blocked_window_title(std::string_view title) {
@@ -57,6 +62,18 @@ bool is_blocked_window_title(std::string_view title) {
     for (std::string_view word : BLOCKED_WINDOW_TITLES)
         if (lowered.find(lower_text(word)) != std::string::npos)
             return true;
+    return false;
+}
+
+bool is_blocked_window_class(const std::vector<std::string>& classes) {
+    for (const std::string& name : classes) {
+        const std::string lowered = lower_text(name);
+        if (lowered.find("terminal") != std::string::npos)
+            return true;
+        for (std::string_view blocked : BLOCKED_WINDOW_CLASSES)
+            if (lowered == lower_text(blocked))
+                return true;
+    }
     return false;
 }
 
@@ -127,20 +144,37 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
     set_status(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
 }
 
+void TavrelApp::forget_target() {
+    last_hwnd = 0;
+    // The next poll looks at the foreground afresh.
+    last_polled_window = 0;
+}
+
 void TavrelApp::paste(const std::string& text) {
     if (!last_hwnd) {
         set_status(QStringLiteral("No target window found"));
         return;
     }
-    std::string title;
+    const platform::WindowHandle target = last_hwnd;
+    // A window that is gone has no title: it is no target, and typing "into" it would send the
+    // keys to whatever has the focus now, this program included.
+    std::optional<std::string> title_read;
+    std::vector<std::string> classes;
     try {
-        title = backend().window_title(last_hwnd).value_or("Unknown Window");
+        title_read = backend().window_title(target);
+        classes = backend().window_classes(target);
     } catch (...) {
-        title = "Unknown Window";
+        title_read.reset();
     }
+    if (!title_read || is_program_window(*this, target)) {
+        forget_target();
+        set_status(nothing_typed_status());
+        return;
+    }
+    const std::string& title = *title_read;
     const QString window_title = qs(title);
 
-    if (is_blocked_window_title(title)) {
+    if (is_blocked_window_title(title) || is_blocked_window_class(classes)) {
         dialogs().warning(
             root, QStringLiteral("Paste Blocked"),
             QStringLiteral("Pasting into '%1' is blocked for safety.").arg(window_title));
@@ -161,21 +195,37 @@ void TavrelApp::paste(const std::string& text) {
         apply_topmost(false);
     } catch (...) {
     }
+    bool in_front = false;
     try {
-        backend().restore_and_focus(last_hwnd);
+        in_front = backend().restore_and_focus(target);
     } catch (...) {
-        // The text then goes to whichever window has the focus.
     }
-    std::this_thread::sleep_for(PASTE_FOCUS_PAUSE);
 
     QString outcome;
-    try {
-        backend().type_text(to_u32(text), TYPING_INTERVAL);
-        outcome = QStringLiteral("Pasted into %1").arg(window_title);
-    } catch (const std::exception& e) {
-        outcome = QStringLiteral("Paste error: %1").arg(qs(e.what()));
-    } catch (...) {
-        outcome = QStringLiteral("Paste error: unknown error");
+    if (!in_front) {
+        forget_target();
+        outcome = nothing_typed_status();
+    } else {
+        std::this_thread::sleep_for(PASTE_FOCUS_PAUSE);
+        // The backend sends each key only while the target has the focus.
+        try {
+            backend().type_text(target, to_u32(text), TYPING_INTERVAL);
+            outcome = QStringLiteral("Pasted into %1").arg(window_title);
+        } catch (const platform::ModifiersHeldError&) {
+            outcome = QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
+        } catch (const platform::TargetNotFocusedError&) {
+            forget_target();
+            outcome = nothing_typed_status();
+        } catch (const platform::FocusMovedError& e) {
+            outcome = QStringLiteral(
+                          "Typing stopped: the focus moved to another window after %1 of %2 "
+                          "characters")
+                          .arg(QString::number(e.typed), QString::number(e.total));
+        } catch (const std::exception& e) {
+            outcome = QStringLiteral("Paste error: %1").arg(qs(e.what()));
+        } catch (...) {
+            outcome = QStringLiteral("Paste error: unknown error");
+        }
     }
     try {
         apply_topmost();

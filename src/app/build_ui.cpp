@@ -219,6 +219,8 @@ void TavrelApp::build_ui() {
     auto* b2 = row_layout(bottom_row_2, 4, 0, 4, 3);
     status_label = new QLabel(bottom_row_2);
     status_label->setObjectName(QStringLiteral("status_label"));
+    // Statuses quote window titles, names and errors from outside: never read as markup.
+    status_label->setTextFormat(Qt::PlainText);
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_label->setContentsMargins(2, 2, 2, 2);
     status_label->setAutoFillBackground(true);

@@ -1,28 +1,44 @@
 #include <QFileDialog>
-#include <algorithm>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "app/dialogs.h"
 
 namespace tavrel {
 
+namespace {
+
+// Texts in boxes carry window titles, names and errors from outside: always plain text, or a
+// title such as "<font size=6>..." would be painted as markup.
+QMessageBox::StandardButton show_box(QWidget* owner, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
 void QtDialogs::info(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox::information(owner, title, text);
+    show_box(owner, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::warning(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox::warning(owner, title, text);
+    show_box(owner, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox::critical(owner, title, text);
+    show_box(owner, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
-    return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return show_box(owner, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
@@ -31,6 +47,8 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     QInputDialog dlg(owner);
     dlg.setWindowTitle(title);
     dlg.setLabelText(prompt);
+    if (auto* label = dlg.findChild<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(initial);
     dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setInputMode(QInputDialog::TextInput);
@@ -41,12 +59,15 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
         if (auto* edit = dlg.findChild<QLineEdit*>())
             edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     }
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
     return dlg.textValue();
 }
 
 namespace {
-QString filter_text(const FileFilter& f) { return QStringLiteral("%1 (%2)").arg(f.name, f.pattern); }
+QString filter_text(const FileFilter& f) {
+    return QStringLiteral("%1 (%2)").arg(f.name, f.pattern);
+}
 }  // namespace
 
 std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& suggested_name,
@@ -57,13 +78,15 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& sugge
     dlg.setNameFilter(filter_text(filter));
     dlg.setDefaultSuffix(default_suffix);
     dlg.selectFile(suggested_name);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
     return dlg.selectedFiles().first();
 }
 
 std::optional<QString> QtDialogs::open_file(QWidget* owner, const FileFilter& filter) {
     QString path = QFileDialog::getOpenFileName(owner, QString(), QString(), filter_text(filter));
-    if (path.isEmpty()) return std::nullopt;
+    if (path.isEmpty())
+        return std::nullopt;
     return path;
 }
 

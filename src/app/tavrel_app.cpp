@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QWindow>
 #include <functional>
 
@@ -166,7 +167,8 @@ void TavrelApp::render_status() {
     QString warn = QStringLiteral("Configuration NOT saved: %1").arg(save_error);
     status_label->setText(status_text.isEmpty() ? warn
                                                 : QStringLiteral("%1 — %2").arg(status_text, warn));
-    status_label->setToolTip(warn);
+    // Tooltips guess at markup; the error may quote a path from outside.
+    status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
 }
 
 // ---- tabs ----------------------------------------------------------------------------------

@@ -143,6 +143,8 @@ class TavrelApp : public QObject, public AppState {
                             const std::string& text);
     void copy_to_clipboard(const std::string& text, bool secret = false);
     void paste(const std::string& text);
+    // Drops the remembered target window after a run found it unusable.
+    void forget_target();
     void emergency_stop();
 
     // ---- credentials lock -----------------------------------------------------------------

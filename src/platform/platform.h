@@ -24,6 +24,49 @@ struct TypingError : std::runtime_error {
 inline constexpr const char* FAIL_SAFE_MESSAGE =
     "Typing stopped by the fail-safe: the mouse pointer was moved into a screen corner";
 
+// Nothing was typed: when the first key was due, the target did not have the keyboard focus.
+struct TargetNotFocusedError : TypingError {
+    TargetNotFocusedError()
+        : TypingError("Nothing typed: the target window does not have the keyboard focus") {}
+};
+
+// Nothing was typed: Alt, Ctrl, Shift or Super was still held when the wait for it ended, and
+// the keys would have become shortcuts of the target.
+struct ModifiersHeldError : TypingError {
+    ModifiersHeldError() : TypingError("Nothing typed: a modifier key is still held") {}
+};
+
+// The focus left the target during the run: the first `typed` of `total` characters were sent
+// while it had the focus, the rest not at all. X11 holds the server from the look at the focus
+// to the key, so they all reached the target; Windows hands a key to the window in front when
+// it takes the key from its queue, so the last of them may have gone to the new window.
+struct FocusMovedError : TypingError {
+    FocusMovedError(std::size_t typed_count, std::size_t total_count)
+        : TypingError("Typing stopped: the focus moved to another window"),
+          typed(typed_count),
+          total(total_count) {}
+    std::size_t typed;
+    std::size_t total;
+};
+
+// The characters a typing run sends, one key each: "\r\n" and a lone '\r' become '\n', other
+// control characters are dropped.
+inline std::u32string typed_characters(const std::u32string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r') {
+            if (i + 1 < text.size() && text[i + 1] == U'\n')
+                continue;
+            out += U'\n';
+        } else if (c == U'\n' || c == U'\t' || !(c < 0x20 || (c >= 0x7F && c < 0xA0))) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -39,6 +82,9 @@ class Backend {
     virtual int foreground_change_fd() { return -1; }
     // Its title in UTF-8; nullopt when it cannot be read.
     virtual std::optional<std::string> window_title(WindowHandle window) = 0;
+    // Its class names (X11: the instance and class of WM_CLASS; Windows: the window class);
+    // empty when none can be read.
+    virtual std::vector<std::string> window_classes(WindowHandle window) = 0;
     // True when the window belongs to this process.
     virtual bool is_own_window(WindowHandle window) = 0;
     // Tells the backend which windows are ours (for Qt: each top-level widget's winId()), for
@@ -51,13 +97,16 @@ class Backend {
     // focus. Returns false when that could not be done; callers go on regardless.
     virtual bool restore_and_focus(WindowHandle window) = 0;
 
-    // Types the text into the focused window, code point by code point: '\n' as Return, '\t'
-    // as Tab ("\r\n" and a lone '\r' as one Return), other control characters not at all,
-    // everything else exactly. Waits (bounded, ~2 s) until the user has released modifier keys
-    // first, and `interval` between characters. Blocks until the last key is sent (X11 also
-    // gives back borrowed keycodes, ~100 ms later). Throws TypingError on failure or when the
-    // fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE then.
-    virtual void type_text(const std::u32string& text, std::chrono::milliseconds interval) = 0;
+    // Types the text into `target`, which must have the keyboard focus, code point by code
+    // point (see typed_characters): '\n' as Return, '\t' as Tab, everything else exactly.
+    // Waits (bounded, ~2 s) until the user has released modifier keys first, and `interval`
+    // between characters. Before every key it checks that the focus is still inside `target`
+    // and sends nothing anywhere else. Blocks until the last key is sent (X11 also gives back
+    // borrowed keycodes, ~100 ms later). Throws ModifiersHeldError, TargetNotFocusedError
+    // (before the first key) or FocusMovedError (later); TypingError on any other failure or
+    // when the fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE.
+    virtual void type_text(WindowHandle target, const std::u32string& text,
+                           std::chrono::milliseconds interval) = 0;
 
     // Switches the fail-safe on or off for every later typing run (the real backends start with
     // it on).

@@ -6,9 +6,22 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <thread>
+
 #include "app/board.h"
 #include "app_fixture.h"
 #include "model/vocabulary.h"
+
+// After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "support/x11_activate.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -18,7 +31,57 @@ namespace {
 const QString HELLO = QString::fromUtf8("Hello, wörld ✓ 🎫\nline2\tend");
 // About a hundred characters, most of them on no key of the US keymap.
 const QString MIXED = QString::fromUtf8(
-    "Grüße aus Köln – ça va? Ελληνικά λέξεις, русский текст, 日本語のテキスト, emoji 🎉🚀✨ and ñ, ø, ß, ł, č.");
+    "Grüße aus Köln – ça va? Ελληνικά λέξεις, русский текст, 日本語のテキスト, emoji 🎉🚀✨ and ñ, ø, "
+    "ß, ł, č.");
+
+const QString NOTHING_TYPED =
+    QStringLiteral("Nothing typed: the target window is gone or could not be brought to the front");
+
+// The real backend, counting the runs that reach it: a run that sets itself off again shows.
+class CountingBackend final : public platform::Backend {
+  public:
+    explicit CountingBackend(platform::Backend& inner) : inner_(inner) {}
+    int restores = 0;
+    int typings = 0;
+
+    std::string name() const override { return inner_.name(); }
+    platform::WindowHandle foreground_window() override { return inner_.foreground_window(); }
+    int foreground_change_fd() override { return inner_.foreground_change_fd(); }
+    std::optional<std::string> window_title(platform::WindowHandle w) override {
+        return inner_.window_title(w);
+    }
+    std::vector<std::string> window_classes(platform::WindowHandle w) override {
+        return inner_.window_classes(w);
+    }
+    bool is_own_window(platform::WindowHandle w) override { return inner_.is_own_window(w); }
+    void set_own_windows(std::vector<platform::WindowHandle> w) override {
+        inner_.set_own_windows(std::move(w));
+    }
+    platform::WindowHandle find_window_by_title(const std::string& t) override {
+        return inner_.find_window_by_title(t);
+    }
+    bool restore_and_focus(platform::WindowHandle w) override {
+        ++restores;
+        return inner_.restore_and_focus(w);
+    }
+    void type_text(platform::WindowHandle target, const std::u32string& text,
+                   std::chrono::milliseconds interval) override {
+        ++typings;
+        inner_.type_text(target, text, interval);
+    }
+    void set_fail_safe(bool on) override { inner_.set_fail_safe(on); }
+
+  private:
+    platform::Backend& inner_;
+};
+
+// A configuration with one auto-paste category holding `text` as a favourite.
+QByteArray config_with(const QString& text) {
+    Json work = make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                              Json::array({make_snippet("Fav", text.toStdString(), true)}));
+    return QByteArray::fromStdString(
+        Json{{"always_on_top", false}, {"categories", Json::array({work})}}.dump());
+}
 
 }  // namespace
 
@@ -29,25 +92,75 @@ class TestPasteX11 : public QObject {
     QTemporaryDir dir_;
     QString title_;
 
+    Display* dpy_ = nullptr;
+
     QString read_back(const QString& expected) {
+        return read_back(target_, dir_.filePath("typed.txt"), expected);
+    }
+
+    QString read_back(QProcess& process, const QString& path, const QString& expected) {
         QString text;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 8000) {
-            target_.write("dump\n");
-            for (int i = 0; i < 100 && !target_.canReadLine(); ++i) QTest::qWait(50);
-            target_.readLine();
-            QFile f(dir_.filePath("typed.txt"));
-            if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
-            if (text == expected) break;
+            process.write("dump\n");
+            for (int i = 0; i < 100 && !process.canReadLine(); ++i)
+                QTest::qWait(50);
+            process.readLine();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(f.readAll());
+            if (text == expected)
+                break;
             QTest::qWait(100);
         }
         return text;
     }
 
-private slots:
+    // Starts another text box in a process of its own; its window, 0 when it did not come up.
+    platform::WindowHandle start_window(platform::Backend& backend, QProcess& process,
+                                        const QString& title, const QString& file) {
+        process.setProgram(TYPING_TARGET);
+        process.setArguments({title, file});
+        process.start();
+        if (!process.waitForStarted(5000))
+            return 0;
+        for (int i = 0; i < 200 && !process.canReadLine(); ++i)
+            QTest::qWait(50);
+        process.readLine();
+        platform::WindowHandle window = 0;
+        for (int i = 0; i < 200 && !window; ++i) {
+            window = backend.find_window_by_title(title.toStdString());
+            if (!window)
+                QTest::qWait(50);
+        }
+        return window;
+    }
+
+    static void stop(QProcess& process) {
+        process.write("quit\n");
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+    }
+
+    void clear_target() {
+        target_.write("clear\n");
+        QTRY_VERIFY_WITH_TIMEOUT(target_.canReadLine(), 5000);
+        target_.readLine();
+    }
+
+    // Makes `window` the remembered target the way the user would: by working in it.
+    void work_in(platform::Backend& backend, TavrelApp& app, platform::WindowHandle window) {
+        QVERIFY(backend.restore_and_focus(window));
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, window, 3000);
+    }
+
+  private slots:
     void initTestCase() {
         QVERIFY2(QGuiApplication::platformName() == "xcb", "run on X11 (xvfb-run)");
+        dpy_ = XOpenDisplay(nullptr);
+        QVERIFY(dpy_);
         wm_.start("openbox", {"--sm-disable"});
         QVERIFY(wm_.waitForStarted(5000));
         QTest::qWait(500);
@@ -62,9 +175,13 @@ private slots:
 
     void cleanupTestCase() {
         target_.write("quit\n");
-        if (!target_.waitForFinished(5000)) target_.kill();
+        if (!target_.waitForFinished(5000))
+            target_.kill();
         wm_.terminate();
-        if (!wm_.waitForFinished(5000)) wm_.kill();
+        if (!wm_.waitForFinished(5000))
+            wm_.kill();
+        if (dpy_)
+            XCloseDisplay(dpy_);
     }
 
     void click_types_into_the_window_worked_in_before() {
@@ -93,33 +210,180 @@ private slots:
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->snippet_button_rect(0).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(0).center());
         const qint64 run_ms = clock.elapsed();
         QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(HELLO), HELLO);
-        qInfo("click to last key, %lld characters: %lld ms", static_cast<long long>(HELLO.toUcs4().size()),
-              static_cast<long long>(run_ms));
+        qInfo("click to last key, %lld characters: %lld ms",
+              static_cast<long long>(HELLO.toUcs4().size()), static_cast<long long>(run_ms));
 
         target_.write("clear\n");
         QTRY_VERIFY_WITH_TIMEOUT(target_.canReadLine(), 5000);
         target_.readLine();
         QVERIFY(backend->restore_and_focus(target));
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, target, 3000);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->snippet_button_rect(1).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(1).center());
+        QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.
         app.jump_to_tab(3);
         BoardView* creds = app.scroll_canvases[3];
         QTRY_VERIFY(!creds->snippet_button_rect(0).isEmpty());
-        QTest::mouseClick(creds->viewport(), Qt::LeftButton, {}, creds->snippet_button_rect(0).center());
-        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        QTest::mouseClick(creds->viewport(), Qt::LeftButton, {},
+                          creds->snippet_button_rect(0).center());
+        QCOMPARE(app.status_label->text(),
+                 QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
         QVERIFY(xclip.waitForStarted(5000));
         // Our event loop must keep running to answer the clipboard request.
         QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 5000);
         QCOMPARE(QString::fromUtf8(xclip.readAllStandardOutput()), QString::fromUtf8("s3cr3t ✓"));
+    }
+
+    // The remembered window closes while Tavrel is in front; running a favourite then must not
+    // type into Tavrel itself (where Space or Return on the board would run it again and again)
+    // nor into any other window.
+    void closed_target_gets_nothing_and_nothing_else_does() {
+        auto x11 = platform::make_backend("xcb");
+        CountingBackend backend(*x11);
+        AppFixture f;
+        f.write_config(config_with(QStringLiteral("typed into nowhere \n")));
+        TavrelApp& app = f.start(true, false, &backend);
+        clear_target();
+
+        QProcess doomed;
+        const platform::WindowHandle doomed_window = start_window(
+            backend, doomed, QStringLiteral("Doomed %1").arg(QCoreApplication::applicationPid()),
+            dir_.filePath("doomed.txt"));
+        QVERIFY(doomed_window);
+        work_in(backend, app, doomed_window);
+        // Back to Tavrel, then the remembered window goes away.
+        QVERIFY(backend.restore_and_focus(app.root_hwnd));
+        stop(doomed);
+        QTest::qWait(300);
+        QCOMPARE(app.last_hwnd, doomed_window);
+
+        auto* favourite =
+            app.favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
+        QVERIFY(favourite);
+        const int restores = backend.restores;
+        QTest::mouseClick(favourite, Qt::LeftButton);
+        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
+        QCOMPARE(backend.typings, 0);
+        QCOMPARE(app.last_hwnd, 0u);
+
+        // Idle afterwards: nothing runs again, no key arrived anywhere.
+        QTest::qWait(1500);
+        QCOMPARE(backend.restores, restores);
+        QCOMPARE(backend.typings, 0);
+        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
+        QVERIFY(app.search_entry->text().isEmpty());
+        QCOMPARE(read_back(QString()), QString());
+    }
+
+    // Another window takes the focus in the middle of a run: the rest of the text goes nowhere.
+    void focus_taken_mid_run_stops_typing() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        QString text;
+        while (text.size() < 600)
+            text += QString::fromUtf8("abc✓dλf ");
+        text.truncate(600);
+        f.write_config(config_with(text));
+        TavrelApp& app = f.start(true, false, backend.get());
+        clear_target();
+
+        QProcess thief;
+        const QString thief_file = dir_.filePath("thief.txt");
+        const platform::WindowHandle thief_window = start_window(
+            *backend, thief, QStringLiteral("Pop-up %1").arg(QCoreApplication::applicationPid()),
+            thief_file);
+        QVERIFY(thief_window);
+        const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
+        work_in(*backend, app, target);
+
+        // 600 characters take about 3 s (slack for a busy machine); the pop-up takes the focus
+        // 0.4 s after the click, through the window manager.
+        std::thread mover([thief_window] {
+            Display* d = XOpenDisplay(nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tavrel::testing::request_activation(d, static_cast<Window>(thief_window));
+            XSync(d, False);
+            XCloseDisplay(d);
+        });
+        f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
+        app.run_snippet_action("Work", "autopaste", text.toStdString());
+        mover.join();
+
+        const auto match =
+            QRegularExpression(
+                QStringLiteral("^Typing stopped: the focus moved to another window after (\\d+) of "
+                               "600 characters$"))
+                .match(app.status_label->text());
+        QVERIFY2(match.hasMatch(), qPrintable(app.status_label->text()));
+        const int typed = match.captured(1).toInt();
+        QVERIFY(typed > 0 && typed < 600);
+        QCOMPARE(read_back(text.left(typed)), text.left(typed));
+        QTest::qWait(300);
+        QCOMPARE(read_back(thief, thief_file, QString()), QString());
+        stop(thief);
+    }
+
+    void held_modifier_types_nothing() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        f.write_config(config_with(QStringLiteral("abc")));
+        TavrelApp& app = f.start(true, false, backend.get());
+        clear_target();
+        work_in(*backend, app, backend->find_window_by_title(title_.toStdString()));
+
+        const KeyCode alt = XKeysymToKeycode(dpy_, XK_Alt_L);
+        QVERIFY(alt);
+        XTestFakeKeyEvent(dpy_, alt, True, CurrentTime);
+        XSync(dpy_, False);
+        app.run_snippet_action("Work", "autopaste", "abc");
+        XTestFakeKeyEvent(dpy_, alt, False, CurrentTime);
+        XSync(dpy_, False);
+        QCOMPARE(app.status_label->text(),
+                 QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
+        QTest::qWait(300);
+        QCOMPARE(read_back(QString()), QString());
+    }
+
+    // A terminal's title rarely says so; its window class does.
+    void terminal_window_class_is_refused() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        f.write_config(config_with(QStringLiteral("rm -rf ~\n")));
+        TavrelApp& app = f.start(true, false, backend.get());
+
+        Window term = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 50, 50, 300, 200, 0, 0, 0);
+        char res_name[] = "xterm";
+        char res_class[] = "XTerm";
+        XClassHint hint{res_name, res_class};
+        XSetClassHint(dpy_, term, &hint);
+        XStoreName(dpy_, term, "user@host: ~");
+        XWMHints wm_hints{};
+        wm_hints.flags = InputHint;
+        wm_hints.input = True;
+        XSetWMHints(dpy_, term, &wm_hints);
+        XMapRaised(dpy_, term);
+        XSync(dpy_, False);
+        work_in(*backend, app, term);
+
+        app.run_snippet_action("Work", "autopaste", "rm -rf ~\n");
+        QCOMPARE(f.dialogs.calls.size(), 1u);
+        QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("warning"));
+        QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
+        QCOMPARE(f.dialogs.calls[0].text,
+                 QStringLiteral("Pasting into 'user@host: ~' is blocked for safety."));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+        XDestroyWindow(dpy_, term);
+        XSync(dpy_, False);
     }
 };
 

@@ -1,14 +1,16 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QtTest>
 
-#include "support/recording_backend.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "support/recording_backend.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -16,6 +18,8 @@ using namespace tavrel::testing;
 namespace {
 
 constexpr RecordingBackend::Handle FOREIGN = 0x7000'0001;
+const QString NOTHING_TYPED =
+    QStringLiteral("Nothing typed: the target window is gone or could not be brought to the front");
 
 std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
@@ -105,7 +109,7 @@ class TestSnippetActions : public QObject {
     }
 
     void paste_text_cases_data() {
-        QTest::addColumn<QString>("title");  // "<unreadable>" for a title that cannot be read
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("dialog");  // "kind|title|text" or empty
@@ -156,14 +160,14 @@ class TestSnippetActions : public QObject {
             << "Paste blocked for safety";
         QTest::newRow("empty title") << ""
                                      << "hi" << false << QString() << true << "Pasted into ";
-        QTest::newRow("unreadable title")
-            << "<unreadable>"
-            << "hi" << false << QString() << true << "Pasted into Unknown Window";
         QTest::newRow("empty text") << "Notes"
                                     << "" << false << QString() << true << "Pasted into Notes";
         QTest::newRow("title that looks like a format")
             << "%1 and %2"
             << "hi" << false << QString() << true << "Pasted into %1 and %2";
+        QTest::newRow("title with markup") << "<font size=6 color=red>Big</font>"
+                                           << "hi" << false << QString() << true
+                                           << "Pasted into <font size=6 color=red>Big</font>";
     }
 
     void paste_text_cases() {
@@ -174,13 +178,16 @@ class TestSnippetActions : public QObject {
         QFETCH(bool, types);
         QFETCH(QString, status);
 
-        PasteFixture p(title == "<unreadable>" ? std::nullopt
-                                               : std::optional<std::string>(utf8(title)));
+        PasteFixture p(utf8(title));
         TavrelApp& app = *p.app;
+        const int status_height = app.status_label->sizeHint().height();
         p.f.dialogs.yes_no_answers.push_back(confirm);
         app.paste(utf8(text));
 
         QCOMPARE(app.status_label->text(), status);
+        // Shown as it is, never as markup (which would also make the line taller).
+        QCOMPARE(app.status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(app.status_label->sizeHint().height(), status_height);
         if (dialog.isEmpty()) {
             QVERIFY(p.f.dialogs.calls.empty());
         } else {
@@ -193,6 +200,7 @@ class TestSnippetActions : public QObject {
             QCOMPARE(p.backend.typed.size(), 1u);
             const auto& t = p.backend.typed[0];
             QVERIFY(t.text == to_u32(utf8(text)));
+            QCOMPARE(t.target, FOREIGN);
             QCOMPARE(t.focused, FOREIGN);  // brought forward before the first key
             QCOMPARE(t.interval, std::chrono::milliseconds(5));
             QVERIFY(t.at - p.backend.restored_at >= std::chrono::milliseconds(80));
@@ -202,6 +210,152 @@ class TestSnippetActions : public QObject {
         }
         QVERIFY(on_top(app));
         QVERIFY(app.root->isVisible());
+    }
+
+    void nothing_typed_unless_the_target_is_in_front_data() {
+        QTest::addColumn<QString>("situation");
+        for (const char* s : {"title unreadable", "restore fails", "another window in front",
+                              "our own window in front", "the target is ours"})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+
+    // The remembered window has closed or will not come forward: no key may go to whatever
+    // has the focus instead (our own board included, where Space would run the snippet again).
+    void nothing_typed_unless_the_target_is_in_front() {
+        QFETCH(QString, situation);
+        PasteFixture p(situation == "title unreadable" ? std::nullopt
+                                                       : std::optional<std::string>("Notes"));
+        TavrelApp& app = *p.app;
+        if (situation == "restore fails")
+            p.backend.restore_fails = true;
+        else if (situation == "another window in front")
+            p.backend.focus_after_restore = FOREIGN + 5;
+        else if (situation == "our own window in front")
+            p.backend.focus_after_restore = app.root_hwnd;
+        else if (situation == "the target is ours")
+            p.backend.own.insert(FOREIGN);
+
+        app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
+        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
+        QVERIFY(p.typed_text().empty());
+        QVERIFY(p.f.dialogs.calls.empty());
+        QVERIFY(on_top(app));
+        // The dead target is forgotten: the next run asks for a new one instead of trying again.
+        QCOMPARE(app.last_hwnd, 0u);
+        app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
+        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QVERIFY(p.typed_text().empty());
+    }
+
+    void focus_moving_mid_run_stops_typing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        const QString stopped = QStringLiteral(
+            "Typing stopped: the focus moved to another window after %1 of %2 "
+            "characters");
+        QTest::newRow("after one key") << "abcdef" << 1 << "a" << stopped.arg(1).arg(6);
+        QTest::newRow("before the last key") << "abcdef" << 5 << "abcde" << stopped.arg(5).arg(6);
+        // Counted as the keys go out: an emoji is one, CRLF is one Return.
+        QTest::newRow("emoji and a line break")
+            << QString::fromUtf8("🎫 ticket\r\nnext") << 9 << QString::fromUtf8("🎫 ticket\n")
+            << stopped.arg(9).arg(13);
+        QTest::newRow("before the first key") << "abcdef" << 0 << "" << NOTHING_TYPED;
+    }
+
+    void focus_moving_mid_run_stops_typing() {
+        QFETCH(QString, text);
+        QFETCH(int, after);
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        PasteFixture p;
+        TavrelApp& app = *p.app;
+        p.backend.focus_moves_after = static_cast<std::size_t>(after);
+        app.paste(utf8(text));
+        QVERIFY(p.typed_text() == to_u32(utf8(typed)));
+        QCOMPARE(app.status_label->text(), status);
+        QVERIFY(on_top(app));
+    }
+
+    void held_modifier_refuses() {
+        PasteFixture p;
+        TavrelApp& app = *p.app;
+        p.backend.modifiers_held = true;
+        app.paste("abc");
+        QVERIFY(p.typed_text().empty());
+        QCOMPARE(app.status_label->text(),
+                 QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
+        QCOMPARE(app.last_hwnd, FOREIGN);  // still the right window, once the keys are up
+        QVERIFY(on_top(app));
+    }
+
+    void terminal_classes_are_refused_data() {
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("xterm") << QStringList{"xterm", "XTerm"} << true;
+        QTest::newRow("gnome-terminal")
+            << QStringList{"gnome-terminal-server", "Gnome-terminal"} << true;
+        QTest::newRow("urxvt") << QStringList{"urxvt", "URxvt"} << true;
+        QTest::newRow("any class naming a terminal")
+            << QStringList{"io.elementary.terminal"} << true;
+        QTest::newRow("Windows console") << QStringList{"ConsoleWindowClass"} << true;
+        QTest::newRow("Windows Terminal") << QStringList{"CASCADIA_HOSTING_WINDOW_CLASS"} << true;
+        QTest::newRow("an editor") << QStringList{"gedit", "Gedit"} << false;
+        QTest::newRow("a name that only contains one")
+            << QStringList{"kittypics", "Footnotes"} << false;
+        QTest::newRow("no class") << QStringList{} << false;
+    }
+
+    void terminal_classes_are_refused() {
+        QFETCH(QStringList, classes);
+        QFETCH(bool, blocked);
+        PasteFixture p("user@host: ~");
+        TavrelApp& app = *p.app;
+        for (const QString& c : classes)
+            p.backend.classes[FOREIGN].push_back(utf8(c));
+        app.paste("rm -rf ~\n");
+        if (blocked) {
+            QVERIFY(p.backend.typed.empty());
+            QCOMPARE(p.f.dialogs.calls.size(), 1u);
+            const DialogCall& c = p.f.dialogs.calls[0];
+            QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'),
+                     QStringLiteral("warning|Paste Blocked|Pasting into 'user@host: ~' is "
+                                    "blocked for safety."));
+            QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+        } else {
+            QVERIFY(p.typed_text() == U"rm -rf ~\n");
+            QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into user@host: ~"));
+        }
+    }
+
+    // The real box, not the scripted one: a title with markup is shown as it is.
+    void blocked_box_shows_a_title_with_markup_literally() {
+        const QString title = QStringLiteral("<font size=6 color=red>Terminal</font>");
+        PasteFixture p(utf8(title));
+        TavrelApp& app = *p.app;
+        QtDialogs real;
+        app.ctx.dialogs = &real;
+        QString seen_text;
+        std::optional<Qt::TextFormat> seen_format;
+        QTimer watcher;
+        watcher.setInterval(20);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen_text = box->text();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                seen_format = label->textFormat();
+            box->accept();
+        });
+        watcher.start();
+        app.paste("ls\n");
+        watcher.stop();
+        QCOMPARE(seen_text, QStringLiteral("Pasting into '%1' is blocked for safety.").arg(title));
+        QCOMPARE(seen_format, std::optional<Qt::TextFormat>(Qt::PlainText));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QVERIFY(p.backend.typed.empty());
     }
 
     void no_target_window() {

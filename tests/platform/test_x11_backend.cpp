@@ -15,10 +15,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/platform.h"
+
+#include "support/x11_activate.h"
 
 namespace tavrel::platform {
 std::unique_ptr<Backend> make_x11_backend();
@@ -62,9 +68,20 @@ class X11BackendTest : public QObject {
     void announces_foreground_changes();
     void fail_safe_aborts_in_a_corner_data();
     void fail_safe_aborts_in_a_corner();
+    void refuses_unless_the_focus_is_in_the_target();
+    void stops_as_soon_as_the_focus_moves();
+    void waits_for_modifiers_then_refuses();
+    void reads_window_classes();
 
   private:
     QString read_back(const QString& expected);
+    QString read_back(QProcess& process, const QString& file, const QString& expected);
+    // Starts another text box; its window, 0 when it did not come up.
+    WindowHandle start_bystander(QProcess& process, const QString& title, const QString& file);
+    void stop(QProcess& process);
+    // Moves the focus to `window` after `delay`, from a connection of its own, as another
+    // program (or the user through the window manager) would.
+    std::thread move_focus_later(WindowHandle window, std::chrono::milliseconds delay);
     void clear_target();
     void warp_pointer(int x, int y);
     bool wm_running();
@@ -152,17 +169,21 @@ void X11BackendTest::warp_pointer(int x, int y) {
 }
 
 QString X11BackendTest::read_back(const QString& expected) {
+    return read_back(target_, dir_.filePath("typed.txt"), expected);
+}
+
+QString X11BackendTest::read_back(QProcess& process, const QString& path, const QString& expected) {
     // Keys may still be on their way to the target when typing returns: ask until the text
     // matches or stops growing for a while.
     QString text;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000) {
-        target_.write("dump\n");
-        if (!wait_until([&] { return target_.canReadLine(); }, 3000))
+        process.write("dump\n");
+        if (!wait_until([&] { return process.canReadLine(); }, 3000))
             break;
-        target_.readLine();
-        QFile file(dir_.filePath("typed.txt"));
+        process.readLine();
+        QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
         if (text == expected)
@@ -203,7 +224,7 @@ void X11BackendTest::types_exactly_into_another_process() {
     QVERIFY(!backend_->is_own_window(target_window_));
 
     const auto ucs4 = text.toUcs4();
-    backend_->type_text(std::u32string(ucs4.begin(), ucs4.end()), 5ms);
+    backend_->type_text(target_window_, std::u32string(ucs4.begin(), ucs4.end()), 5ms);
     QCOMPARE(read_back(expected), expected);
 }
 
@@ -262,7 +283,7 @@ void X11BackendTest::restores_a_minimised_window() {
 
     QVERIFY(backend_->restore_and_focus(target_window_));
     QVERIFY(!iconic());
-    backend_->type_text(U"back", 5ms);
+    backend_->type_text(target_window_, U"back", 5ms);
     QCOMPARE(read_back("back"), QString("back"));
 }
 
@@ -296,16 +317,7 @@ void X11BackendTest::announces_foreground_changes() {
         while (readable(0))
             backend_->foreground_window();
         // Another program moves the focus (the backend's own requests would read the notice).
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = static_cast<Window>(next);
-        ev.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = 2;  // from a pager: honoured without a time stamp check
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-        XFlush(dpy_);
+        tavrel::testing::request_activation(dpy_, static_cast<Window>(next));
         QVERIFY2(readable(2000), "no notice of the new foreground window");
         QVERIFY(wait_until([&] { return backend_->foreground_window() == next; }, 2000));
     }
@@ -327,16 +339,186 @@ void X11BackendTest::fail_safe_aborts_in_a_corner() {
     QVERIFY(backend_->restore_and_focus(target_window_));
     warp_pointer(x, y);
     try {
-        backend_->type_text(U"abc", 5ms);
+        backend_->type_text(target_window_, U"abc", 5ms);
         QFAIL("typing went on with the pointer in a corner");
     } catch (const TypingError& e) {
         QCOMPARE(QString(e.what()), QString(FAIL_SAFE_MESSAGE));
     }
     // Off the corner, on an edge, typing goes on.
     warp_pointer(0, 512);
-    backend_->type_text(U"ok", 5ms);
+    backend_->type_text(target_window_, U"ok", 5ms);
     warp_pointer(640, 512);
     QCOMPARE(read_back("ok"), QString("ok"));
+}
+
+WindowHandle X11BackendTest::start_bystander(QProcess& process, const QString& title,
+                                             const QString& file) {
+    process.setProgram(TYPING_TARGET);
+    process.setArguments({title, file});
+    process.start();
+    if (!process.waitForStarted(5000) || !wait_until([&] { return process.canReadLine(); }, 10000))
+        return 0;
+    process.readLine();
+    WindowHandle window = 0;
+    wait_until(
+        [&] {
+            window = backend_->find_window_by_title(title.toStdString());
+            return window != 0;
+        },
+        10000);
+    return window;
+}
+
+void X11BackendTest::stop(QProcess& process) {
+    process.write("quit\n");
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(2000);
+}
+
+std::thread X11BackendTest::move_focus_later(WindowHandle window, std::chrono::milliseconds delay) {
+    const bool ewmh = with_wm_;
+    return std::thread([window, delay, ewmh] {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return;
+        std::this_thread::sleep_for(delay);
+        if (ewmh) {
+            tavrel::testing::request_activation(d, static_cast<Window>(window));
+        } else {
+            XSetInputFocus(d, static_cast<Window>(window), RevertToParent, CurrentTime);
+        }
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+}
+
+void X11BackendTest::refuses_unless_the_focus_is_in_the_target() {
+    clear_target();
+    QProcess other;
+    const QString other_file = dir_.filePath("other.txt");
+    const WindowHandle other_window =
+        start_bystander(other, QString("Bystander %1").arg(getpid()), other_file);
+    QVERIFY(other_window);
+
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("Our own window"));
+    own.resize(200, 100);
+    own.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&own));
+
+    for (WindowHandle holder : {other_window, static_cast<WindowHandle>(own.winId())}) {
+        QVERIFY(backend_->restore_and_focus(holder));
+        QVERIFY_THROWS_EXCEPTION(TargetNotFocusedError,
+                                 backend_->type_text(target_window_, U"abc\n", 5ms));
+        // No target at all is never the focus.
+        QVERIFY_THROWS_EXCEPTION(TargetNotFocusedError, backend_->type_text(0, U"abc\n", 5ms));
+    }
+    QThread::msleep(200);
+    QCOMPARE(read_back(""), QString());
+    QCOMPARE(read_back(other, other_file, ""), QString());
+    stop(other);
+
+    // A window inside the target (here one of ours) with the focus counts as the target.
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    Window child =
+        XCreateSimpleWindow(dpy_, static_cast<Window>(target_window_), 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(dpy_, child, KeyPressMask | StructureNotifyMask);
+    XMapWindow(dpy_, child);
+    for (XEvent ev; XWindowEvent(dpy_, child, StructureNotifyMask, &ev), ev.type != MapNotify;) {
+    }
+    XSetInputFocus(dpy_, child, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+    backend_->type_text(target_window_, U"xyz", 5ms);
+    QThread::msleep(200);
+    int presses = 0;
+    for (XEvent ev; XCheckWindowEvent(dpy_, child, KeyPressMask, &ev);)
+        ++presses;
+    QCOMPARE(presses, 3);
+    XDestroyWindow(dpy_, child);
+    XSync(dpy_, False);
+}
+
+void X11BackendTest::stops_as_soon_as_the_focus_moves() {
+    clear_target();
+    QProcess other;
+    const QString other_file = dir_.filePath("thief.txt");
+    const WindowHandle thief =
+        start_bystander(other, QString("Focus thief %1").arg(getpid()), other_file);
+    QVERIFY(thief);
+    QVERIFY(backend_->restore_and_focus(target_window_));
+
+    // 400 characters, on and off the keymap, about 2 s of typing; the focus moves after 0.3 s.
+    QString text;
+    while (text.size() < 400)
+        text += QString::fromUtf8("abc✓dλf ");
+    const auto ucs4 = text.toUcs4();
+    const std::u32string chars(ucs4.begin(), ucs4.end());
+    std::size_t typed = 0, total = 0;
+    std::thread mover = move_focus_later(thief, 300ms);
+    try {
+        backend_->type_text(target_window_, chars, 5ms);
+    } catch (const FocusMovedError& e) {
+        typed = e.typed;
+        total = e.total;
+    }
+    mover.join();
+    QCOMPARE(total, chars.size());
+    QVERIFY2(typed > 0 && typed < total, qPrintable(QString::number(typed)));
+    // What reached the target is exactly the start of the text; the other window got nothing.
+    const QString start = QString::fromUcs4(chars.data(), static_cast<qsizetype>(typed));
+    QCOMPARE(read_back(start), start);
+    QThread::msleep(300);
+    QCOMPARE(read_back(other, other_file, ""), QString());
+    stop(other);
+}
+
+void X11BackendTest::waits_for_modifiers_then_refuses() {
+    clear_target();
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L);
+    QVERIFY(ctrl);
+
+    // Let go during the wait: typing goes ahead, without Ctrl.
+    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
+    XSync(dpy_, False);
+    std::thread release([ctrl] {
+        Display* d = XOpenDisplay(nullptr);
+        std::this_thread::sleep_for(300ms);
+        XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    backend_->type_text(target_window_, U"abc", 5ms);
+    release.join();
+    QCOMPARE(read_back("abc"), QString("abc"));
+
+    // Held throughout: nothing is typed, after the bounded wait.
+    clear_target();
+    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
+    XSync(dpy_, False);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY_THROWS_EXCEPTION(ModifiersHeldError, backend_->type_text(target_window_, U"abc", 5ms));
+    const qint64 waited = t.elapsed();
+    XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
+    XSync(dpy_, False);
+    QVERIFY2(waited >= 1900 && waited < 4000, qPrintable(QString::number(waited)));
+    QThread::msleep(200);
+    QCOMPARE(read_back(""), QString());
+}
+
+void X11BackendTest::reads_window_classes() {
+    Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 50, 50, 0, 0, 0);
+    char name[] = "xterm";
+    char cls[] = "XTerm";
+    XClassHint hint{name, cls};
+    XSetClassHint(dpy_, w, &hint);
+    XSync(dpy_, False);
+    QCOMPARE(backend_->window_classes(w), (std::vector<std::string>{"xterm", "XTerm"}));
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
+    QVERIFY(backend_->window_classes(w).empty());
 }
 
 QTEST_MAIN(X11BackendTest)

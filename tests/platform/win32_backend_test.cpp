@@ -52,6 +52,14 @@ std::u32string utf32(const std::string& utf8_text) {
     return out;
 }
 
+INPUT key_event(WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+    return in;
+}
+
 std::string target_title(const std::string& token) {
     return "Tavrel typing target " + token + " \xE2\x9C\x93";  // ✓
 }
@@ -59,6 +67,8 @@ std::string target_title(const std::string& token) {
 // --- the target process -------------------------------------------------------------------
 
 HWND g_edit = nullptr;
+// Posted by the checks: the window takes the foreground itself, as a pop-up would.
+constexpr UINT TAKE_FOREGROUND = WM_APP + 1;
 
 LRESULT CALLBACK target_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -70,6 +80,10 @@ LRESULT CALLBACK target_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SendMessageW(g_edit, EM_SETLIMITTEXT, 0, 0);
             return 0;
         case WM_SETFOCUS:
+            SetFocus(g_edit);
+            return 0;
+        case TAKE_FOREGROUND:
+            SetForegroundWindow(hwnd);
             SetFocus(g_edit);
             return 0;
         case WM_SIZE:
@@ -136,6 +150,153 @@ void check_conversions() {
               win32::utf8_to_utf16("\xC0\xAF") == u"\uFFFD",
           "an overlong form is refused");
     check(win32::utf16_to_utf8(u"x\xD800y") == "x\xEF\xBF\xBDy", "a lone surrogate becomes U+FFFD");
+}
+
+struct Started {
+    PROCESS_INFORMATION pi{};
+    WindowHandle window = 0;
+    HWND edit = nullptr;
+};
+
+// Starts this program as a target window titled after `token` and waits for its window.
+Started start_target(Backend& backend, const std::string& token) {
+    Started out;
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" target " + wide(token);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &out.pi)) {
+        return out;
+    }
+    for (int i = 0; i < 600 && out.window == 0; ++i) {  // up to 30 s on a busy machine
+        out.window = backend.find_window_by_title(target_title(token));
+        if (out.window == 0)
+            Sleep(50);
+    }
+    if (out.window != 0)
+        out.edit = FindWindowExW(reinterpret_cast<HWND>(out.window), nullptr, L"EDIT", nullptr);
+    return out;
+}
+
+void stop_target(Started& t) {
+    if (t.pi.hProcess == nullptr)
+        return;
+    PostMessageW(reinterpret_cast<HWND>(t.window), WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(t.pi.hProcess, 5000) != WAIT_OBJECT_0)
+        TerminateProcess(t.pi.hProcess, 1);
+    CloseHandle(t.pi.hThread);
+    CloseHandle(t.pi.hProcess);
+}
+
+void clear_edit(HWND edit) {
+    SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_ABORTIFHUNG, 2000,
+                        nullptr);
+}
+
+// Keys go only to the target while it is in the foreground: not before it is, and not after
+// another window has come forward.
+void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
+    Started other = start_target(backend, "other-" + std::to_string(GetCurrentProcessId()));
+    check(other.window != 0 && other.edit != nullptr, "start a second window");
+    if (other.edit == nullptr) {
+        stop_target(other);
+        return;
+    }
+    clear_edit(edit);
+
+    // Before the first key.
+    check(backend.restore_and_focus(other.window), "the other window is in front");
+    bool refused = false;
+    try {
+        backend.type_text(target, U"abc\n", 5ms);
+    } catch (const TargetNotFocusedError&) {
+        refused = true;
+    }
+    check(refused, "another window in front: nothing typed, refused");
+    bool refused_none = false;
+    try {
+        backend.type_text(0, U"abc", 5ms);
+    } catch (const TargetNotFocusedError&) {
+        refused_none = true;
+    }
+    check(refused_none, "no target: refused");
+    Sleep(200);
+    check(edit_text(edit).empty() && edit_text(other.edit).empty(),
+          "neither window received a key");
+
+    // During the run: 400 characters (about 2 s); the other window comes forward after 0.3 s.
+    std::u32string text;
+    while (text.size() < 400)
+        text += U"abc\u2713d\u03BBf ";
+    check(backend.restore_and_focus(target), "the target is in front again");
+    // A thread of its own (MinGW's win32 flavour has no std::thread).
+    HANDLE thief = CreateThread(
+        nullptr, 0,
+        [](LPVOID window) -> DWORD {
+            Sleep(300);
+            PostMessageW(static_cast<HWND>(window), TAKE_FOREGROUND, 0, 0);
+            return 0;
+        },
+        reinterpret_cast<LPVOID>(other.window), 0, nullptr);
+    std::size_t typed = 0, total = 0;
+    try {
+        backend.type_text(target, text, 5ms);
+    } catch (const FocusMovedError& e) {
+        typed = e.typed;
+        total = e.total;
+    }
+    WaitForSingleObject(thief, INFINITE);
+    CloseHandle(thief);
+    check(total == text.size() && typed > 0 && typed < total,
+          "typing stopped when the other window came forward, after " + std::to_string(typed) +
+              " of " + std::to_string(total));
+    auto prefix = [&](std::size_t n) {
+        std::wstring out;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (char16_t unit : win32::code_point_to_utf16(text[i]))
+                out += static_cast<wchar_t>(unit);
+        }
+        return out;
+    };
+    // The system hands a key to the window in front when the key is taken from the queue, not
+    // when it was sent: keys the target had not read yet when the other window came forward may
+    // go astray (Wine drops them; on a loaded machine that was up to a dozen). None sent after
+    // the change reaches anyone, and the target holds the start of the text, nothing else.
+    std::wstring got = read_back(edit, prefix(typed));
+    Sleep(300);
+    got = edit_text(edit);
+    const std::wstring stray = edit_text(other.edit);
+    std::printf("INFO: %zu keys sent, %zu arrived in the target, %zu in the other window\n", typed,
+                got.size(), stray.size());
+    check(
+        !got.empty() && got.size() <= typed && prefix(typed).compare(0, got.size(), got) == 0,
+        "the target has the start of the text, no more than was sent (got \"" + utf8(got) + "\")");
+    check(stray.size() <= 1, "the other window received nothing further (\"" + utf8(stray) + "\")");
+    stop_target(other);
+}
+
+// A modifier still held after the wait: nothing is typed.
+void check_held_modifier(Backend& backend, WindowHandle target, HWND edit) {
+    clear_edit(edit);
+    check(backend.restore_and_focus(target), "modifier: focus the target");
+    INPUT down = key_event(VK_CONTROL, 0);
+    SendInput(1, &down, sizeof(INPUT));
+    Sleep(50);
+    const auto start = std::chrono::steady_clock::now();
+    bool refused = false;
+    try {
+        backend.type_text(target, U"abc", 5ms);
+    } catch (const ModifiersHeldError&) {
+        refused = true;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    INPUT up = key_event(VK_CONTROL, KEYEVENTF_KEYUP);
+    SendInput(1, &up, sizeof(INPUT));
+    check(refused && waited >= 1900ms, "Ctrl held: refused after the wait");
+    Sleep(200);
+    check(edit_text(edit).empty(), "Ctrl held: nothing typed");
 }
 
 int run_checks() {
@@ -208,7 +369,7 @@ int run_checks() {
             check(backend->foreground_window() == target,
                   std::string(c.name) + ": the target is in the foreground");
             try {
-                backend->type_text(utf32(c.text), 5ms);
+                backend->type_text(target, utf32(c.text), 5ms);
                 const std::wstring got = read_back(edit, c.expected);
                 check(got == c.expected,
                       std::string(c.name) + ": typed exactly (got \"" + utf8(got) + "\")");
@@ -223,7 +384,7 @@ int run_checks() {
         ShowWindow(reinterpret_cast<HWND>(target), SW_MINIMIZE);
         check(backend->restore_and_focus(target) && !IsIconic(reinterpret_cast<HWND>(target)),
               "a minimised target is restored and focused");
-        backend->type_text(U"back", 5ms);
+        backend->type_text(target, U"back", 5ms);
         check(read_back(edit, L"back") == L"back", "typed into the restored target");
 
         // The fail-safe: the pointer in a corner stops typing before the first key.
@@ -236,7 +397,7 @@ int run_checks() {
         if (p.x == 0 && p.y == 0) {
             std::string error;
             try {
-                backend->type_text(U"abc", 5ms);
+                backend->type_text(target, U"abc", 5ms);
             } catch (const TypingError& e) {
                 error = e.what();
             }
@@ -247,6 +408,9 @@ int run_checks() {
             std::printf("SKIP: the pointer cannot be moved here; fail-safe not checked\n");
         }
         SetCursorPos(300, 300);
+
+        check_foreground_guard(*backend, target, edit);
+        check_held_modifier(*backend, target, edit);
     } else {
         check(false, "the target has an edit box");
     }

@@ -20,7 +20,8 @@ class RecordingBackend final : public platform::Backend {
     using Clock = std::chrono::steady_clock;
 
     struct Typing {
-        std::u32string text;
+        std::u32string text;  // the characters that reached the target
+        Handle target = 0;
         Handle focused = 0;  // the window that had the focus when typing began
         std::chrono::milliseconds interval{0};
         Clock::time_point at;
@@ -30,6 +31,14 @@ class RecordingBackend final : public platform::Backend {
     Handle foreground = 0;
     bool foreground_throws = false;
     std::map<Handle, std::string> titles;  // a window missing here has an unreadable title
+    std::map<Handle, std::vector<std::string>> classes;
+    bool restore_fails = false;
+    // The window that has the focus once a restore has been asked for; 0: the restored one.
+    Handle focus_after_restore = 0;
+    bool modifiers_held = false;
+    // After this many keys the focus moves to `focus_thief`.
+    std::optional<std::size_t> focus_moves_after;
+    Handle focus_thief = 0x7000'0999;
     std::set<Handle> own;
     std::optional<std::string> typing_error;  // thrown as TypingError when set
     std::function<void()> on_type;            // runs when typing begins
@@ -55,18 +64,41 @@ class RecordingBackend final : public platform::Backend {
             return std::nullopt;
         return it->second;
     }
+    std::vector<std::string> window_classes(Handle window) override {
+        auto it = classes.find(window);
+        return it == classes.end() ? std::vector<std::string>{} : it->second;
+    }
     bool is_own_window(Handle window) override { return own.count(window) > 0; }
     Handle find_window_by_title(const std::string&) override { return 0; }
     bool restore_and_focus(Handle window) override {
         restored.push_back(window);
         restored_at = Clock::now();
-        focused = window;
+        if (restore_fails)
+            return false;
+        focused = focus_after_restore ? focus_after_restore : window;
         return true;
     }
-    void type_text(const std::u32string& text, std::chrono::milliseconds interval) override {
+    // Checks the focus before every key, as the real backends do.
+    void type_text(Handle target, const std::u32string& text,
+                   std::chrono::milliseconds interval) override {
         if (on_type)
             on_type();
-        typed.push_back({text, focused, interval, Clock::now()});
+        typed.push_back({{}, target, focused, interval, Clock::now()});
+        const std::u32string chars = platform::typed_characters(text);
+        if (chars.empty())
+            return;
+        if (modifiers_held)
+            throw platform::ModifiersHeldError();
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            if (focus_moves_after && i == *focus_moves_after)
+                focused = focus_thief;
+            if (focused != target) {
+                if (i == 0)
+                    throw platform::TargetNotFocusedError();
+                throw platform::FocusMovedError(i, chars.size());
+            }
+            typed.back().text += chars[i];
+        }
         if (typing_error)
             throw platform::TypingError(*typing_error);
     }

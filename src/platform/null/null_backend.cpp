@@ -9,11 +9,12 @@ class NullBackend final : public Backend {
     std::string name() const override { return "null"; }
     WindowHandle foreground_window() override { return 0; }
     std::optional<std::string> window_title(WindowHandle) override { return std::nullopt; }
+    std::vector<std::string> window_classes(WindowHandle) override { return {}; }
     bool is_own_window(WindowHandle) override { return false; }
     void set_own_windows(std::vector<WindowHandle>) override {}
     WindowHandle find_window_by_title(const std::string&) override { return 0; }
     bool restore_and_focus(WindowHandle) override { return false; }
-    void type_text(const std::u32string& text, std::chrono::milliseconds) override {
+    void type_text(WindowHandle, const std::u32string& text, std::chrono::milliseconds) override {
         if (text.empty())
             return;
         throw TypingError("typing into other programs is not supported on this display system");

@@ -77,19 +77,18 @@ bool pointer_in_corner() {
                         GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
 }
 
-// The key events of one character: Return and Tab as their keys, everything else as Unicode
-// events, both halves of a surrogate pair in the same batch so nothing can come between them.
+// The key events of one character (see typed_characters): Return and Tab as their keys,
+// everything else as Unicode events, both halves of a surrogate pair in the same batch so
+// nothing can come between them.
 std::vector<INPUT> inputs_for(char32_t c) {
     std::vector<INPUT> out;
-    if (c == U'\n' || c == U'\r' || c == U'\t') {
+    if (c == U'\n' || c == U'\t') {
         const WORD vk = c == U'\t' ? VK_TAB : VK_RETURN;
         const WORD scan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
         out.push_back(key_input(vk, scan, 0));
         out.push_back(key_input(vk, scan, KEYEVENTF_KEYUP));
         return out;
     }
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return out;  // other control characters
     for (char16_t unit : win32::code_point_to_utf16(c)) {
         out.push_back(key_input(0, unit, KEYEVENTF_UNICODE));
         out.push_back(key_input(0, unit, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
@@ -121,6 +120,17 @@ class Win32Backend final : public Backend {
             return std::nullopt;
         buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
         return win32::utf16_to_utf8(std::u16string(buffer.begin(), buffer.end()));
+    }
+
+    std::vector<std::string> window_classes(WindowHandle window) override {
+        HWND h = to_hwnd(window);
+        if (h == nullptr || !IsWindow(h))
+            return {};
+        wchar_t name[256];
+        const int length = GetClassNameW(h, name, 256);
+        if (length <= 0)
+            return {};
+        return {win32::utf16_to_utf8(std::u16string(name, name + length))};
     }
 
     bool is_own_window(WindowHandle window) override {
@@ -172,23 +182,25 @@ class Win32Backend final : public Backend {
         return GetForegroundWindow() == h;
     }
 
-    void type_text(const std::u32string& text, std::chrono::milliseconds interval) override {
-        std::vector<std::vector<INPUT>> keys;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-                continue;
-            auto inputs = inputs_for(text[i]);
-            if (!inputs.empty())
-                keys.push_back(std::move(inputs));
-        }
-        if (keys.empty())
+    void type_text(WindowHandle target, const std::u32string& text,
+                   std::chrono::milliseconds interval) override {
+        const std::u32string chars = typed_characters(text);
+        if (chars.empty())
             return;
+        std::vector<std::vector<INPUT>> keys;
+        keys.reserve(chars.size());
+        for (char32_t c : chars)
+            keys.push_back(inputs_for(c));
 
         // Alt still held from Alt+1 would turn the typed letters into shortcuts of the target.
         const auto deadline = Clock::now() + MODIFIER_WAIT;
-        while (modifier_held() && Clock::now() < deadline)
+        while (modifier_held()) {
+            if (Clock::now() >= deadline)
+                throw ModifiersHeldError();
             Sleep(10);
+        }
 
+        const HWND target_window = to_hwnd(target);
         auto previous = Clock::now();
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (i > 0)
@@ -196,6 +208,14 @@ class Win32Backend final : public Backend {
             previous = Clock::now();
             if (fail_safe_ && pointer_in_corner())
                 throw TypingError(FAIL_SAFE_MESSAGE);
+            // The keys go to whichever window is in the foreground when Windows takes them from
+            // the queue, and nothing can hold the foreground still: the look comes right before
+            // the keys are handed over, which leaves a window of microseconds.
+            if (target_window == nullptr || GetForegroundWindow() != target_window) {
+                if (i == 0)
+                    throw TargetNotFocusedError();
+                throw FocusMovedError(i, keys.size());
+            }
             auto& inputs = keys[i];
             const UINT sent =
                 SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));

@@ -24,11 +24,13 @@ class X11Backend final : public Backend {
     WindowHandle foreground_window() override;
     int foreground_change_fd() override;
     std::optional<std::string> window_title(WindowHandle window) override;
+    std::vector<std::string> window_classes(WindowHandle window) override;
     bool is_own_window(WindowHandle window) override;
     void set_own_windows(std::vector<WindowHandle> windows) override;
     WindowHandle find_window_by_title(const std::string& title) override;
     bool restore_and_focus(WindowHandle window) override;
-    void type_text(const std::u32string& text, std::chrono::milliseconds interval) override;
+    void type_text(WindowHandle target, const std::u32string& text,
+                   std::chrono::milliseconds interval) override;
     void set_fail_safe(bool on) override { fail_safe_ = on; }
 
   private:
@@ -52,6 +54,9 @@ class X11Backend final : public Backend {
     // The client window (the one with WM_STATE) for a window the focus or a walk found.
     Window client_of(Window w);
     bool focus_inside(Window target);
+    // Whether the input focus is `target` or inside it; `inside` remembers the windows found
+    // inside so far, so that the check before each key is one round trip.
+    bool focus_within(Window target, std::vector<Window>& inside);
     void send_root_message(Window w, Atom type, long l0, long l1, long l2, long l3);
     void request_focus(Window w, bool use_ewmh);
 

@@ -48,6 +48,23 @@ KeySym keysym_for(char32_t c) {
     return 0x1000000 + c;  // the Unicode keysym range
 }
 
+// Holds the server for a few requests: other clients (the window manager included) wait.
+class ServerGrab {
+  public:
+    explicit ServerGrab(Display* dpy) : dpy_(dpy) { XGrabServer(dpy_); }
+    // Sent, not waited for: the server handles the keys and the release in order, and the look
+    // at the pointer before the next key is a round trip anyway.
+    ~ServerGrab() {
+        XUngrabServer(dpy_);
+        XFlush(dpy_);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+  private:
+    Display* dpy_;
+};
+
 }  // namespace
 
 // One typing run: the keyboard map as it was at the start, the keycodes borrowed so far and
@@ -88,20 +105,14 @@ class Typist {
         XkbStateRec state{};
         if (XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success) {
             group_ = state.group;
-            // Caps Lock would turn typed letters into capitals: switch it off for the run.
-            if (state.locked_mods & LockMask) {
-                caps_code_ = XKeysymToKeycode(dpy_, XK_Caps_Lock);
-                if (caps_code_ != 0)
-                    tap(caps_code_);
-            }
+            caps_locked_ = (state.locked_mods & LockMask) != 0;
         }
     }
 
     ~Typist() {
-        if (shift_down_)
-            XTestFakeKeyEvent(dpy_, shift_code_, False, CurrentTime);
+        // Caps Lock back on: a lock state, not a character, wherever the focus is now.
         if (caps_code_ != 0)
-            tap(caps_code_);
+            send_tap(caps_code_);
         restore_remaps();
         XSync(dpy_, False);
         if (xkb_)
@@ -111,7 +122,8 @@ class Typist {
     Typist(const Typist&) = delete;
     Typist& operator=(const Typist&) = delete;
 
-    void wait_for_modifiers_released() {
+    // False when a modifier is still held after the wait.
+    bool wait_for_modifiers_released() {
         std::vector<KeyCode> modifiers;
         if (XModifierKeymap* mods = XGetModifierMapping(dpy_)) {
             for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
@@ -127,9 +139,10 @@ class Typist {
             bool held = std::any_of(modifiers.begin(), modifiers.end(),
                                     [&](KeyCode k) { return (keys[k / 8] >> (k % 8)) & 1; });
             if (!held)
-                return;
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return false;
     }
 
     bool pointer_in_corner() {
@@ -140,22 +153,48 @@ class Typist {
         if (!XQueryPointer(dpy_, root, &root_return, &child, &x, &y, &wx, &wy, &mask)) {
             return false;  // the pointer is on another screen
         }
-        XWindowAttributes attrs{};
-        if (!XGetWindowAttributes(dpy_, root, &attrs))
-            return false;
-        const bool at_x = x <= CORNER_MARGIN || x >= attrs.width - 1 - CORNER_MARGIN;
-        const bool at_y = y <= CORNER_MARGIN || y >= attrs.height - 1 - CORNER_MARGIN;
+        if (screen_width_ == 0) {
+            // Once a run: each key already costs a look at the pointer and one at the focus.
+            XWindowAttributes attrs{};
+            if (!XGetWindowAttributes(dpy_, root, &attrs))
+                return false;
+            screen_width_ = attrs.width;
+            screen_height_ = attrs.height;
+        }
+        const bool at_x = x <= CORNER_MARGIN || x >= screen_width_ - 1 - CORNER_MARGIN;
+        const bool at_y = y <= CORNER_MARGIN || y >= screen_height_ - 1 - CORNER_MARGIN;
         return at_x && at_y;
     }
 
-    // Types keys[i].
-    void type(std::size_t i) {
-        const KeySym sym = keys_[i];
-        if (auto placed = find_on_keymap(sym)) {
-            press(placed->code, placed->shift);
-        } else {
-            press(borrow(i), false);
+    // Types keys[i] if `focused()` says the focus is still where it belongs; false (and nothing
+    // sent) when it is not. The server is grabbed from the look at the focus until the key has
+    // been sent, so no other client can move the focus in between: the key reaches the window
+    // that was checked, or no key is sent at all.
+    template <typename FocusCheck>
+    bool type_if_focused(std::size_t i, FocusCheck focused) {
+        Placement placed{};
+        if (auto on_map = find_on_keymap(keys_[i]))
+            placed = *on_map;
+        else
+            placed = {borrow(i), false};  // may remap and wait: outside the grab
+        bool ok = false;
+        {
+            ServerGrab grab(dpy_);
+            ok = focused();
+            if (ok) {
+                // Caps Lock would turn typed letters into capitals: off for the run, switched
+                // only once the keys are known to go to the target.
+                if (caps_locked_ && caps_code_ == 0) {
+                    caps_code_ = XKeysymToKeycode(dpy_, XK_Caps_Lock);
+                    if (caps_code_ != 0)
+                        send_tap(caps_code_);
+                }
+                send_press(placed.code, placed.shift);
+            }
         }
+        if (ok)
+            note_press(placed.code);
+        return ok;
     }
 
   private:
@@ -290,18 +329,17 @@ class Typist {
         remapped_ = true;
     }
 
-    void press(KeyCode code, bool shift) {
-        if (shift) {
+    // The key events of one character, queued; the caller sends them.
+    void send_press(KeyCode code, bool shift) {
+        if (shift)
             XTestFakeKeyEvent(dpy_, shift_code_, True, CurrentTime);
-            shift_down_ = true;
-        }
         XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
         XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-        if (shift) {
+        if (shift)
             XTestFakeKeyEvent(dpy_, shift_code_, False, CurrentTime);
-            shift_down_ = false;
-        }
-        XSync(dpy_, False);
+    }
+
+    void note_press(KeyCode code) {
         last_key_ = Clock::now();
         for (Spare& s : spares_) {
             if (s.code == code)
@@ -309,10 +347,9 @@ class Typist {
         }
     }
 
-    void tap(KeyCode code) {
+    void send_tap(KeyCode code) {
         XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
         XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-        XSync(dpy_, False);
     }
 
     // All borrowed keycodes go back at once, after the target has read the last key.
@@ -337,28 +374,52 @@ class Typist {
     KeyCode shift_code_ = 0;
     KeyCode caps_code_ = 0;
     int group_ = 0;
-    bool shift_down_ = false;
+    bool caps_locked_ = false;
+    int screen_width_ = 0, screen_height_ = 0;
     bool remapped_ = false;
     Clock::time_point last_key_{};
 };
 
-void X11Backend::type_text(const std::u32string& text, std::chrono::milliseconds interval) {
-    std::vector<KeySym> keys;
-    keys.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-            continue;
-        if (KeySym k = keysym_for(text[i]); k != NoSymbol)
-            keys.push_back(k);
+bool X11Backend::focus_within(Window target, std::vector<Window>& inside) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return false;
+    if (std::find(inside.begin(), inside.end(), focus) != inside.end())
+        return true;
+    // A focus seen for the first time: inside when the target is among its ancestors (a text
+    // box with a native window of its own, for example).
+    for (Window cur = focus; cur != None && cur != root_; cur = parent_of(cur)) {
+        if (cur == target) {
+            inside.push_back(focus);
+            return true;
+        }
     }
-    if (keys.empty())
+    return false;
+}
+
+void X11Backend::type_text(WindowHandle target, const std::u32string& text,
+                           std::chrono::milliseconds interval) {
+    const std::u32string chars = typed_characters(text);
+    if (chars.empty())
         return;
+    std::vector<KeySym> keys;
+    keys.reserve(chars.size());
+    for (char32_t c : chars)
+        keys.push_back(keysym_for(c));
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
         throw TypingError("Typing failed: the X server does not offer the XTEST extension");
     }
     Typist typist(dpy_, keys);
-    typist.wait_for_modifiers_released();
+    if (!typist.wait_for_modifiers_released())
+        throw ModifiersHeldError();
+    // Windows known to be the target or inside it; the usual look at the focus is then one
+    // round trip.
+    const Window target_window = static_cast<Window>(target);
+    std::vector<Window> inside{target_window};
+    auto focused = [&] { return target != 0 && focus_within(target_window, inside); };
     // Paced from the previous key, so the time spent sending a key is part of the interval.
     auto previous = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -367,7 +428,11 @@ void X11Backend::type_text(const std::u32string& text, std::chrono::milliseconds
         previous = std::chrono::steady_clock::now();
         if (fail_safe_ && typist.pointer_in_corner())
             throw TypingError(FAIL_SAFE_MESSAGE);
-        typist.type(i);
+        if (!typist.type_if_focused(i, focused)) {
+            if (i == 0)
+                throw TargetNotFocusedError();
+            throw FocusMovedError(i, keys.size());
+        }
     }
 }
 

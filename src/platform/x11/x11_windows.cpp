@@ -303,6 +303,27 @@ std::optional<std::string> X11Backend::window_title(WindowHandle window) {
     return title;
 }
 
+std::vector<std::string> X11Backend::window_classes(WindowHandle window) {
+    std::vector<std::string> out;
+    Window w = static_cast<Window>(window);
+    if (w == None)
+        return out;
+    ErrorTrap trap(dpy_);
+    XClassHint hint{};
+    const Status ok = XGetClassHint(dpy_, w, &hint);
+    if (ok && !trap.failed()) {
+        for (const char* part : {hint.res_name, hint.res_class}) {
+            if (part && *part)
+                out.emplace_back(part);
+        }
+    }
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return out;
+}
+
 bool X11Backend::is_own_window(WindowHandle window) {
     if (window == 0)
         return false;
@@ -411,6 +432,9 @@ bool X11Backend::restore_and_focus(WindowHandle window) {
     // really inside the target, for up to two seconds.
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(2000);
+    // The focus moves before the window manager announces it: the next look must not trust the
+    // remembered answer.
+    memo_ = {};
     while (true) {
         request_focus(w, ewmh);
         const auto retry_at = std::min(clock::now() + std::chrono::milliseconds(100), deadline);

@@ -1,0 +1,124 @@
+// The program's own boxes and prompts: texts quote window titles, names and errors from outside,
+// so they are shown as plain text whatever they look like.
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/dialogs.h"
+
+using namespace tavrel;
+
+namespace {
+
+const QString MARKUP = QStringLiteral("<font size=6 color=red>Big</font> & <b>bold</b>");
+
+// Runs `open` and, once its modal window is up, `answer` on it.
+void with_modal(const std::function<void()>& open, const std::function<void(QWidget*)>& answer) {
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            watcher.stop();
+            answer(w);
+        }
+    });
+    watcher.start();
+    open();
+}
+
+}  // namespace
+
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+  private slots:
+    void boxes_show_plain_text_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : {"info", "warning", "error", "yes_no"})
+            QTest::newRow(k) << QString::fromLatin1(k);
+    }
+
+    void boxes_show_plain_text() {
+        QFETCH(QString, kind);
+        QtDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        QString text;
+        std::optional<Qt::TextFormat> format;
+        bool answer = false;
+        with_modal(
+            [&] {
+                if (kind == "info")
+                    dialogs.info(&owner, MARKUP, MARKUP);
+                else if (kind == "warning")
+                    dialogs.warning(&owner, MARKUP, MARKUP);
+                else if (kind == "error")
+                    dialogs.error(&owner, MARKUP, MARKUP);
+                else
+                    answer = dialogs.ask_yes_no(&owner, MARKUP, MARKUP);
+            },
+            [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || box->parentWidget() != &owner || box->windowTitle() != MARKUP) {
+                    w->close();  // fails below
+                    return;
+                }
+                text = box->text();
+                if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    format = label->textFormat();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            });
+        QCOMPARE(text, MARKUP);
+        QCOMPARE(format, std::optional<Qt::TextFormat>(Qt::PlainText));
+        if (kind == "yes_no")
+            QVERIFY(answer);
+    }
+
+    void question_closed_or_escaped_is_no() {
+        QtDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        bool answer = true;
+        with_modal([&] { answer = dialogs.ask_yes_no(&owner, QStringLiteral("Q"), MARKUP); },
+                   [&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        QVERIFY(!answer);
+    }
+
+    void prompt_shows_plain_text() {
+        QtDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        QString label_text;
+        std::optional<Qt::TextFormat> format;
+        std::optional<QString> got;
+        with_modal(
+            [&] { got = dialogs.ask_text(&owner, QStringLiteral("Rename"), MARKUP, {}, false); },
+            [&](QWidget* w) {
+                auto* dlg = qobject_cast<QInputDialog*>(w);
+                if (!dlg) {
+                    w->close();  // fails below
+                    return;
+                }
+                if (auto* label = dlg->findChild<QLabel*>()) {
+                    label_text = label->text();
+                    format = label->textFormat();
+                }
+                dlg->setTextValue(QStringLiteral("typed"));
+                dlg->accept();
+            });
+        QCOMPARE(got, std::optional<QString>(QStringLiteral("typed")));
+        QCOMPARE(label_text, MARKUP);
+        QCOMPARE(format, std::optional<Qt::TextFormat>(Qt::PlainText));
+    }
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "test_qt_dialogs.moc"
