@@ -4,9 +4,9 @@
 // saves, re-renders and reports. Member functions live in the .cpp file of the folder that owns
 // their subsystem.
 
+#include <QLabel>
 #include <QObject>
 #include <QPoint>
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -82,7 +82,7 @@ struct TabDrag {
 
 class TavrelApp : public QObject, public AppState {
     Q_OBJECT
-public:
+  public:
     explicit TavrelApp(AppContext context);
     ~TavrelApp() override;
 
@@ -288,6 +288,7 @@ public:
     QTimer* search_job = nullptr;
     QTimer* poll_timer = nullptr;
     QSocketNotifier* foreground_notifier = nullptr;
+    bool foreground_watched = false;  // the backend calls track_active_window on changes
     bool startup_complete = false;
     std::string search_text;
     bool credentials_unlocked = false;
@@ -339,7 +340,7 @@ public:
     // Set when an unusable configuration file could not be kept aside: saving would destroy it.
     bool keep_config_untouched = false;
 
-private:
+  private:
     void render_status();
     void post_tab_changed();
     bool tab_change_posted_ = false;
