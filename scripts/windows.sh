@@ -37,7 +37,7 @@ NICE=(nice -n 19)
 log() { printf '[windows.sh %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 
 install_packages() {
-  local pkgs=(cmake ninja-build pkg-config dpkg-dev patch xz-utils bzip2
+  local pkgs=(cmake ninja-build pkg-config dpkg-dev patch xz-utils bzip2 autoconf automake libtool
               g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
               qt6-base-dev-tools qt6-base-dev nlohmann-json3-dev
               wine wine64 xvfb xauth openbox x11-utils xdotool unzip zip)
@@ -94,6 +94,11 @@ build_zlib() {
   [ -f "$(stamp zlib)" ] && return
   log "zlib $ZLIB_VERSION"
   fetch_source zlib zlib
+  # Debian's source leaves out the Windows folder; the DLL's version resource is not needed.
+  if [ ! -f "$SRC/zlib/win32/zlib1.rc" ]; then
+    mkdir -p "$SRC/zlib/win32"
+    printf 'STRINGTABLE\nBEGIN\n  1 "zlib %s"\nEND\n' "$ZLIB_VERSION" >"$SRC/zlib/win32/zlib1.rc"
+  fi
   rm -rf "$WORK/zlib"
   "${NICE[@]}" cmake -S "$SRC/zlib" -B "$WORK/zlib" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
@@ -107,6 +112,10 @@ build_sodium() {
   [ -f "$(stamp sodium)" ] && return
   log "libsodium $SODIUM_VERSION"
   fetch_source libsodium libsodium
+  # Debian's tarball is the release tag without the generated configure script.
+  if [ ! -x "$SRC/libsodium/configure" ]; then
+    (cd "$SRC/libsodium" && "${NICE[@]}" autoreconf -fi >"$SRC/libsodium-autoreconf.log" 2>&1)
+  fi
   rm -rf "$WORK/sodium" && mkdir -p "$WORK/sodium"
   (cd "$WORK/sodium" &&
      "${NICE[@]}" "$SRC/libsodium/configure" --host=$HOST --prefix="$PREFIX" \
@@ -221,7 +230,7 @@ BUILD=${TAVREL_WINDOWS_BUILD:-$ROOT/build-windows}
 
 build_tavrel() {
   [ -f "$BASE/.complete" ] || { log "dependencies missing: run scripts/windows.sh deps"; exit 1; }
-  export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig
+  export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig
   unset PKG_CONFIG_PATH
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
