@@ -178,7 +178,13 @@ int run_checks() {
             Sleep(50);
     }
     check(target != 0, "find the target by its exact title");
-    HWND edit = FindWindowExW(reinterpret_cast<HWND>(target), nullptr, L"EDIT", nullptr);
+    // The title is there before the window has made its edit box.
+    HWND edit = nullptr;
+    for (int i = 0; i < 100 && target != 0 && edit == nullptr; ++i) {
+        edit = FindWindowExW(reinterpret_cast<HWND>(target), nullptr, L"EDIT", nullptr);
+        if (edit == nullptr)
+            Sleep(50);
+    }
     if (target != 0 && edit != nullptr) {
         check(backend->window_title(target) == title, "read the target's title");
         check(!backend->is_own_window(target), "the target is not our window");

@@ -152,7 +152,7 @@ class Win32Backend;
 // The backend that receives foreground notices; a WinEvent callback carries no context.
 Win32Backend* foreground_watcher = nullptr;
 
-void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD);
+void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
 
 class Win32Backend final : public Backend {
   public:
@@ -172,8 +172,8 @@ class Win32Backend final : public Backend {
         // Out of context: the notice is a message to this thread's own loop, so the callback
         // runs there, between other messages, and no code goes into other processes. Changes
         // to our own windows are not reported; they never become the target. Wine (8.0) sends
-        // no foreground events at all, only focus events, so those are watched too and passed
-        // on only when the foreground window really changed.
+        // no foreground events at all, only focus events, so those are watched too; the caller
+        // reads the foreground window itself, so a focus move inside a program costs one look.
         const DWORD flags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
         hooks_[0] = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
                                     on_foreground_event, 0, 0, flags);
@@ -183,18 +183,13 @@ class Win32Backend final : public Backend {
             watch_foreground({});
             return false;
         }
-        last_foreground_ = GetForegroundWindow();
         foreground_watcher = this;
         return true;
     }
 
-    void foreground_changed(DWORD event) {
+    void foreground_changed() {
         if (!notify_)
             return;
-        HWND now = GetForegroundWindow();
-        if (event != EVENT_SYSTEM_FOREGROUND && now == last_foreground_)
-            return;
-        last_foreground_ = now;
         try {
             notify_();
         } catch (...) {
@@ -324,13 +319,12 @@ class Win32Backend final : public Backend {
     std::vector<WindowHandle> own_windows_;
     bool fail_safe_ = true;
     HWINEVENTHOOK hooks_[2] = {nullptr, nullptr};
-    HWND last_foreground_ = nullptr;
     std::function<void()> notify_;
 };
 
-void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD) {
+void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
     if (foreground_watcher != nullptr)
-        foreground_watcher->foreground_changed(event);
+        foreground_watcher->foreground_changed();
 }
 
 }  // namespace
