@@ -2,7 +2,8 @@
 # Installs missing packages, builds Tavrel and runs the whole test suite under a virtual X server.
 # Then builds the tests that need no display (labels unit and offscreen) a second time with the
 # address and undefined-behaviour sanitizers, in build-asan/, and runs them there.
-# Arguments go to both ctest runs. TAVREL_ASAN_TREE=0 skips the sanitized tree,
+# Where the Windows dependencies are built, the Windows tree follows (see below).
+# Arguments go to every ctest run. TAVREL_ASAN_TREE=0 skips the sanitized tree,
 # TAVREL_ASAN_BUILD_DIR picks its folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,25 @@ if [ "${TAVREL_ASAN_TREE:-1}" = "1" ]; then
   else
     failed+=("sanitized tree $ASAN_DIR: build")
   fi
+fi
+
+# The Windows build, its tests run under Wine (label "windows"): only where the Windows
+# dependencies are built already (~/.cache/tavrel-windows, see scripts/windows.sh) or
+# TAVREL_WINDOWS=1 asks for them to be built (about an hour and a half); TAVREL_WINDOWS=0 skips it.
+WIN_DIR="${TAVREL_WINDOWS_BUILD:-build-windows}"
+if [ "${TAVREL_WINDOWS:-auto}" = "1" ] ||
+   { [ "${TAVREL_WINDOWS:-auto}" = "auto" ] && [ -n "$(./scripts/windows.sh prefix)" ]; }; then
+  no_tests=error
+  [ $# -gt 0 ] && no_tests=ignore
+  if TAVREL_WINDOWS_BUILD="$WIN_DIR" ./scripts/windows.sh; then
+    (cd "$WIN_DIR" && ctest -L windows --output-on-failure --no-tests="$no_tests" --timeout 900 \
+                            "$@") || failed+=("Windows tree $WIN_DIR: tests under Wine")
+  else
+    failed+=("Windows tree $WIN_DIR: build")
+  fi
+else
+  echo "Windows tests skipped: the Windows dependencies are not built" \
+       "(TAVREL_WINDOWS=1 builds them once, see scripts/windows.sh)."
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -113,7 +113,10 @@ void TavrelApp::watch_foreground_changes() {
     }
     if (foreground_notifier)
         foreground_notifier->setEnabled(true);
-    poll_timer->start(foreground_notifier ? TARGET_WATCH_MS : TARGET_POLL_MS);
+    // Windows announces a new foreground window as a message to this thread instead.
+    if (fd < 0 && !foreground_watched)
+        foreground_watched = backend().watch_foreground([this] { track_active_window(); });
+    poll_timer->start(foreground_notifier || foreground_watched ? TARGET_WATCH_MS : TARGET_POLL_MS);
 }
 
 void TavrelApp::run_snippet_action(const std::string& category_name, const std::string& mode,
@@ -190,6 +193,17 @@ void TavrelApp::paste(const std::string& text) {
         return;
     }
 
+    // Keys for a program with more rights than ours would vanish without a word.
+    bool elevated = false;
+    try {
+        elevated = backend().runs_with_higher_rights(target);
+    } catch (...) {
+    }
+    if (elevated) {
+        set_status(QString::fromUtf8(platform::ELEVATED_TARGET_MESSAGE));
+        return;
+    }
+
     // Off the top while typing, so that the target window can come to the front.
     try {
         apply_topmost(false);
@@ -221,6 +235,8 @@ void TavrelApp::paste(const std::string& text) {
                           "Typing stopped: the focus moved to another window after %1 of %2 "
                           "characters")
                           .arg(QString::number(e.typed), QString::number(e.total));
+        } catch (const platform::ElevatedTargetError& e) {
+            outcome = qs(e.what());
         } catch (const std::exception& e) {
             outcome = QStringLiteral("Paste error: %1").arg(qs(e.what()));
         } catch (...) {

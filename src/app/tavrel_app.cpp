@@ -82,6 +82,8 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 }
 
 TavrelApp::~TavrelApp() {
+    if (foreground_watched)
+        backend().watch_foreground({});
     stop_tray_icon();
     delete root;
 }

@@ -306,6 +306,7 @@ class TavrelApp : public QObject, public AppState {
     QTimer* search_job = nullptr;
     QTimer* poll_timer = nullptr;
     QSocketNotifier* foreground_notifier = nullptr;
+    bool foreground_watched = false;  // the backend calls track_active_window on changes
     bool startup_complete = false;
     std::string search_text;
     bool credentials_unlocked = false;

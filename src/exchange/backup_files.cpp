@@ -234,9 +234,37 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
     return {};
 }
 
+QString windows_file_name_problem(const QString& leaf) {
+    if (leaf.isEmpty() || leaf == QLatin1String(".") || leaf == QLatin1String(".."))
+        return QStringLiteral("it names no file");
+    for (const QChar c : leaf) {
+        if (c.unicode() < 0x20)
+            return QStringLiteral("it holds a control character");
+        if (QStringView(u"<>:\"/\\|?*").contains(c))
+            return QStringLiteral("Windows does not allow the character \"%1\" in a file name")
+                .arg(c);
+    }
+    if (leaf.endsWith(QLatin1Char('.')) || leaf.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("Windows drops a trailing dot or space from a file name");
+    // Device names count with any extension and with spaces before it: "nul.json", "COM1 .txt".
+    const QString stem = leaf.left(leaf.indexOf(QLatin1Char('.'))).trimmed().toUpper();
+    static const QStringList devices = [] {
+        QStringList d{QStringLiteral("CON"), QStringLiteral("PRN"),    QStringLiteral("AUX"),
+                      QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+        // Windows also takes the superscript digits 1, 2 and 3 as port numbers.
+        for (const QString& port : {QStringLiteral("COM"), QStringLiteral("LPT")})
+            for (const QChar n : QStringView(u"123456789\u00B9\u00B2\u00B3"))
+                d << port + n;
+        return d;
+    }();
+    if (devices.contains(stem))
+        return QStringLiteral("%1 is a device name on Windows").arg(stem);
+    return {};
+}
+
 IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
                                    const std::function<IoResult()>& before_replacing,
-                                   bool* config_replaced) {
+                                   bool* config_replaced, FileNameRules rules) {
     if (config_replaced)
         *config_replaced = false;
     int code = 0;
@@ -301,6 +329,13 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
             const QString leaf = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
             if (leaf.isEmpty() || leaf == QLatin1String(".") || leaf == QLatin1String(".."))
                 continue;
+            if (rules == FileNameRules::Windows) {
+                const QString why = windows_file_name_problem(leaf);
+                if (!why.isEmpty())
+                    return IoResult::failure(
+                        QStringLiteral("cannot restore %1: %2; nothing was restored")
+                            .arg(name, why));
+            }
             kind = Auto;
             target = backup_dir + QLatin1Char('/') + leaf;
         }

@@ -52,18 +52,33 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
                            const QString& created_stamp,
                            const QDateTime& written_at = QDateTime::currentDateTime());
 
+// Which file names a restore may create. Windows gives some names a meaning of their own: a colon
+// names an alternate data stream, CON, NUL.json or COM1 are devices in every folder, and trailing
+// dots and spaces are dropped, so "a.json." would replace "a.json".
+enum class FileNameRules { Posix, Windows };
+#ifdef Q_OS_WIN
+inline constexpr FileNameRules NATIVE_FILE_NAME_RULES = FileNameRules::Windows;
+#else
+inline constexpr FileNameRules NATIVE_FILE_NAME_RULES = FileNameRules::Posix;
+#endif
+
+// Why Windows cannot hold a file named leaf (one name, no folders) as an ordinary file in a
+// folder, or an empty text when it can.
+QString windows_file_name_problem(const QString& leaf);
+
 // Restores an archive into the current storage location: the config member over the
 // configuration file, the latest copy over the latest copy, and each member under
 // "backups/auto_backups/" into the backup folder under the last part of its name only, so
 // nothing is written outside that folder. Every member is unpacked into a temporary file beside
 // its target before the first target is replaced, so a file that is not a ZIP, a damaged member
 // or one that unpacks beyond the limits changes nothing; so does a configuration member that
-// loading could not use, and a target that is not a plain file. before_replacing runs once
-// everything is unpacked and before the first file is replaced; its failure ends the restore.
-// The configuration file is replaced last; *config_replaced tells whether it was.
-// The caller reloads.
+// loading could not use, a target that is not a plain file, and a backup file whose name the
+// rules refuse. before_replacing runs once everything is unpacked and before the first file is
+// replaced; its failure ends the restore. The configuration file is replaced last;
+// *config_replaced tells whether it was. The caller reloads.
 IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
                                    const std::function<IoResult()>& before_replacing = {},
-                                   bool* config_replaced = nullptr);
+                                   bool* config_replaced = nullptr,
+                                   FileNameRules rules = NATIVE_FILE_NAME_RULES);
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,17 @@ using WindowHandle = std::uint64_t;
 // Typing failed, or the fail-safe aborted it; what() is shown to the user.
 struct TypingError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Windows keeps a normal program from sending keys to a program running as administrator; the
+// keys are then dropped or refused without a word. Shown instead of a success.
+inline constexpr const char* ELEVATED_TARGET_MESSAGE =
+    "The target window runs as administrator; Tavrel cannot type into it";
+
+// Typing was refused because the focused window runs with higher rights than this program;
+// what() is ELEVATED_TARGET_MESSAGE.
+struct ElevatedTargetError : TypingError {
+    ElevatedTargetError() : TypingError(ELEVATED_TARGET_MESSAGE) {}
 };
 
 // The text of the TypingError thrown when the fail-safe aborts a typing run.
@@ -80,6 +92,14 @@ class Backend {
     // caller can wait for it and call foreground_window() then instead of polling; -1 where the
     // system gives no such notice (then poll). Valid until the backend is destroyed.
     virtual int foreground_change_fd() { return -1; }
+    // Where the system announces foreground changes to the thread's own message loop rather
+    // than through a file descriptor (Windows), calls notify on this thread for each change of
+    // the foreground window to one of another program, and returns true; false where there is
+    // no such notice. An empty function stops the notices.
+    virtual bool watch_foreground(std::function<void()> notify) {
+        (void)notify;
+        return false;
+    }
     // Its title in UTF-8; nullopt when it cannot be read.
     virtual std::optional<std::string> window_title(WindowHandle window) = 0;
     // Its class names (X11: the instance and class of WM_CLASS; Windows: the window class);
@@ -93,6 +113,13 @@ class Backend {
     virtual void set_own_windows(std::vector<WindowHandle> windows) = 0;
     // A top-level window whose title is exactly this text; 0 when none.
     virtual WindowHandle find_window_by_title(const std::string& title) = 0;
+    // True when the window belongs to a program with higher rights than this one (Windows:
+    // a higher integrity level, as of a program run as administrator), so that keys sent to it
+    // would not arrive.
+    virtual bool runs_with_higher_rights(WindowHandle window) {
+        (void)window;
+        return false;
+    }
     // Restores a minimised or maximised window and brings it to the front with the keyboard
     // focus. Returns false when that could not be done; callers go on regardless.
     virtual bool restore_and_focus(WindowHandle window) = 0;
@@ -103,7 +130,8 @@ class Backend {
     // between characters. Before every key it checks that the focus is still inside `target`
     // and sends nothing anywhere else. Blocks until the last key is sent (X11 also gives back
     // borrowed keycodes, ~100 ms later). Throws ModifiersHeldError, TargetNotFocusedError
-    // (before the first key) or FocusMovedError (later); TypingError on any other failure or
+    // (before the first key) or FocusMovedError (later); ElevatedTargetError when the system
+    // refuses the keys because of the target's rights; TypingError on any other failure or
     // when the fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE.
     virtual void type_text(WindowHandle target, const std::u32string& text,
                            std::chrono::milliseconds interval) = 0;

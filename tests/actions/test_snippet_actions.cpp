@@ -108,6 +108,42 @@ class TestSnippetActions : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, FOREIGN + 1, 1000);
     }
 
+    void foreground_notices_replace_the_fast_poll() {
+        AppFixture f;
+        RecordingBackend backend;
+        backend.offers_foreground_notices = true;
+        TavrelApp& app = f.start(true, false, &backend);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(backend.foreground_notify), 2000);  // at the first poll
+        QCOMPARE(app.poll_timer->interval(), TARGET_WATCH_MS);
+        // A notice is looked at right away, without waiting for the slow poll.
+        backend.foreground = FOREIGN;
+        backend.foreground_notify();
+        QCOMPARE(app.last_hwnd, FOREIGN);
+        QCOMPARE(app.poll_timer->interval(), TARGET_WATCH_MS);
+    }
+
+    void paste_into_a_program_with_more_rights_data() {
+        QTest::addColumn<bool>("known_before");  // the rights are read before typing
+        QTest::newRow("rights read before typing") << true;
+        QTest::newRow("keys refused while typing") << false;
+    }
+    void paste_into_a_program_with_more_rights() {
+        QFETCH(bool, known_before);
+        PasteFixture p;
+        TavrelApp& app = *p.app;
+        if (known_before)
+            p.backend.higher_rights.insert(FOREIGN);
+        else
+            p.backend.on_type = [] { throw platform::ElevatedTargetError(); };
+        app.paste("secret");
+        QCOMPARE(app.status_label->text(),
+                 QStringLiteral("The target window runs as administrator; Tavrel cannot type "
+                                "into it"));
+        QVERIFY(p.backend.typed.empty());
+        QCOMPARE(p.backend.restored.empty(), known_before);  // then not even brought forward
+        QVERIFY(on_top(app));
+    }
+
     void paste_text_cases_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");

@@ -241,6 +241,80 @@ class TestBackupFiles : public QObject {
         QCOMPARE(contents(fx.config()), QByteArray("config"));
     }
 
+    void windows_file_name_rules_data() {
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("plain backup name") << "tavrel_backup_2024-01-02_03-04-05.json" << true;
+        QTest::newRow("non-ASCII") << QString::fromUtf8("notizen \xF0\x9F\x8E\xAB.json") << true;
+        QTest::newRow("device-like but longer") << "CONSOLE.json" << true;
+        QTest::newRow("device inside the name") << "my_nul.json" << true;
+        QTest::newRow("COM0 is no port") << "COM0.json" << true;
+        QTest::newRow("leading dot") << ".hidden" << true;
+        QTest::newRow("colon: a data stream") << "a.json:stream" << false;
+        QTest::newRow("drive-like") << "C:evil.json" << false;
+        for (const char* c : {"<", ">", "\"", "|", "?", "*"})
+            QTest::newRow(qPrintable(QStringLiteral("character %1").arg(c)))
+                << QStringLiteral("a%1b.json").arg(c) << false;
+        QTest::newRow("control character") << QStringLiteral("a\tb.json") << false;
+        QTest::newRow("CON") << "CON" << false;
+        QTest::newRow("con lower case") << "con" << false;
+        QTest::newRow("NUL.json") << "NUL.json" << false;
+        QTest::newRow("nul with two extensions") << "nul.tar.gz" << false;
+        QTest::newRow("COM1") << "COM1" << false;
+        QTest::newRow("lpt9.txt") << "lpt9.txt" << false;
+        QTest::newRow("COM superscript one") << QString::fromUtf8("COM\xC2\xB9.json") << false;
+        QTest::newRow("AUX with space before the extension") << "AUX .json" << false;
+        QTest::newRow("CONIN$") << "conin$" << false;
+        QTest::newRow("PRN.") << "PRN." << false;
+        QTest::newRow("trailing dot") << "a.json." << false;
+        QTest::newRow("trailing space") << "a.json " << false;
+        QTest::newRow("only dots") << "..." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void windows_file_name_rules() {
+        QFETCH(QString, leaf);
+        QFETCH(bool, allowed);
+        const QString why = windows_file_name_problem(leaf);
+        QVERIFY2(why.isEmpty() == allowed, qPrintable(why));
+    }
+
+    void windows_rules_refuse_the_whole_archive_data() {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("device") << "backups/auto_backups/NUL.json";
+        QTest::newRow("device in a folder") << "backups/auto_backups/x/com1.txt";
+        QTest::newRow("data stream") << "backups/auto_backups/tavrel_backup_a.json:hidden";
+        QTest::newRow("trailing dot") << "backups/auto_backups/tavrel_backup_a.json.";
+        QTest::newRow("wildcard") << "backups/auto_backups/what?.json";
+    }
+    void windows_rules_refuse_the_whole_archive() {
+        QFETCH(QString, member);
+        Fixture fx;
+        put(fx.config(), "current config");
+        put(fx.auto_dir() + "/tavrel_backup_a.json", "current a");
+        const QString zip_path = fx.tmp.filePath("foreign.zip");
+        make_zip(zip_path, {{"config/tavrel_config.json", "restored config"},
+                            {"backups/auto_backups/tavrel_backup_a.json", "restored a"},
+                            {member.toStdString(), "odd"}});
+        const QStringList before = files_below(fx.tmp.path());
+
+        const IoResult r = restore_full_backup_files(fx.storage, zip_path, {}, nullptr, FileNameRules::Windows);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(member) && r.error.contains("nothing was restored"),
+                 qPrintable(r.error));
+        QCOMPARE(contents(fx.config()), QByteArray("current config"));
+        QCOMPARE(contents(fx.auto_dir() + "/tavrel_backup_a.json"), QByteArray("current a"));
+        QCOMPARE(files_below(fx.tmp.path()), before);
+
+#ifndef Q_OS_WIN
+        // Elsewhere such names are ordinary file names.
+        const IoResult posix =
+            restore_full_backup_files(fx.storage, zip_path, {}, nullptr, FileNameRules::Posix);
+        QVERIFY2(posix.ok, qPrintable(posix.error));
+        QCOMPARE(contents(fx.config()), QByteArray("restored config"));
+#endif
+    }
+
     void archive_without_config_restores_backups_only() {
         Fixture fx;
         put(fx.config(), "current config");

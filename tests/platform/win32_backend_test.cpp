@@ -138,6 +138,19 @@ std::wstring read_back(HWND edit, const std::wstring& expected) {
     return text;
 }
 
+// Handles this thread's messages for a while (window events are delivered in between).
+void pump_messages(int ms) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 void check_conversions() {
     const std::string mixed = "Hello, w\xC3\xB6rld \xE2\x9C\x93 \xF0\x9F\x8E\xAB";
     const std::u16string u16 = win32::utf8_to_utf16(mixed);
@@ -326,7 +339,13 @@ int run_checks() {
             Sleep(50);
     }
     check(target != 0, "find the target by its exact title");
-    HWND edit = FindWindowExW(reinterpret_cast<HWND>(target), nullptr, L"EDIT", nullptr);
+    // The title is there before the window has made its edit box.
+    HWND edit = nullptr;
+    for (int i = 0; i < 100 && target != 0 && edit == nullptr; ++i) {
+        edit = FindWindowExW(reinterpret_cast<HWND>(target), nullptr, L"EDIT", nullptr);
+        if (edit == nullptr)
+            Sleep(50);
+    }
     if (target != 0 && edit != nullptr) {
         check(backend->window_title(target) == title, "read the target's title");
         check(!backend->is_own_window(target), "the target is not our window");
@@ -344,6 +363,34 @@ int run_checks() {
               "no title for a window that is gone");
         check(!backend->restore_and_focus(reinterpret_cast<WindowHandle>(own)),
               "no focus for a window that is gone");
+
+        // Foreground changes arrive as notices on this thread's message loop.
+        {
+            int notices = 0;
+            check(backend->watch_foreground([&notices] { ++notices; }),
+                  "the backend offers foreground notices");
+            HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW, 60, 60, 200,
+                                         100, nullptr, nullptr, nullptr, nullptr);
+            ShowWindow(other, SW_SHOW);
+            SetForegroundWindow(other);
+            pump_messages(300);
+            notices = 0;
+            backend->restore_and_focus(target);
+            for (int i = 0; i < 40 && notices == 0; ++i)
+                pump_messages(50);
+            check(notices > 0, "a notice when another program's window comes to the front");
+            backend->watch_foreground({});
+            notices = 0;
+            SetForegroundWindow(other);
+            pump_messages(200);
+            backend->restore_and_focus(target);
+            pump_messages(300);
+            check(notices == 0, "no notices after they were stopped");
+            DestroyWindow(other);
+        }
+        check(!backend->runs_with_higher_rights(target),
+              "a program with our own rights is no administrator's");
+        check(!backend->runs_with_higher_rights(0), "no window, no higher rights");
 
         struct Case {
             const char* name;

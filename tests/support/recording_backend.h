@@ -42,6 +42,11 @@ class RecordingBackend final : public platform::Backend {
     std::set<Handle> own;
     std::optional<std::string> typing_error;  // thrown as TypingError when set
     std::function<void()> on_type;            // runs when typing begins
+    std::set<Handle> higher_rights;           // windows of programs run as administrator
+    bool offers_foreground_notices = false;   // watch_foreground() succeeds
+
+    // The function a watch_foreground() call left; the test calls it as the system would.
+    std::function<void()> foreground_notify;
 
     // Records.
     int foreground_calls = 0;
@@ -69,6 +74,13 @@ class RecordingBackend final : public platform::Backend {
         return it == classes.end() ? std::vector<std::string>{} : it->second;
     }
     bool is_own_window(Handle window) override { return own.count(window) > 0; }
+    bool watch_foreground(std::function<void()> notify) override {
+        if (!offers_foreground_notices)
+            return false;
+        foreground_notify = std::move(notify);
+        return true;
+    }
+    bool runs_with_higher_rights(Handle window) override { return higher_rights.count(window) > 0; }
     Handle find_window_by_title(const std::string&) override { return 0; }
     bool restore_and_focus(Handle window) override {
         restored.push_back(window);

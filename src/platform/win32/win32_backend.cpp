@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -96,8 +98,108 @@ std::vector<INPUT> inputs_for(char32_t c) {
     return out;
 }
 
+// The integrity level of a process token (SECURITY_MANDATORY_*_RID); nullopt when unreadable.
+std::optional<DWORD> integrity_level(HANDLE token) {
+    DWORD size = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    if (size == 0)
+        return std::nullopt;
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size))
+        return std::nullopt;
+    PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    if (sid == nullptr || !IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0)
+        return std::nullopt;
+    return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
+}
+
+struct HandleCloser {
+    HANDLE h = nullptr;
+    ~HandleCloser() {
+        if (h != nullptr)
+            CloseHandle(h);
+    }
+};
+
+// Windows drops synthetic input aimed at a window of a process with a higher integrity level
+// (user interface privilege isolation), so typing there would report success and insert nothing.
+bool process_above_us(HWND window) {
+    DWORD pid = 0;
+    if (window == nullptr || !IsWindow(window) || GetWindowThreadProcessId(window, &pid) == 0 ||
+        pid == GetCurrentProcessId())
+        return false;
+    HandleCloser own;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own.h))
+        return false;
+    const std::optional<DWORD> ours = integrity_level(own.h);
+    if (!ours)
+        return false;
+    HandleCloser process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)};
+    if (process.h == nullptr)
+        return false;
+    HandleCloser token;
+    if (!OpenProcessToken(process.h, TOKEN_QUERY, &token.h)) {
+        // A process whose rights we may not even read has more rights than ours, unless we run
+        // with high rights ourselves.
+        return GetLastError() == ERROR_ACCESS_DENIED && *ours < SECURITY_MANDATORY_HIGH_RID;
+    }
+    const std::optional<DWORD> theirs = integrity_level(token.h);
+    return theirs && *theirs > *ours;
+}
+
+class Win32Backend;
+// The backend that receives foreground notices; a WinEvent callback carries no context.
+Win32Backend* foreground_watcher = nullptr;
+
+void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
+
 class Win32Backend final : public Backend {
   public:
+    ~Win32Backend() override { watch_foreground({}); }
+
+    bool watch_foreground(std::function<void()> notify) override {
+        for (HWINEVENTHOOK& hook : hooks_) {
+            if (hook != nullptr)
+                UnhookWinEvent(hook);
+            hook = nullptr;
+        }
+        if (foreground_watcher == this)
+            foreground_watcher = nullptr;
+        notify_ = std::move(notify);
+        if (!notify_)
+            return true;
+        // Out of context: the notice is a message to this thread's own loop, so the callback
+        // runs there, between other messages, and no code goes into other processes. Changes
+        // to our own windows are not reported; they never become the target. Wine (8.0) sends
+        // no foreground events at all, only focus events, so those are watched too; the caller
+        // reads the foreground window itself, so a focus move inside a program costs one look.
+        const DWORD flags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
+        hooks_[0] = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                    on_foreground_event, 0, 0, flags);
+        hooks_[1] = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr,
+                                    on_foreground_event, 0, 0, flags);
+        if (hooks_[0] == nullptr) {
+            watch_foreground({});
+            return false;
+        }
+        foreground_watcher = this;
+        return true;
+    }
+
+    void foreground_changed() {
+        if (!notify_)
+            return;
+        try {
+            notify_();
+        } catch (...) {
+            // Nothing may leave a system callback.
+        }
+    }
+
+    bool runs_with_higher_rights(WindowHandle window) override {
+        return process_above_us(to_hwnd(window));
+    }
+
     std::string name() const override { return "win32"; }
 
     WindowHandle foreground_window() override { return to_handle(GetForegroundWindow()); }
@@ -191,6 +293,8 @@ class Win32Backend final : public Backend {
         keys.reserve(chars.size());
         for (char32_t c : chars)
             keys.push_back(inputs_for(c));
+        if (process_above_us(to_hwnd(target)))
+            throw ElevatedTargetError();
 
         // Alt still held from Alt+1 would turn the typed letters into shortcuts of the target.
         const auto deadline = Clock::now() + MODIFIER_WAIT;
@@ -220,6 +324,8 @@ class Win32Backend final : public Backend {
             const UINT sent =
                 SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
             if (sent != inputs.size()) {
+                if (GetLastError() == ERROR_ACCESS_DENIED)
+                    throw ElevatedTargetError();
                 throw TypingError(
                     "Typing failed: Windows refused the key presses (the target window may belong "
                     "to a program running as administrator)");
@@ -232,7 +338,14 @@ class Win32Backend final : public Backend {
   private:
     std::vector<WindowHandle> own_windows_;
     bool fail_safe_ = true;
+    HWINEVENTHOOK hooks_[2] = {nullptr, nullptr};
+    std::function<void()> notify_;
 };
+
+void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+    if (foreground_watcher != nullptr)
+        foreground_watcher->foreground_changed();
+}
 
 }  // namespace
 
