@@ -31,7 +31,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now) {
     if (!QFileInfo::exists(config))
         return;
     const QString folder = storage.get_auto_backup_dir();
-    if (!QDir().mkpath(folder))
+    if (!make_private_path(folder))
         return;
     // The configuration file was just written to disk; its copies need not wait for it again.
     if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy))
