@@ -89,8 +89,11 @@ void TavrelApp::refresh(std::optional<int> select) {
         rows.reserve(snippets.size() + 4);
 
         std::vector<int> visible;
+        const SearchScope scope =
+            credentials_texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
         for (int si : get_display_order(cat))
-            if (snippet_matches_search(snippets[si], search_text)) visible.push_back(si);
+            if (snippet_matches_search(snippets[si], search_text, scope))
+                visible.push_back(si);
 
         const bool credentials = is_credentials_category(name);
         if (credentials) {
