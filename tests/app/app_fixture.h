@@ -47,6 +47,10 @@ struct AppFixture {
     std::unique_ptr<platform::Backend> backend = platform::make_null_backend();
     int clock_calls = 0;  // one per save
     QDateTime now = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    // The steady clock of the PIN waits, stepped by hand.
+    qint64 steady_ms = 1'000'000;
+    // Timers that tests fire by hand; by default real ones on the event loop.
+    OneShotTimer one_shot = event_loop_timer();
     std::unique_ptr<TavrelApp> app;
 
     QString base() const { return dir.filePath("base"); }
@@ -63,13 +67,17 @@ struct AppFixture {
 
     // Builds the app; with `finish` it also lets start-up complete.
     TavrelApp& start(bool finish = true, bool tray = false, platform::Backend* custom = nullptr) {
-        AppContext ctx{Storage(base(), appdata()), &dialogs, custom ? custom : backend.get(),
+        AppContext ctx{Storage(base(), appdata()),
+                       &dialogs,
+                       custom ? custom : backend.get(),
                        [this] {
                            ++clock_calls;
                            now = now.addSecs(1);
                            return now;
                        },
-                       tray};
+                       tray,
+                       one_shot,
+                       [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
         if (finish) finish_startup();
         return *app;
