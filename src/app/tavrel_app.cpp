@@ -58,8 +58,10 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
     remove_stale_temp_files(storage(), QDateTime::currentDateTime());
-    load_config();
+    // Files that older versions left readable to others; an unreadable configuration's own
+    // message, if any, takes the status line over.
     report_tightened_files(tighten_storage_permissions(storage()));
+    load_config();
 
     apply_topmost();
     root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);

@@ -23,12 +23,13 @@ inline QByteArray file_bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Writes a file, creating its folder.
+// Writes a file, creating its folder; private to its owner, as the program keeps its own files.
 inline void put_file(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.
@@ -63,6 +64,8 @@ struct AppFixture {
         QFile f(config_path());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        // As the program leaves it: a file others can read would be reported at start.
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     // Builds the app; with `finish` it also lets start-up complete.

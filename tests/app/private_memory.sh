@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The released program keeps its memory to itself: no core file (core size limit 0) and not
 # dumpable, so other processes of the same user cannot read it through ptrace or /proc (the
-# kernel then gives /proc/<pid> to root). What the benchmarks read (status, stat) stays readable.
+# kernel then gives the files under /proc/<pid> to root). What the benchmarks read (status,
+# stat) stays readable.
 # Usage: private_memory.sh <tavrel binary>
 set -euo pipefail
 
@@ -40,8 +41,8 @@ core=$(awk '/^Max core file size/ {print $5, $6}' "/proc/$APP_PID/limits")
 echo "core file size limit (soft hard): $core"
 [ "$core" = "0 0" ] || { echo "FAIL: core dumps are allowed"; exit 1; }
 
-owner=$(stat -c %U "/proc/$APP_PID")
-echo "owner of /proc/$APP_PID: $owner"
+owner=$(stat -c %U "/proc/$APP_PID/environ")
+echo "owner of /proc/$APP_PID/environ: $owner"
 [ "$owner" = root ] || { echo "FAIL: the process is dumpable"; exit 1; }
 
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$APP_PID/status")

@@ -3,6 +3,7 @@
 // else in between.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QtTest>
 

@@ -63,6 +63,19 @@ int shown_snippets(TavrelApp& app, int ci) {
     return n;
 }
 
+// Started on the Credentials tab, with the lock opened by the PIN when asked to.
+TavrelApp& start_on_credentials(AppFixture& f, bool pin, bool unlocked) {
+    f.write_config(config(pin));
+    TavrelApp& app = f.start();
+    app.jump_to_tab(category_index(app, CREDENTIALS_NAME));
+    QCoreApplication::processEvents();
+    if (unlocked) {
+        queue_pin(f, "1234");
+        app.prompt_unlock_credentials();
+    }
+    return app;
+}
+
 struct PendingTimer {
     int ms;
     std::function<void()> fire;
@@ -180,14 +193,9 @@ class TestPrivateDataGui : public QObject {
         QFETCH(QString, term);
         QFETCH(int, shown);
         AppFixture f;
-        f.write_config(config(pin));
-        TavrelApp& app = f.start();
+        TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        app.jump_to_tab(cred);
-        if (unlocked) {
-            queue_pin(f, "1234");
-            QVERIFY(app.prompt_unlock_credentials());
-        }
+        QCOMPARE(app.credentials_unlocked, unlocked);
         app.search_entry->setText(term);
         app.apply_search();
         QCOMPARE(shown_snippets(app, cred), shown);
@@ -225,15 +233,9 @@ class TestPrivateDataGui : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, asked);
         AppFixture f;
-        f.write_config(config(pin));
-        TavrelApp& app = f.start();
+        TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        app.jump_to_tab(cred);
-        QCoreApplication::processEvents();
-        if (unlocked) {
-            queue_pin(f, "1234");
-            QVERIFY(app.prompt_unlock_credentials());
-        }
+        QCOMPARE(app.credentials_unlocked, unlocked);
         f.dialogs.calls.clear();
         f.dialogs.yes_no_answers.push_back(true);
         EditorScript script(app, [&](SnippetEditor& ed) {
