@@ -11,7 +11,29 @@
 #include "app/tray_image.h"
 #include "platform/platform.h"
 
+#if defined(__linux__) && defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#define TAVREL_NO_CORE_DUMPS 1
+#endif
+
+namespace {
+
+// The process holds credentials and PIN entries in memory: a crash must not write them into a
+// core file, and other processes of the user must not read them through ptrace or /proc.
+// Debug and sanitizer builds keep both for debugging.
+void keep_memory_private() {
+#ifdef TAVREL_NO_CORE_DUMPS
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    keep_memory_private();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

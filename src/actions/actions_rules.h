@@ -30,6 +30,8 @@ inline constexpr std::size_t PASTE_CONFIRM_THRESHOLD = 200;
 inline constexpr std::chrono::milliseconds PASTE_FOCUS_PAUSE{80};
 inline constexpr std::chrono::milliseconds TYPING_INTERVAL{5};
 inline constexpr int REVEAL_LIFETIME_MS = 5000;
+// A copied credential leaves the clipboard this long after the copy, unless replaced first.
+inline constexpr int CLIPBOARD_CLEAR_MS = 30'000;
 
 // True when the title holds one of the blocked words.
 bool is_blocked_window_title(std::string_view title);

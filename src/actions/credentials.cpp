@@ -10,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
+#include "model/operations.h"
 #include "model/pin.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
@@ -18,12 +19,31 @@ namespace tavrel {
 
 namespace {
 
-std::string utf8(const QString& s) {
-    return s.toUtf8().toStdString();
+// The entry as UTF-8; the prompt's own copies are wiped on the way.
+std::string take_pin(QString& entry) {
+    QByteArray bytes = entry.toUtf8();
+    std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    wipe_secret(bytes);
+    wipe_secret(entry);
+    return out;
 }
 
-std::optional<QString> ask_pin(TavrelApp& app, const QString& title, const QString& prompt) {
-    return app.dialogs().ask_text(app.root, title, prompt, QString(), true);
+// Wipes a PIN copy when it goes out of scope, whichever way the function ends.
+struct WipeOnExit {
+    std::string& secret;
+    ~WipeOnExit() { wipe_secret(secret); }
+};
+
+std::optional<std::string> ask_pin(TavrelApp& app, const QString& title, const QString& prompt) {
+    std::optional<QString> entry = app.dialogs().ask_text(app.root, title, prompt, QString(), true);
+    if (!entry)
+        return std::nullopt;
+    return take_pin(*entry);
+}
+
+QString seconds_text(qint64 ms) {
+    const qint64 s = (ms + 999) / 1000;
+    return s == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(s);
 }
 
 }  // namespace
@@ -38,53 +58,132 @@ bool TavrelApp::ensure_credentials_access(const std::string& category_name) {
     return prompt_unlock_credentials();
 }
 
+bool TavrelApp::ensure_whole_config_access(bool archives_included) {
+    const bool secrets = archives_included
+                             ? holds_credentials(data, archived_snippets, archived_categories)
+                             : holds_credentials(data);
+    if (!secrets)
+        return true;
+    return ensure_credentials_access(std::string(CREDENTIALS_NAME));
+}
+
+bool TavrelApp::credentials_texts_hidden(const std::string& category_name) const {
+    return is_credentials_category(category_name) && !credentials_pin.empty() &&
+           !credentials_unlocked;
+}
+
+void TavrelApp::close_credentials_lock() {
+    if (!credentials_unlocked)
+        return;
+    credentials_unlocked = false;
+    refresh(get_current_tab_index());
+}
+
+bool TavrelApp::pin_attempt_allowed() {
+    if (is_damaged_verifier(credentials_pin)) {
+        // No entry could ever match; asking for one would only invite guessing.
+        dialogs().error(root, QStringLiteral("PIN Cannot Be Checked"),
+                        QStringLiteral("The stored Credentials PIN is damaged and cannot be "
+                                       "checked. Remove \"credentials_pin\" from the "
+                                       "configuration file while Tavrel is closed to set a new "
+                                       "PIN."));
+        set_status(QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
+        return false;
+    }
+    const qint64 wait = pin_attempts.wait_left(ctx.steady_ms());
+    if (wait > 0) {
+        dialogs().warning(
+            root, QStringLiteral("Unlock Credentials"),
+            QStringLiteral("Too many incorrect PINs. Try again in %1.").arg(seconds_text(wait)));
+        set_status(
+            QStringLiteral("Too many incorrect PINs: try again in %1").arg(seconds_text(wait)));
+        return false;
+    }
+    return true;
+}
+
+bool TavrelApp::check_pin_entry(const std::string& entry) {
+    if (check_pin(credentials_pin, entry) != PinCheck::Match) {
+        pin_attempts.failed(ctx.steady_ms());
+        return false;
+    }
+    pin_attempts.succeeded();
+    if (pin_needs_rehash(credentials_pin)) {
+        // Weaker than what we make today: the PIN is known now, so its verifier is renewed.
+        std::string renewed = make_pin_verifier(entry);
+        if (!renewed.empty()) {
+            credentials_pin = std::move(renewed);
+            save_config();
+        }
+    }
+    return true;
+}
+
+QString TavrelApp::wrong_pin_text(const QString& first_line) {
+    const qint64 wait = pin_attempts.wait_left(ctx.steady_ms());
+    if (wait <= 0)
+        return first_line;
+    return QStringLiteral("%1\n\nToo many incorrect PINs: the next attempt is possible in %2.")
+        .arg(first_line, seconds_text(wait));
+}
+
 bool TavrelApp::prompt_unlock_credentials() {
-    const std::optional<QString> entry = ask_pin(*this, QStringLiteral("Unlock Credentials"),
-                                                 QStringLiteral("Enter Credentials PIN:"));
+    if (!pin_attempt_allowed())
+        return false;
+    std::optional<std::string> entry = ask_pin(*this, QStringLiteral("Unlock Credentials"),
+                                               QStringLiteral("Enter Credentials PIN:"));
     if (!entry) {
         set_status(QStringLiteral("Credentials unlock cancelled"));
         return false;
     }
-    if (pin_matches(credentials_pin, utf8(*entry))) {
+    WipeOnExit wipe{*entry};
+    if (check_pin_entry(*entry)) {
         credentials_unlocked = true;
         set_status(QStringLiteral("Credentials unlocked"));
         refresh(get_current_tab_index());
         return true;
     }
     dialogs().error(root, QStringLiteral("Incorrect PIN"),
-                    QStringLiteral("The PIN you entered is incorrect."));
+                    wrong_pin_text(QStringLiteral("The PIN you entered is incorrect.")));
     set_status(QStringLiteral("Incorrect Credentials PIN"));
     return false;
 }
 
 void TavrelApp::set_credentials_pin() {
     if (!credentials_pin.empty()) {
-        const std::optional<QString> current = ask_pin(
+        if (!pin_attempt_allowed())
+            return;
+        std::optional<std::string> current = ask_pin(
             *this, QStringLiteral("Current PIN"), QStringLiteral("Enter current Credentials PIN:"));
         if (!current)
             return;
-        if (!pin_matches(credentials_pin, utf8(*current))) {
+        WipeOnExit wipe{*current};
+        // Counted like the unlock prompt: this one must not be a way round the waiting.
+        if (!check_pin_entry(*current)) {
             dialogs().error(root, QStringLiteral("Incorrect PIN"),
-                            QStringLiteral("Current PIN is incorrect."));
+                            wrong_pin_text(QStringLiteral("Current PIN is incorrect.")));
             return;
         }
     }
-    const std::optional<QString> entry =
+    std::optional<std::string> entry =
         ask_pin(*this, QStringLiteral("Set Credentials PIN"),
                 QStringLiteral("Enter new Credentials PIN.\nLeave blank to remove it."));
     if (!entry)
         return;
-    const std::string new_pin = trim_text(utf8(*entry));
+    WipeOnExit wipe_entry{*entry};
+    std::string new_pin = trim_text(*entry);
+    WipeOnExit wipe_new{new_pin};
 
     std::string stored;
     if (!new_pin.empty()) {
-        const std::optional<QString> confirm =
+        std::optional<std::string> confirm =
             ask_pin(*this, QStringLiteral("Confirm Credentials PIN"),
                     QStringLiteral("Re-enter new Credentials PIN:"));
         if (!confirm)
             return;
+        WipeOnExit wipe_confirm{*confirm};
         // Not trimmed: the PIN must be typed the way it is stored.
-        if (utf8(*confirm) != new_pin) {
+        if (*confirm != new_pin) {
             dialogs().error(root, QStringLiteral("PIN Mismatch"),
                             QStringLiteral("The PINs did not match."));
             return;
@@ -98,6 +197,7 @@ void TavrelApp::set_credentials_pin() {
     }
     credentials_pin = stored;
     credentials_unlocked = false;
+    pin_attempts.succeeded();
     save_config();
     refresh(get_current_tab_index());
     set_status(QStringLiteral("Credentials PIN updated"));

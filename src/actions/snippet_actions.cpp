@@ -138,13 +138,39 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
         if (secret)
             mark_as_secret(mime);
         clipboard->setMimeData(mime);
+        if (secret) {
+            secret_clipboard = mime;
+            const quint64 serial = ++secret_clipboard_serial;
+            ctx.one_shot(CLIPBOARD_CLEAR_MS, this,
+                         [this, serial] { clear_secret_clipboard(serial); });
+        }
         // The clipboard must hold the text before the user can press Ctrl+V.
         QCoreApplication::processEvents();
     } catch (const std::exception& e) {
         set_status(QStringLiteral("Clipboard error: %1").arg(qs(e.what())));
         return;
     }
-    set_status(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+    if (secret)
+        set_status(
+            QStringLiteral("Copied to clipboard (cleared in %1 s)").arg(CLIPBOARD_CLEAR_MS / 1000));
+    else
+        set_status(QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+}
+
+void TavrelApp::clear_secret_clipboard(std::optional<quint64> serial) {
+    // A later credential copy has a timer of its own.
+    if (serial && *serial != secret_clipboard_serial)
+        return;
+    // Gone when anything else has been copied since, here or in another program.
+    if (!secret_clipboard)
+        return;
+    try {
+        QClipboard* clipboard = QApplication::clipboard();
+        if (clipboard->mimeData() == secret_clipboard.data())
+            clipboard->clear();
+    } catch (...) {
+    }
+    secret_clipboard = nullptr;
 }
 
 void TavrelApp::forget_target() {

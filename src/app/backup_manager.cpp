@@ -108,7 +108,7 @@ void BackupManager::restore_selected() {
 
 void BackupManager::open_folder() {
     const QString folder = app_.storage().get_auto_backup_dir();
-    if (!QDir().mkpath(folder))
+    if (!make_private_path(folder))
         return;
     const QString path = QDir(folder).absolutePath();
     if (!opener_(path))

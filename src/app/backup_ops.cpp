@@ -58,6 +58,8 @@ void TavrelApp::open_backup_manager() {
 }
 
 void TavrelApp::backup_config() {
+    if (!ensure_whole_config_access())
+        return;
     // Saving first leaves fresh automatic backups even when the chooser is cancelled.
     save_config();
     const QDateTime now = ctx.clock();
@@ -108,6 +110,8 @@ void TavrelApp::restore_config() {
 }
 
 void TavrelApp::full_backup_everything() {
+    if (!ensure_whole_config_access())
+        return;
     const QDateTime started = ctx.clock();
     std::optional<QString> target = dialogs().save_file(root, full_backup_suggested_name(started),
                                                         ZIP_FILTER, QStringLiteral("zip"));

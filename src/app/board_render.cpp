@@ -30,8 +30,10 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
     rows.reserve(snippets.size() + 4);
 
     std::vector<int> visible;
+    const SearchScope scope =
+        app.credentials_texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
     for (int si : get_display_order(cat))
-        if (snippet_matches_search(snippets[si], app.search_text))
+        if (snippet_matches_search(snippets[si], app.search_text, scope))
             visible.push_back(si);
 
     const bool credentials = is_credentials_category(name);

@@ -68,7 +68,10 @@ TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
     const int ci = get_current_tab_index();
     if (ci < 0 || ci >= static_cast<int>(data.size()))
         return {};
-    std::optional<int> si = first_visible_snippet(data[ci], search_text);
+    const SearchScope scope = credentials_texts_hidden(category_name(data[ci]))
+                                  ? SearchScope::LabelOnly
+                                  : SearchScope::LabelAndText;
+    std::optional<int> si = first_visible_snippet(data[ci], search_text, scope);
     if (!si)
         return {ci, std::nullopt, std::nullopt};
     return {ci, si, category_snippets(data[ci])[static_cast<size_t>(*si)]};
@@ -118,6 +121,8 @@ void TavrelApp::import_snippet_to_current_category() {
 }
 
 void TavrelApp::export_bundle() {
+    if (!ensure_whole_config_access(false))
+        return;
     // The bundle and its time stamp are those of the moment the export starts.
     const QByteArray bytes = bundle_bytes(data, button_size);
     const QDateTime started = ctx.clock();

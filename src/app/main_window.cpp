@@ -29,6 +29,19 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     app_->on_configure();
 }
 
+// An unattended window keeps no credentials open: hidden to the tray or minimised, the lock
+// closes.
+void MainWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    app_->close_credentials_lock();
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        app_->close_credentials_lock();
+}
+
 BarButton::BarButton(const QString& text, int width_chars, QWidget* parent)
     : QPushButton(text, parent), width_chars_(width_chars) {
     setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 
 #include "app/board.h"
@@ -17,6 +18,7 @@
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/pin.h"
+#include "model/private_files.h"
 
 namespace tavrel {
 
@@ -24,6 +26,20 @@ namespace {
 // Longest wait for the first drawing of the window before the start-up save runs anyway.
 constexpr int STARTUP_SAVE_WAIT_MS = 1000;
 }  // namespace
+
+OneShotTimer event_loop_timer() {
+    return [](int ms, QObject* owner, std::function<void()> fire) {
+        QTimer::singleShot(ms, owner, std::move(fire));
+    };
+}
+
+std::function<qint64()> steady_clock_ms() {
+    return [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
+}
 
 TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     TRAY_AVAILABLE = ctx.tray_available;
@@ -44,6 +60,9 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
     remove_stale_temp_files(storage(), QDateTime::currentDateTime());
+    // Files that older versions left readable to others; an unreadable configuration's own
+    // message, if any, takes the status line over.
+    report_tightened_files(tighten_storage_permissions(storage()));
     load_config();
 
     apply_topmost();
@@ -82,9 +101,11 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 }
 
 TavrelApp::~TavrelApp() {
+    clear_secret_clipboard();
     if (foreground_watched)
         backend().watch_foreground({});
     stop_tray_icon();
+    credentials_unlocked = false;  // hiding the window on the way out re-renders nothing
     delete root;
 }
 
@@ -173,6 +194,18 @@ void TavrelApp::render_status() {
     status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
 }
 
+void TavrelApp::report_tightened_files(int count) {
+    if (count <= 0)
+        return;
+    const QString note =
+        QStringLiteral(
+            "Restricted %1 to your user only: other users of this computer could read %2")
+            .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
+                 count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    status_text = status_text.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text, note);
+    render_status();
+}
+
 // ---- tabs ----------------------------------------------------------------------------------
 
 int TavrelApp::get_current_tab_index() const {
@@ -235,6 +268,9 @@ void TavrelApp::on_window_close() {
 
 void TavrelApp::exit_app() {
     pending_save_job->stop();
+    // A credential must not outlive the program on the clipboard (a clipboard manager would
+    // take it over at exit).
+    clear_secret_clipboard();
     stop_tray_icon();
     save_config();
     root->hide();

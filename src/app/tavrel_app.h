@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPoint>
+#include <QMimeData>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -18,12 +19,14 @@
 #include "model/app_state.h"
 #include "model/config.h"
 #include "model/file_io.h"
+#include "model/pin.h"
 #include "model/storage.h"
 #include "platform/platform.h"
 
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QMimeData;
 class QMenu;
 class QPushButton;
 class QSocketNotifier;
@@ -52,7 +55,13 @@ inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 inline constexpr int DRAG_THRESHOLD = 8;
 
-// What the application needs from outside; tests pass their own dialogs, platform and clock.
+// Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
+using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
+OneShotTimer event_loop_timer();
+std::function<qint64()> steady_clock_ms();
+
+// What the application needs from outside; tests pass their own dialogs, platform, clock and
+// timers.
 struct AppContext {
     Storage storage;
     Dialogs* dialogs = nullptr;
@@ -61,6 +70,11 @@ struct AppContext {
     bool tray_available = false;
     // The lock on the storage location; follows an explicit switch of location. None in tests.
     SingleInstance* instance = nullptr;
+    // Long waits that tests would rather fire by hand (the clipboard clearing).
+    OneShotTimer one_shot = event_loop_timer();
+    // Milliseconds of a clock that never jumps, for waits that a changed system time must not
+    // shorten (the wait after wrong PINs).
+    std::function<qint64()> steady_ms = steady_clock_ms();
 };
 
 // Pointer position of a mouse event, in screen and in widget coordinates.
@@ -154,6 +168,13 @@ class TavrelApp : public QObject, public AppState {
     void toggle_credentials_lock();
     void toggle_unlock_credentials_on_start();
     void reveal_credentials_temporarily(const std::string& text);
+    // A PIN is set and the lock is closed: the texts of the category are not to be told, not
+    // even by whether a search or a duplicate check finds them.
+    bool credentials_texts_hidden(const std::string& category_name) const;
+    // Whole-configuration exports: the guard, when any credential would go into the file.
+    bool ensure_whole_config_access(bool archives_included = true);
+    // Closes the lock without a message (window hidden or minimised); re-renders if it was open.
+    void close_credentials_lock();
 
     // ---- search and favourites ------------------------------------------------------------
     void on_search_changed();
@@ -310,6 +331,12 @@ class TavrelApp : public QObject, public AppState {
     bool startup_complete = false;
     std::string search_text;
     bool credentials_unlocked = false;
+    PinAttempts pin_attempts;
+    // The last credential put on the clipboard, and a serial number for each such copy.
+    QPointer<QMimeData> secret_clipboard;
+    quint64 secret_clipboard_serial = 0;
+    // Clears the clipboard while it still holds that very copy (the given one, or any).
+    void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt);
     QSystemTrayIcon* tray_icon = nullptr;
     SnippetDrag snippet_drag;
     TabDrag tab_drag;
@@ -362,8 +389,15 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-  private:
+private:
+    // The PIN prompts' shared steps: no prompt for a damaged verifier or while wrong entries
+    // make the user wait; an entry is counted, and a weak verifier renewed once it matches.
+    bool pin_attempt_allowed();
+    bool check_pin_entry(const std::string& entry);
+    QString wrong_pin_text(const QString& first_line);
     void render_status();
+    // Start-up note on files whose access was restricted to the user.
+    void report_tightened_files(int count);
     void post_tab_changed();
     bool tab_change_posted_ = false;
 };

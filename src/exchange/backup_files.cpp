@@ -195,14 +195,30 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
     meta["created"] = created_stamp.toStdString();
     members.push_back({ZIP_META_MEMBER, dump_json(meta, 2), written_at});
 
-    // libzip builds the archive in a temporary file beside the target and renames it over the
-    // target on close; discarding instead leaves the target as it was.
-    int code = 0;
-    const QByteArray native = QFile::encodeName(zip_path);
-    ZipPtr za(zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!za)
-        return IoResult::failure(
-            QStringLiteral("cannot create %1: %2").arg(zip_path, zip_code_message(code)));
+    // The archive is built in memory and written like every other file of ours: atomically and
+    // private to its owner. libzip's own temporary file would take the umask's rights.
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!buffer) {
+        QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return IoResult::failure(QStringLiteral("cannot create %1: %2").arg(zip_path, why));
+    }
+    struct SourceFree {
+        void operator()(zip_source_t* s) const { zip_source_free(s); }
+    };
+    std::unique_ptr<zip_source_t, SourceFree> archive(buffer);
+    ZipPtr za(zip_open_from_source(buffer, ZIP_TRUNCATE, &zerr));
+    if (!za) {
+        QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return IoResult::failure(QStringLiteral("cannot create %1: %2").arg(zip_path, why));
+    }
+    zip_error_fini(&zerr);
+    // The archive now holds the buffer; one more reference keeps it alive past zip_close,
+    // which leaves the finished archive in it.
+    zip_source_keep(buffer);
 
     for (const PackedMember& m : members) {
         zip_source_t* src = zip_source_buffer(za.get(), m.bytes.constData(),
@@ -231,7 +247,24 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
         return IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(zip_path, zip_archive_message(za.get())));
     za.release();  // closed and freed by zip_close
-    return {};
+
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(buffer) != 0)
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2")
+                .arg(zip_path, QString::fromUtf8(zip_error_strerror(zip_source_error(buffer)))));
+    bytes.resize(static_cast<qsizetype>(st.size));
+    const zip_int64_t got =
+        zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
+    zip_source_close(buffer);
+    if (got != static_cast<zip_int64_t>(bytes.size()))
+        return IoResult::failure(QStringLiteral("cannot write %1: the archive could not be read "
+                                                "back from memory")
+                                     .arg(zip_path));
+    return write_file_atomic(zip_path, bytes);
 }
 
 QString windows_file_name_problem(const QString& leaf) {
@@ -291,7 +324,7 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
     auto make_backup_dir = [&]() {
         for (QString d = backup_dir; !QFileInfo::exists(d); d = QFileInfo(d).path())
             made_dirs.prepend(d);
-        return QDir().mkpath(backup_dir);
+        return make_private_path(backup_dir);
     };
     struct DirCleanup {
         QStringList& dirs;
@@ -368,6 +401,9 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
         } else if (!out->open(QIODevice::WriteOnly)) {
             return IoResult::failure(
                 QStringLiteral("cannot open %1 for writing: %2").arg(target, out->errorString()));
+        } else if (!make_file_private(*out)) {
+            return IoResult::failure(
+                QStringLiteral("cannot restrict access to %1: %2").arg(target, out->errorString()));
         }
 
         zip_file_t* zf = zip_fopen_index(za.get(), idx, 0);
@@ -410,7 +446,7 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
                          outcome.error.isEmpty() ? QStringLiteral("its categories cannot be read")
                                                  : outcome.error));
     }
-    if (!QDir().mkpath(backup_dir))
+    if (!make_private_path(backup_dir))
         return IoResult::failure(
             QStringLiteral("cannot create the folder %1; nothing was restored").arg(backup_dir));
     if (before_replacing)

@@ -154,10 +154,11 @@ QString snippet_file_suggested_name(const Json& snippet) {
         QString::fromStdString(snippet_file_json(snippet)["label"].get<std::string>()));
 }
 
-std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text) {
+std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text,
+                                         SearchScope scope) {
     const Json& snippets = category_snippets(category);
     for (int idx : get_display_order(category))
-        if (snippet_matches_search(snippets[idx], search_text))
+        if (snippet_matches_search(snippets[idx], search_text, scope))
             return idx;
     return std::nullopt;
 }

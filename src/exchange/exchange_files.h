@@ -60,6 +60,7 @@ QString snippet_file_suggested_name(const Json& snippet);
 // Storage index of the first snippet the board shows for this category under the search
 // (display order, archived snippets never shown); nothing when no snippet is shown.
 // search_text is the app's search text: already trimmed and lower-cased, empty for none.
-std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text);
+std::optional<int> first_visible_snippet(const Json& category, const std::string& search_text,
+                                         SearchScope scope = SearchScope::LabelAndText);
 
 }  // namespace tavrel

@@ -141,7 +141,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
     const QString folder = storage.get_auto_backup_dir();
     // A backup folder that is a link to another place gets no copies and loses no files.
     const bool folder_usable = backup_folder_usable(folder);
-    if (folder_usable && !QDir().mkpath(folder))
+    if (folder_usable && !make_private_path(folder))
         return;
     // The configuration file was just written to disk; its copies need not wait for it again.
     if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy) || !folder_usable)
@@ -190,7 +190,7 @@ IoResult keep_config_before_restore(const Storage& storage, const QDateTime& now
     if (!QFileInfo::exists(config))
         return {};
     const QString folder = storage.get_auto_backup_dir();
-    if (!backup_folder_usable(folder) || !QDir().mkpath(folder))
+    if (!backup_folder_usable(folder) || !make_private_path(folder))
         return IoResult::failure(
             QStringLiteral("the current configuration cannot be kept in %1 before the restore")
                 .arg(QDir::toNativeSeparators(folder)));

@@ -35,6 +35,9 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
     if (!tmp.open())
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
+    if (!make_file_private(tmp))
+        return IoResult::failure(
+            QStringLiteral("cannot restrict access to %1: %2").arg(path, tmp.errorString()));
     if (IoResult filled = fill(tmp); !filled)
         return filled;
     if (!tmp.flush())
@@ -84,6 +87,12 @@ IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
     if (!file.open(QIODevice::WriteOnly))
         return IoResult::failure(
             QStringLiteral("cannot open %1 for writing: %2").arg(path, file.errorString()));
+    // QSaveFile gives a new file the umask's rights and a replaced one its old rights.
+    if (!make_file_private(file)) {
+        file.cancelWriting();
+        return IoResult::failure(
+            QStringLiteral("cannot restrict access to %1: %2").arg(path, file.errorString()));
+    }
     if (IoResult filled = fill(file); !filled) {
         file.cancelWriting();
         return filled;
@@ -107,7 +116,57 @@ QString too_large(const QString& path, qint64 size, qint64 limit) {
         .arg(path, megabytes_text(size), megabytes_text(limit));
 }
 
+constexpr QFileDevice::Permissions GROUP_AND_OTHERS =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
 }  // namespace
+
+bool make_file_private(QFileDevice& file) {
+#ifdef Q_OS_UNIX
+    return file.setPermissions(PRIVATE_FILE_PERMISSIONS);
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+bool make_private_path(const QString& dir) {
+    const QString target = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QStringList missing;
+    for (QString d = target; !QFileInfo::exists(d);) {
+        missing.prepend(d);
+        const QString parent = QFileInfo(d).path();
+        if (parent == d)
+            break;
+        d = parent;
+    }
+    for (const QString& d : missing) {
+#ifdef Q_OS_UNIX
+        // Made with the rights at once: there is no moment in which others could enter.
+        QDir().mkdir(d, PRIVATE_DIR_PERMISSIONS);
+#else
+        QDir().mkdir(d);
+#endif
+    }
+    return QFileInfo(target).isDir();
+}
+
+bool tighten_permissions(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists())
+        return false;
+    const QFileDevice::Permissions now = info.permissions();
+    if (!(now & GROUP_AND_OTHERS))
+        return false;
+    return QFile::setPermissions(path,
+                                 info.isDir() ? PRIVATE_DIR_PERMISSIONS : PRIVATE_FILE_PERMISSIONS);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
 
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush) {
     return write_atomic(path, fill_with(bytes, path), flush);

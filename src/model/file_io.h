@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -20,6 +21,23 @@ struct IoResult {
 // Names of the temporary files our writes make: "<target>" TEMP_FILE_MARK "<random>". Nobody
 // else makes such names, so a leftover of a killed write can be told from a user's own file.
 inline constexpr const char* TEMP_FILE_MARK = ".tavrel-tmp-";
+// The files hold snippets and credentials in plain text. On POSIX systems every file written here
+// is readable and writable by its owner only (0600) and every folder made here is open to its
+// owner only (0700), whatever the umask says. Elsewhere the folder's own access rules apply.
+inline constexpr QFileDevice::Permissions PRIVATE_FILE_PERMISSIONS =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions PRIVATE_DIR_PERMISSIONS =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes an open file (a QSaveFile's temporary file included) private before anything secret is
+// written into it. False when the system refused.
+bool make_file_private(QFileDevice& file);
+// Creates the folder with every missing parent, each created one private. An existing folder is
+// left as it is. False when the folder does not exist afterwards.
+bool make_private_path(const QString& dir);
+// Takes the group's and other users' access away from an existing file or folder (not through a
+// symbolic link). True when it changed something.
+bool tighten_permissions(const QString& path);
 
 // ToDisk waits until the bytes are on the disk before the file replaces the old one. Lazy still
 // replaces atomically but leaves the flush to the system: for copies of a file that is itself

@@ -263,14 +263,16 @@ bool discard_snippet(Json& data, int cat_idx, int snip_idx) {
 }
 
 std::optional<int> find_possible_duplicate(const Json& category, int own_snip_idx,
-                                           const std::string& label, const std::string& text) {
+                                           const std::string& label, const std::string& text,
+                                           bool compare_texts) {
     const std::string wanted = lower_text(label);
     const Json& snippets = category_snippets(category);
     for (int i = 0; i < static_cast<int>(snippets.size()); ++i) {
         if (i == own_snip_idx)
             continue;
         const Json& s = snippets[i];
-        if (lower_text(trim_text(snippet_label(s))) == wanted || snippet_text(s) == text)
+        if (lower_text(trim_text(snippet_label(s))) == wanted ||
+            (compare_texts && snippet_text(s) == text))
             return i;
     }
     return std::nullopt;
@@ -428,7 +430,8 @@ std::string archived_snippet_row(const Json& entry) {
     Json snippet = snippet_from_archive_entry(entry);
     std::string row = entry_category(entry).value_or("") + "  |  " + snippet_label(snippet);
     if (!is_intact_snippet_entry(entry)) {
-        std::string content = preview(snippet_text(snippet));
+        const bool secret = names_credentials(entry_category(entry).value_or(""));
+        std::string content = secret ? std::string() : preview(snippet_text(snippet));
         row += content.empty() ? "  (damaged entry)" : "  (damaged entry: " + content + ")";
     }
     return row;
@@ -487,6 +490,31 @@ bool delete_archived_category_permanently(Json& archived_categories, int index) 
         return false;
     archived_categories.erase(static_cast<Json::size_type>(index));
     return true;
+}
+
+// ---- Credentials ---------------------------------------------------------------------------
+
+bool names_credentials(std::string_view name) {
+    return is_credentials_category(name) ||
+           normalize_category_name(Json(std::string(name))) == CREDENTIALS_NAME;
+}
+
+bool holds_credentials(const Json& data, const Json& archived_snippets,
+                       const Json& archived_categories) {
+    auto category_holds = [](const Json& category) {
+        return category.is_object() && names_credentials(category_name(category)) &&
+               !category_snippets(category).empty();
+    };
+    if (data.is_array() && std::any_of(data.begin(), data.end(), category_holds))
+        return true;
+    if (archived_categories.is_array() &&
+        std::any_of(archived_categories.begin(), archived_categories.end(), category_holds))
+        return true;
+    if (archived_snippets.is_array())
+        for (const Json& entry : archived_snippets)
+            if (names_credentials(entry_category(entry).value_or("")))
+                return true;
+    return false;
 }
 
 }  // namespace tavrel

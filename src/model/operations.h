@@ -59,8 +59,11 @@ bool discard_snippet(Json& data, int cat_idx, int snip_idx);
 // trimmed, lower-cased label equals `label` lower-cased, or whose text equals `text` exactly.
 // `label` is the label as it will be saved (already trimmed, "Unnamed" when blank). The snippet
 // at `own_snip_idx` never counts; archived and search-hidden ones do. nullopt: no question.
+// With compare_texts false only labels count: for locked credentials, whose texts the question
+// must not confirm one guess at a time.
 std::optional<int> find_possible_duplicate(const Json& category, int own_snip_idx,
-                                           const std::string& label, const std::string& text);
+                                           const std::string& label, const std::string& text,
+                                           bool compare_texts = true);
 
 // ---- Categories ------------------------------------------------------------------------------
 
@@ -117,6 +120,7 @@ std::optional<int> reorder_category(Json& data, int from_idx, int to_idx);
 // Rows of the two lists: "{category}  |  {label}" and "{name}  |  {count} snippets". Entries
 // a hand-edited file has damaged show what restoring them would give, marked as damaged. Never
 // throw.
+// The text of an entry archived from the Credentials category is never part of its row.
 std::string archived_snippet_row(const Json& entry);
 std::string archived_category_row(const Json& record);
 
@@ -137,5 +141,15 @@ std::optional<int> restore_archived_category(Json& data, Json& archived_categori
 // "Delete Permanently": removes the entry. True when an entry was removed.
 bool delete_archived_snippet_permanently(Json& archived_snippets, int index);
 bool delete_archived_category_permanently(Json& archived_categories, int index);
+
+// ---- Credentials ---------------------------------------------------------------------------
+
+// True for the Credentials name and for every name that reads as it once invisible characters
+// are ignored (names kept as they were, such as archived ones, are not normalised).
+bool names_credentials(std::string_view name);
+// True when the lists hold a credential: a snippet of a Credentials category, an archived
+// snippet taken from one, or an archived Credentials category with snippets.
+bool holds_credentials(const Json& data, const Json& archived_snippets = Json::array(),
+                       const Json& archived_categories = Json::array());
 
 }  // namespace tavrel

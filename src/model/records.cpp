@@ -170,7 +170,9 @@ std::string normalize_category_name(const Json& value) {
     if (!value.is_string())
         return "Category";
     std::string trimmed = trim_text(value.get_ref<const std::string&>());
-    std::string low = lower_text(trimmed);
+    // Invisible characters do not make a name that looks protected an ordinary one: a second
+    // "🔐 Credentials" tab without the lock and with previews would pass for the real one.
+    std::string low = lower_text(trim_text(strip_format_characters(trimmed)));
     if (low == "tickets" || low == "\U0001F3AB tickets")
         return std::string(TICKETS_NAME);
     if (low == "emails" || low == "\u2709\uFE0F emails")
@@ -362,11 +364,14 @@ std::vector<int> get_display_order(const Json& category) {
     return order;
 }
 
-bool snippet_matches_search(const Json& snippet, const std::string& search_text) {
+bool snippet_matches_search(const Json& snippet, const std::string& search_text,
+                            SearchScope scope) {
     if (snippet_archived(snippet))
         return false;
     if (search_text.empty())
         return true;
+    if (scope == SearchScope::LabelOnly)
+        return lower_text(snippet_label(snippet)).find(search_text) != std::string::npos;
     std::string hay = lower_text(snippet_label(snippet) + "\n" + snippet_text(snippet));
     return hay.find(search_text) != std::string::npos;
 }

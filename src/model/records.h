@@ -74,8 +74,12 @@ Json normalize_data(Json&& stored);
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet);
 std::vector<int> get_display_order(const Json& category);
-// search_text is already trimmed and lower-cased; empty means no search.
-bool snippet_matches_search(const Json& snippet, const std::string& search_text);
+// search_text is already trimmed and lower-cased; empty means no search. LabelOnly is for
+// texts the user may not see (locked credentials): whether a row stays shown must not tell
+// what its text holds.
+enum class SearchScope { LabelAndText, LabelOnly };
+bool snippet_matches_search(const Json& snippet, const std::string& search_text,
+                            SearchScope scope = SearchScope::LabelAndText);
 
 struct FavoriteEntry {
     int cat_idx;

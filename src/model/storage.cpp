@@ -7,6 +7,8 @@
 
 #include "model/file_io.h"
 
+#include "model/file_io.h"
+
 namespace tavrel {
 
 Storage::Storage(QString base_dir, QString appdata_dir, bool system_install)
@@ -85,7 +87,7 @@ QString Storage::profile_config_path() const {
 }
 
 bool Storage::ensure_appdata_dir() const {
-    return QDir().mkpath(appdata_dir_);
+    return make_private_path(appdata_dir_);
 }
 
 }  // namespace tavrel

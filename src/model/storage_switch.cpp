@@ -48,7 +48,7 @@ IoResult switch_storage_mode(const Storage& storage) {
     storage.decide();
     if (!QFileInfo::exists(current))
         return {};
-    if (!QDir().mkpath(storage.appdata_dir()))
+    if (!make_private_path(storage.appdata_dir()))
         return IoResult::failure(QStringLiteral("cannot create the folder %1")
                                      .arg(QDir::toNativeSeparators(storage.appdata_dir())));
     return copy_file_atomic(current, profile);

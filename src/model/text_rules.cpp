@@ -67,6 +67,20 @@ std::string lower_text(std::string_view text) {
     return out;
 }
 
+std::string strip_format_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    int32_t i = 0;
+    const auto n = static_cast<int32_t>(text.size());
+    while (i < n) {
+        const int32_t start = i;
+        const UChar32 c = next_cp(text, i);
+        if (u_charType(c) != U_FORMAT_CHAR)
+            out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
 std::size_t code_point_count(std::string_view text) {
     std::size_t count = 0;
     int32_t i = 0;

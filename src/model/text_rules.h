@@ -13,6 +13,11 @@ std::string trim_text(std::string_view text);
 // Full Unicode lower-case mapping (root locale, final sigma included).
 std::string lower_text(std::string_view text);
 
+// The text without its invisible format characters (Unicode category Cf: zero-width spaces and
+// joiners, bidi marks, embeddings and isolates, the byte-order mark, tags...). For comparisons
+// where a look-alike must count as the same text.
+std::string strip_format_characters(std::string_view text);
+
 // Number of Unicode code points; an invalid byte counts as one.
 std::size_t code_point_count(std::string_view text);
 

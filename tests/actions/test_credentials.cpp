@@ -183,7 +183,7 @@ class TestCredentials : public QObject {
         click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hunter2"));
         QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
-        QCOMPARE(app.status_text, QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        QCOMPARE(app.status_text, QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QCOMPARE(banner_text(app), QStringLiteral("🔐 Credentials - Preview hidden for safety"));
         click();  // the lock stays open on this tab
         QCOMPARE(calls(f), QStringList{UNLOCK_PROMPT});

@@ -234,8 +234,7 @@ class TestPasteX11 : public QObject {
         QTRY_VERIFY(!creds->snippet_button_rect(0).isEmpty());
         QTest::mouseClick(creds->viewport(), Qt::LeftButton, {},
                           creds->snippet_button_rect(0).center());
-        QCOMPARE(app.status_label->text(),
-                 QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
         QVERIFY(xclip.waitForStarted(5000));

@@ -23,12 +23,13 @@ inline QByteArray file_bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Writes a file, creating its folder.
+// Writes a file, creating its folder; private to its owner, as the program keeps its own files.
 inline void put_file(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.
@@ -47,6 +48,10 @@ struct AppFixture {
     std::unique_ptr<platform::Backend> backend = platform::make_null_backend();
     int clock_calls = 0;  // one per save
     QDateTime now = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    // The steady clock of the PIN waits, stepped by hand.
+    qint64 steady_ms = 1'000'000;
+    // Timers that tests fire by hand; by default real ones on the event loop.
+    OneShotTimer one_shot = event_loop_timer();
     std::unique_ptr<TavrelApp> app;
 
     QString base() const { return dir.filePath("base"); }
@@ -59,17 +64,23 @@ struct AppFixture {
         QFile f(config_path());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        // As the program leaves it: a file others can read would be reported at start.
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     // Builds the app; with `finish` it also lets start-up complete.
     TavrelApp& start(bool finish = true, bool tray = false, platform::Backend* custom = nullptr) {
-        AppContext ctx{Storage(base(), appdata()), &dialogs, custom ? custom : backend.get(),
+        AppContext ctx{Storage(base(), appdata()),
+                       &dialogs,
+                       custom ? custom : backend.get(),
                        [this] {
                            ++clock_calls;
                            now = now.addSecs(1);
                            return now;
                        },
-                       tray};
+                       tray,
+                       one_shot,
+                       [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
         if (finish) finish_startup();
         return *app;
