@@ -79,6 +79,7 @@ struct AppFixture {
                            return now;
                        },
                        tray,
+                       nullptr,
                        one_shot,
                        [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));

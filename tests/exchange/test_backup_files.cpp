@@ -293,12 +293,14 @@ class TestBackupFiles : public QObject {
         put(fx.config(), "current config");
         put(fx.auto_dir() + "/tavrel_backup_a.json", "current a");
         const QString zip_path = fx.tmp.filePath("foreign.zip");
-        make_zip(zip_path, {{"config/tavrel_config.json", "restored config"},
+        const QByteArray restored_config = R"({"categories": []})";
+        make_zip(zip_path, {{"config/tavrel_config.json", restored_config},
                             {"backups/auto_backups/tavrel_backup_a.json", "restored a"},
                             {member.toStdString(), "odd"}});
         const QStringList before = files_below(fx.tmp.path());
 
-        const IoResult r = restore_full_backup_files(fx.storage, zip_path, {}, nullptr, FileNameRules::Windows);
+        const IoResult r =
+            restore_full_backup_files(fx.storage, zip_path, {}, nullptr, FileNameRules::Windows);
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(member) && r.error.contains("nothing was restored"),
                  qPrintable(r.error));
@@ -311,7 +313,7 @@ class TestBackupFiles : public QObject {
         const IoResult posix =
             restore_full_backup_files(fx.storage, zip_path, {}, nullptr, FileNameRules::Posix);
         QVERIFY2(posix.ok, qPrintable(posix.error));
-        QCOMPARE(contents(fx.config()), QByteArray("restored config"));
+        QCOMPARE(contents(fx.config()), restored_config);
 #endif
     }
 
