@@ -109,8 +109,9 @@ class TestSnippetActions : public QObject {
     }
 
     void foreground_notices_replace_the_fast_poll() {
-        AppFixture f;
+        // The backend outlives the app, which stops the notices when it goes.
         RecordingBackend backend;
+        AppFixture f;
         backend.offers_foreground_notices = true;
         TavrelApp& app = f.start(true, false, &backend);
         QTRY_VERIFY_WITH_TIMEOUT(bool(backend.foreground_notify), 2000);  // at the first poll
