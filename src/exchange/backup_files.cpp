@@ -316,7 +316,6 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
     // Unpacked into temporary files first; nothing is replaced until every member has been read.
     // The configuration member is held in memory, to be checked before it replaces anything.
     std::optional<QByteArray> config_bytes;
-    std::unique_ptr<QSaveFile> config_file;
     std::vector<std::unique_ptr<QSaveFile>> others;
     qint64 total = 0;
     // Folders made to hold the temporary files, removed again when the restore fails.
@@ -328,15 +327,13 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
     };
     struct DirCleanup {
         QStringList& dirs;
-        std::unique_ptr<QSaveFile>& config;
         std::vector<std::unique_ptr<QSaveFile>>& others;
         ~DirCleanup() {
-            config.reset();  // discards the temporary files first
-            others.clear();
+            others.clear();  // discards the temporary files first
             for (auto it = dirs.crbegin(); it != dirs.crend(); ++it)
                 QDir().rmdir(*it);
         }
-    } cleanup{made_dirs, config_file, others};
+    } cleanup{made_dirs, others};
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
