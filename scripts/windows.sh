@@ -30,6 +30,9 @@ PREFIX=$BASE/prefix
 SRC=$BASE/src
 WORK=$BASE/build
 TOOLCHAIN=$ROOT/cmake/toolchain-mingw-w64-x86_64.cmake
+# The dependency builds keep their own copy of the toolchain file, so the cache does not depend on
+# where this checkout lives (CMake re-reads it whenever a build folder reconfigures itself).
+DEP_TOOLCHAIN=$BASE/toolchain-mingw-w64-x86_64.cmake
 HOST=x86_64-w64-mingw32
 JOBS=${TAVREL_WINDOWS_JOBS:-$(nproc)}
 NICE=(nice -n 19)
@@ -101,7 +104,7 @@ build_zlib() {
   fi
   rm -rf "$WORK/zlib"
   "${NICE[@]}" cmake -S "$SRC/zlib" -B "$WORK/zlib" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
+    -DCMAKE_TOOLCHAIN_FILE="$DEP_TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
     -DCMAKE_INSTALL_PREFIX="$PREFIX"
   "${NICE[@]}" cmake --build "$WORK/zlib" -j "$JOBS"
   cmake --install "$WORK/zlib"
@@ -132,7 +135,7 @@ build_libzip() {
   fetch_source libzip libzip
   rm -rf "$WORK/libzip"
   "${NICE[@]}" cmake -S "$SRC/libzip" -B "$WORK/libzip" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
+    -DCMAKE_TOOLCHAIN_FILE="$DEP_TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=ON \
     -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF \
     -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=ON \
@@ -200,7 +203,7 @@ build_qtbase() {
   done
   if [ ! -f "$WORK/qtbase/build.ninja" ]; then
     "${NICE[@]}" cmake -S "$SRC/qtbase" -B "$WORK/qtbase" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
+      -DCMAKE_TOOLCHAIN_FILE="$DEP_TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
       -DCMAKE_INSTALL_PREFIX="$PREFIX" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
@@ -215,6 +218,7 @@ build_qtbase() {
 
 build_deps() {
   mkdir -p "$PREFIX" "$SRC" "$WORK"
+  [ -f "$DEP_TOOLCHAIN" ] || cp "$TOOLCHAIN" "$DEP_TOOLCHAIN"
   local start=$SECONDS
   build_qtbase
   build_zlib
