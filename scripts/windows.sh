@@ -163,6 +163,7 @@ build_icu() {
        --with-cross-build="$WORK/icu-native" CC=$HOST-gcc-posix CXX=$HOST-g++-posix \
        --enable-shared --disable-static --disable-tools --disable-extras --disable-tests \
        --disable-samples --disable-icuio --disable-layoutex >configure.log 2>&1 &&
+     mkdir -p lib bin &&  # made by ICU's top-level make, which we skip
      "${NICE[@]}" make -j "$JOBS" -C stubdata >make.log 2>&1 &&
      "${NICE[@]}" make -j "$JOBS" -C common >>make.log 2>&1 &&
      make -C stubdata install >install.log 2>&1 &&
