@@ -202,13 +202,16 @@ build_qtbase() {
       patch -d "$SRC/qtbase" -p1 -s -f <"$p"
     fi
   done
+  # Network stays on: the single-instance guard talks over a local socket (a named pipe on
+  # Windows). Tablet events need wintab.h, which Debian's source lacks; without OpenGL the
+  # Windows platform plug-in compiles only with dynamic GL off too.
   if [ ! -f "$WORK/qtbase/build.ninja" ]; then
     "${NICE[@]}" cmake -S "$SRC/qtbase" -B "$WORK/qtbase" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$DEP_TOOLCHAIN" -DTAVREL_WINDOWS_PREFIX="$PREFIX" \
       -DCMAKE_INSTALL_PREFIX="$PREFIX" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-      -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+      -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
       -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
       -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF
   fi
