@@ -283,8 +283,9 @@ void Tooltip::show() {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, QColor("#ffffe0"));
-    pal.setColor(QPalette::WindowText, QColor("#000000"));
+    const ColorPair c = fixed_colors(FixedColor::Tooltip);
+    pal.setColor(QPalette::Window, c.background);
+    pal.setColor(QPalette::WindowText, c.text);
     label->setPalette(pal);
     label->setAutoFillBackground(true);
     label->setFrameShape(QFrame::Box);

@@ -38,7 +38,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
 
     const bool credentials = is_credentials_category(name);
     if (credentials) {
-        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked;
+        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked();
         rows.push_back(
             {RowKind::Banner, -1,
              locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
@@ -46,8 +46,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
         rows.push_back({RowKind::BannerButtons, -1, {}});
     }
     // The shown order: favourites first only under the favourites sort.
-    const bool fav_sort = cat.is_object() && cat.contains("sort_mode") &&
-                          cat["sort_mode"].is_string() && cat["sort_mode"] == SORT_FAVORITES;
+    const bool fav_sort = category_stores_favorites_sort(cat);
     std::vector<int> shown;
     bool any_fav = false;
     if (fav_sort) {
@@ -88,7 +87,7 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             auto* l = new QHBoxLayout(holder);
             l->setContentsMargins(4, 0, 4, 4);
             l->setSpacing(4);
-            auto* lock = new QPushButton(app->credentials_unlocked ? QStringLiteral("Lock")
+            auto* lock = new QPushButton(app->credentials_unlocked() ? QStringLiteral("Lock")
                                                                    : QStringLiteral("Unlock"));
             auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
             for (QPushButton* b : {lock, set_pin}) {
@@ -108,9 +107,10 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             l->setSpacing(4);
             auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
             auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
-            add->set_colors(QColor("#90ee90"), Qt::black, QColor("#90ee90").darker(110), Qt::black);
-            arch->set_colors(QColor("#fa8072"), Qt::black, QColor("#fa8072").darker(110),
-                             Qt::black);
+            const ColorPair a = fixed_colors(FixedColor::AddSnippet);
+            const ColorPair r = fixed_colors(FixedColor::ArchiveSnippet);
+            add->set_colors(a.background, a.text, a.background.darker(110), a.text);
+            arch->set_colors(r.background, r.text, r.background.darker(110), r.text);
             add->setAccessibleName(QStringLiteral("Add snippet"));
             arch->setAccessibleName(QStringLiteral("Archive last snippet"));
             l->addStretch(1);

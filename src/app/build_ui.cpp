@@ -256,7 +256,7 @@ void TavrelApp::refresh_more_menu() {
     more_menu->addSeparator();
     add(QStringLiteral("Archive Manager"), [this] { open_archive_manager(); });
     more_menu->addSeparator();
-    if (TRAY_AVAILABLE) {
+    if (tray_->available()) {
         add(QStringLiteral("Hide to Tray"), [this] { hide_to_tray(); });
         more_menu->addSeparator();
     }

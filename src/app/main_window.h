@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/theme.h"
+
 namespace tavrel {
 
 class TavrelApp;
@@ -39,7 +41,10 @@ protected:
 
 private:
     int width_chars_;
-    QColor bg_{"#8e9aaf"}, fg_{"#ffffff"}, active_bg_{"#3b4660"}, active_fg_{"#f7f9ff"};
+    // Until set_colors: the theme button's own and the dark theme's active colours.
+    QColor bg_ = fixed_colors(FixedColor::ThemeButton).background,
+           fg_ = fixed_colors(FixedColor::ThemeButton).text, active_bg_ = palette_for(true).btn_bg,
+           active_fg_ = palette_for(true).btn_fg;
 };
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -30,6 +31,24 @@ inline void put_file(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Captions of a menu's entries, "---" for a separator; empty for no menu.
+inline QStringList menu_texts(QMenu* menu) {
+    QStringList out;
+    if (!menu)
+        return out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+// Titles of the category tabs, in order.
+inline QStringList tab_texts(const TavrelApp& app) {
+    QStringList out;
+    for (int i = 0; i < app.tabs->count(); ++i)
+        out << app.tabs->tabText(i);
+    return out;
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.

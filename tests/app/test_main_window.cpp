@@ -32,12 +32,6 @@ Json category(const std::string& name, const std::string& mode, const std::strin
     return make_category(name, mode, sort, std::move(snippets));
 }
 
-QStringList menu_texts(QMenu* menu) {
-    QStringList out;
-    for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("---") : a->text());
-    return out;
-}
-
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -71,11 +65,11 @@ private slots:
         AppFixture f;
         TavrelApp& app = f.start();
         app.root->activateWindow();
-        app.credentials_unlocked = true;
+        app.set_credentials_unlocked(true);
         int saves = f.clock_calls;
         QTest::keyClick(app.search_entry, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 2);
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
         QTest::qWait(100);
         QCOMPARE(f.clock_calls, saves);
@@ -190,7 +184,7 @@ private slots:
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Unlock"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("Set PIN"));
-        app.credentials_unlocked = true;
+        app.set_credentials_unlocked(true);
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));

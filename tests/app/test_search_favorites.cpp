@@ -230,7 +230,7 @@ class TestSearchFavorites : public QObject {
         TavrelApp& app = start_with(f, data);
         QCOMPARE(app.get_current_tab_index(), 0);
         app.credentials_pin = make_pin_verifier("2468");
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");
         press_alt(app, 1);

@@ -97,15 +97,6 @@ inline QMenu* open_snippet_menu(TavrelApp& app, int ci, int si) {
     return app.snippet_menu;
 }
 
-inline QStringList menu_texts(QMenu* menu) {
-    QStringList out;
-    if (!menu)
-        return out;
-    for (QAction* a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
-    return out;
-}
-
 inline QAction* menu_action(QMenu* menu, const QString& text) {
     if (!menu)
         return nullptr;

@@ -35,13 +35,6 @@ QStringList rows(const QListWidget* list) {
     return out;
 }
 
-QStringList tab_texts(const TavrelApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
-    return out;
-}
-
 Json entry(const std::string& category, const Json& snippet) {
     return Json{{"category", category}, {"snippet", snippet}};
 }
@@ -233,7 +226,7 @@ class TestArchiveManager : public QObject {
                               Json::array(), {{"credentials_pin", "1234"}}));
         TavrelApp& app = f.start();
         QVERIFY(!app.credentials_pin.empty());
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         ArchiveManager* m = open_from_menu(app);
         select_row(m->snip_list, 0);
         click(m->snip_restore_btn);

@@ -17,13 +17,6 @@ using namespace tavrel::testing;
 
 namespace {
 
-QStringList tab_texts(const TavrelApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
-    return out;
-}
-
 QStringList saved_names(const Json& saved) {
     QStringList out;
     for (const Json& c : saved["categories"])
