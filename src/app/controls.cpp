@@ -18,10 +18,12 @@ namespace tavrel {
 namespace {
 
 void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
-    if (!w) return;
+    if (!w)
+        return;
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, bg);
-    if (fg.isValid()) pal.setColor(QPalette::WindowText, fg);
+    if (fg.isValid())
+        pal.setColor(QPalette::WindowText, fg);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -30,7 +32,8 @@ void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
 
 void TavrelApp::update_category_controls() {
     Json* cat = get_current_category();
-    if (!cat || !mode_dropdown) return;
+    if (!cat || !mode_dropdown)
+        return;
     QSignalBlocker b1(mode_dropdown), b2(sort_dropdown), b3(size_dropdown);
     const std::string mode = category_shown_mode(*cat);
     mode_dropdown->setCurrentText(mode == ACTION_COPYONLY ? QStringLiteral("Copy Only")
@@ -38,7 +41,8 @@ void TavrelApp::update_category_controls() {
     std::string_view icon = mode_icon(mode);
     mode_icon_label->setText(qs(icon.empty() ? AUTOPASTE_ICON : icon));
     const std::string sort = category_sort_mode(*cat);
-    sort_dropdown->setCurrentText(qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
+    sort_dropdown->setCurrentText(
+        qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
     size_dropdown->setCurrentText(qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
     update_storage_ui();
     pin_credentials_btn->setVisible(category_name(*cat) == CREDENTIALS_NAME);
@@ -46,16 +50,18 @@ void TavrelApp::update_category_controls() {
 
 void TavrelApp::on_mode_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size())) return;
-    data[i]["mode"] = std::string(mode_dropdown->currentText() == QStringLiteral("Copy Only")
-                                      ? ACTION_COPYONLY
-                                      : ACTION_AUTOPASTE);
+    if (i < 0 || i >= static_cast<int>(data.size()))
+        return;
+    data[i]["mode"] =
+        std::string(mode_dropdown->currentText() == QStringLiteral("Copy Only") ? ACTION_COPYONLY
+                                                                                : ACTION_AUTOPASTE);
     commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_sort_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size())) return;
+    if (i < 0 || i >= static_cast<int>(data.size()))
+        return;
     data[i]["sort_mode"] = std::string(value_for_label(
         SORT_LABEL_TO_VALUE, sort_dropdown->currentText().toStdString(), SORT_FAVORITES));
     commit(QStringLiteral("Sort option updated"), Redraw::Board, i);
@@ -74,14 +80,16 @@ void TavrelApp::toggle_theme() {
 }
 
 void TavrelApp::apply_theme() {
-    if (!top) return;
+    if (!top)
+        return;
     const Palette& p = palette_for(dark_mode);
     set_colors(root, p.bg);
     for (QWidget* w : {static_cast<QWidget*>(top), static_cast<QWidget*>(search_row),
                        static_cast<QWidget*>(top_row), static_cast<QWidget*>(bottom),
                        static_cast<QWidget*>(bottom_row_1), static_cast<QWidget*>(bottom_row_2)})
         set_colors(w, p.bar_bg);
-    if (favorites_bar->parentWidget()) set_colors(favorites_bar->parentWidget(), p.bar_bg);
+    if (favorites_bar->parentWidget())
+        set_colors(favorites_bar->parentWidget(), p.bar_bg);
     set_colors(favorites_bar, p.accent_bg);
     set_colors(controls_row, p.accent_bg);
     set_colors(title_label, p.bar_bg, p.title_fg);
@@ -96,9 +104,10 @@ void TavrelApp::apply_theme() {
         pal.setColor(QPalette::Text, p.btn_fg);
         pal.setColor(QPalette::PlaceholderText, p.btn_fg.darker(dark_mode ? 160 : 60));
         search_entry->setPalette(pal);
-        search_entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                                   " padding: 3px 4px; }")
-                                        .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name()));
+        search_entry->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                           " padding: 3px 4px; }")
+                .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name()));
     }
 
     struct Fixed {
@@ -125,13 +134,15 @@ void TavrelApp::apply_theme() {
     ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), dark_mode);
     const QString tab_sheet = notebook_style_sheet(dark_mode, accent);
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
-    if (tabs->tabBar()->styleSheet() != tab_sheet) tabs->tabBar()->setStyleSheet(tab_sheet);
+    if (tabs->tabBar()->styleSheet() != tab_sheet)
+        tabs->tabBar()->setStyleSheet(tab_sheet);
     set_colors(tabs, p.bg);
     for (QComboBox* c : {mode_dropdown, sort_dropdown, size_dropdown})
         apply_dropdown_theme(c, dark_mode);
     apply_favorites_bar_theme(favorites_bar, p);
 
-    for (QWidget* page : frames) set_colors(page, p.bg);
+    for (QWidget* page : frames)
+        set_colors(page, p.bg);
     for (BoardView* v : scroll_canvases)
         apply_board_theme(v, p);
 }

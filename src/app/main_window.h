@@ -12,17 +12,17 @@ class TavrelApp;
 
 class MainWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(TavrelApp* app);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void changeEvent(QEvent* e) override;
 
-private:
+  private:
     TavrelApp* app_;
 };
 
@@ -30,16 +30,16 @@ private:
 // it is pressed or under the pointer.
 class BarButton final : public QPushButton {
     Q_OBJECT
-public:
+  public:
     BarButton(const QString& text, int width_chars, QWidget* parent);
     void set_colors(const QColor& bg, const QColor& fg, const QColor& active_bg,
                     const QColor& active_fg);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     int width_chars_;
     // Until set_colors: the theme button's own and the dark theme's active colours.
     QColor bg_ = fixed_colors(FixedColor::ThemeButton).background,

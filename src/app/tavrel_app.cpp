@@ -338,17 +338,17 @@ bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
 void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> select) {
     save_config();
     switch (redraw) {
-    case Redraw::Nothing:
-        break;
-    case Redraw::Board:
-        refresh(select);
-        break;
-    case Redraw::Tabs:
-        refresh_tabs(select);
-        break;
-    case Redraw::Menu:
-        refresh_more_menu();
-        break;
+        case Redraw::Nothing:
+            break;
+        case Redraw::Board:
+            refresh(select);
+            break;
+        case Redraw::Tabs:
+            refresh_tabs(select);
+            break;
+        case Redraw::Menu:
+            refresh_more_menu();
+            break;
     }
     if (!status.isNull())
         set_status(status);

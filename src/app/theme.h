@@ -63,9 +63,9 @@ ColorPair get_tab_accent_colors(std::string_view category_name, bool dark);
 ColorPair snippet_button_colors(std::string_view category_name, bool dark);
 
 struct ButtonGeometry {
-    int width;  // requested width in average characters
+    int width;   // requested width in average characters
     int height;  // lines of text
-    int wrap;   // pixels
+    int wrap;    // pixels
     int inner_pady, outer_pady, padx, bd, highlightthickness;
 };
 ButtonGeometry button_geometry_for(std::string_view button_size);

@@ -8,8 +8,7 @@
 
 namespace tavrel {
 
-Tray::Tray(bool available, std::function<void()> show, std::function<void()> exit,
-           QObject* parent)
+Tray::Tray(bool available, std::function<void()> show, std::function<void()> exit, QObject* parent)
     : QObject(parent), available_(available), show_(std::move(show)), exit_(std::move(exit)) {}
 
 Tray::~Tray() {
@@ -34,11 +33,10 @@ void Tray::ensure_icon() {
     icon_->setToolTip(QStringLiteral("Tavrel"));
     icon_->setContextMenu(menu_);
     // A plain click on the icon brings the window back, like "Show".
-    connect(icon_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-                    post(show_);
-            });
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            post(show_);
+    });
     icon_->show();
 }
 

@@ -104,8 +104,7 @@ void WindowPlacement::scale_default_geometry() {
 void WindowPlacement::capture_current_geometry() {
     if (!window_->isVisible())
         return;
-    if (window_->windowState() &
-        (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     if (placed_before_frame())
         return;  // not where the window belongs, nor where the user put it

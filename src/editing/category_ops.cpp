@@ -10,7 +10,6 @@
 
 namespace tavrel {
 
-
 std::optional<QString> TavrelApp::prompt_category_name(const QString& title, const QString& prompt,
                                                        const QString& initial) {
     // A topmost main window would cover the prompt on some window managers.

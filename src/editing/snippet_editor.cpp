@@ -17,9 +17,9 @@
 #include "app/tavrel_app.h"
 #include "app/theme.h"
 #include "model/operations.h"
+#include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
-#include "model/qt_text.h"
 
 namespace tavrel {
 
@@ -98,12 +98,12 @@ void SnippetEditor::build_ui() {
     fl->setContentsMargins(12, 12, 12, 6);
     fl->setSpacing(0);
 
-    const QString field_sheet = QStringLiteral(
-                                    "background: %1; color: %2; border: 1px solid %3;"
-                                    " selection-background-color: %4;"
-                                    " selection-color: #ffffff;")
-                                    .arg(c.field.name(), c.fg.name(), c.border.name(),
-                                         dialog_selection_color().name());
+    const QString field_sheet =
+        QStringLiteral(
+            "background: %1; color: %2; border: 1px solid %3;"
+            " selection-background-color: %4;"
+            " selection-color: #ffffff;")
+            .arg(c.field.name(), c.fg.name(), c.border.name(), dialog_selection_color().name());
 
     fl->addWidget(caption(QStringLiteral("Button Label"), c));
     fl->addSpacing(4);

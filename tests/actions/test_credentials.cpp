@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "support/data_helpers.h"
-#include "support/recording_backend.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
 #include "app/main_window.h"
 #include "model/pin.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
+#include "support/data_helpers.h"
+#include "support/recording_backend.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

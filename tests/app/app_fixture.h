@@ -102,7 +102,8 @@ struct AppFixture {
                        one_shot,
                        [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
-        if (finish) finish_startup();
+        if (finish)
+            finish_startup();
         return *app;
     }
 
@@ -113,7 +114,8 @@ struct AppFixture {
 
     Json saved() const {
         QFile f(config_path());
-        if (!f.open(QIODevice::ReadOnly)) return Json();
+        if (!f.open(QIODevice::ReadOnly))
+            return Json();
         QByteArray b = f.readAll();
         return Json::parse(b.constBegin(), b.constEnd(), nullptr, false);
     }

@@ -8,8 +8,8 @@
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

@@ -236,8 +236,7 @@ class TestSearchFavorites : public QObject {
         press_alt(app, 1);
         // The run reached the copy of the Credentials snippet (copy only by default)...
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
-        QCOMPARE(app.status_label->text(),
-                 QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         // ...and whatever the guard asked was the PIN, masked, over the main window.
         for (const DialogCall& c : f.dialogs.calls) {
             QCOMPARE(c.title, QStringLiteral("Unlock Credentials"));

@@ -16,8 +16,8 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "editing/snippet_editor.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 // Readable failure messages for record comparisons.
 namespace nlohmann {

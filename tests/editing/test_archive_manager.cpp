@@ -20,8 +20,8 @@
 #endif
 #include "app/main_window.h"
 #include "editing/archive_manager.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

@@ -9,8 +9,8 @@
 
 #include "app/app_fixture.h"
 #include "app/main_window.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
