@@ -107,10 +107,11 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             l->setSpacing(4);
             auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
             auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
-            const ColorPair a = fixed_colors(FixedColor::AddSnippet);
-            const ColorPair r = fixed_colors(FixedColor::ArchiveSnippet);
-            add->set_colors(a.background, a.text, a.background.darker(110), a.text);
-            arch->set_colors(r.background, r.text, r.background.darker(110), r.text);
+            const ColorPair add_c = fixed_colors(FixedColor::AddSnippet);
+            const ColorPair arch_c = fixed_colors(FixedColor::ArchiveSnippet);
+            add->set_colors(add_c.background, add_c.text, add_c.background.darker(110), add_c.text);
+            arch->set_colors(arch_c.background, arch_c.text, arch_c.background.darker(110),
+                             arch_c.text);
             add->setAccessibleName(QStringLiteral("Add snippet"));
             arch->setAccessibleName(QStringLiteral("Archive last snippet"));
             l->addStretch(1);
