@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Json user_data = fixed_data();
     const QByteArray bytes = input_bytes(data, size);
     BundleParseResult parsed = parse_bundle_file(bytes);
-    if (!parsed.bundle) {
+    if (!parsed) {
         check(!parsed.error.isEmpty(), "a rejected bundle gives no reason");
         return 0;
     }
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Json target = user_data;
         std::string button_size = "small";
         BundleImportOutcome out =
-            import_bundle_into(*parsed.bundle, QString::fromLatin1(answer), target, button_size);
+            import_bundle_into(parsed.value, QString::fromLatin1(answer), target, button_size);
         if (out.status != BundleImportStatus::Imported) {
             check(target == user_data && button_size == "small", "a refused import changed data");
             continue;

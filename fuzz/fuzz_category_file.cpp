@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!r.error.isEmpty(), "a failed import gives no reason");
         return 0;
     }
-    const Json& c = r.record;
+    const Json& c = r.value;
     check(c.is_object() && c.contains("name") && c["name"].is_string(), "category has no name");
     check(!category_name(c).empty(), "category name is empty");
     check(c.contains("snippets") && c["snippets"].is_array(), "category has no snippet list");
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray exported = category_file_bytes(c);
     ImportResult again = parse_category_file(exported, QStringLiteral("other.json"));
     check(again.ok, "exported category does not import", exported);
-    check(same_json(c, again.record), "exported category imports as another", exported);
+    check(same_json(c, again.value), "exported category imports as another", exported);
 
     AppState state;
     state.data = fixed_data();

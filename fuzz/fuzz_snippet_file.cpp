@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!r.error.isEmpty(), "a failed import gives no reason");
         return 0;
     }
-    const Json& s = r.record;
+    const Json& s = r.value;
     check(s.is_object() && s["label"].is_string() && s["text"].is_string(),
           "snippet is not a snippet record", QByteArray::fromStdString(s.dump()));
     check(!snippet_label(s).empty(), "snippet label is empty");
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray exported = snippet_file_bytes(s);
     ImportResult again = parse_snippet_file(exported);
     check(again.ok, "exported snippet does not import", exported);
-    check(same_json(s, again.record), "exported snippet imports as another", exported);
+    check(same_json(s, again.value), "exported snippet imports as another", exported);
 
     Json category = make_category("Work", "autopaste", "alpha");
     category_snippets_mut(category).push_back(s);

@@ -10,6 +10,7 @@
 
 #include "model/app_state.h"
 #include "model/records.h"
+#include "model/vocabulary.h"
 
 namespace tavrel::fuzz {
 
@@ -98,8 +99,8 @@ inline void check_categories(const Json& data) {
     for (const Json& c : data) {
         check(c.is_object(), "category is not an object", QByteArray::fromStdString(c.dump()));
         const std::string name = category_name(c);
-        tickets += is_tickets_category(name);
-        emails += is_emails_category(name);
+        tickets += name == TICKETS_NAME;
+        emails += name == EMAILS_NAME;
         credentials += is_credentials_category(name);
     }
     check(tickets > 0 && emails > 0 && credentials > 0, "a required category is missing");

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs missing packages, configures and builds Tavrel into build/ (incremental).
+# TAVREL_CMAKE_ARGS (and TAVREL_BUILD_TYPE) are handed to cmake, also for a tree configured
+# before; cmake keeps every other setting of such a tree. TAVREL_DEPS picks the package set of
+# scripts/deps.sh (default: test); TAVREL_BUILD_TARGET builds just that target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh "${TAVREL_DEPS:-test}"
 BUILD_DIR="${TAVREL_BUILD_DIR:-build}"
+# Word-split on purpose: several arguments in one variable.
+# shellcheck disable=SC2206
+CMAKE_ARGS=(${TAVREL_CMAKE_ARGS:-})
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TAVREL_BUILD_TYPE:-RelWithDebInfo}" \
-        ${TAVREL_CMAKE_ARGS:-}
+        "${CMAKE_ARGS[@]}"
+elif [ ${#CMAKE_ARGS[@]} -gt 0 ] || [ -n "${TAVREL_BUILD_TYPE:-}" ]; then
+  cmake -S . -B "$BUILD_DIR" ${TAVREL_BUILD_TYPE:+"-DCMAKE_BUILD_TYPE=$TAVREL_BUILD_TYPE"} \
+        "${CMAKE_ARGS[@]}"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" ${TAVREL_BUILD_TARGET:+--target "$TAVREL_BUILD_TARGET"}

@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tavrel needs to build, run and test; does nothing when all are present.
+# Installs the Debian packages Tavrel needs; does nothing when all are present.
+# Usage: deps.sh [run|test]
+#   run   what building and running the program needs (compiler, libraries, fonts)
+#   test  that and the test toolchain: virtual X server, window manager, tray, clipboard and
+#         screen tools, clang for the fuzzers, clang-format, benchmarks, packaging tools and,
+#         unless TAVREL_WINE_TESTS=0, MinGW-w64 and Wine (the default)
 set -euo pipefail
+SET="${1:-test}"
 PKGS=(
-  cmake ninja-build g++ pkg-config ccache dpkg-dev file
-  qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins libgl-dev
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev
-  libx11-dev libxtst-dev libbenchmark-dev
+  libx11-dev libxtst-dev
   fonts-noto-color-emoji fonts-dejavu-core
-  xvfb xauth openbox xclip x11-utils imagemagick unzip python3 xdotool trayer
-  clang libclang-rt-14-dev
 )
-if [ "${TAVREL_WINE_TESTS:-1}" = "1" ]; then
-  PKGS+=(g++-mingw-w64-x86-64 wine wine64)
-fi
+case "$SET" in
+  run) ;;
+  test)
+    PKGS+=(
+      libqt6test6 libbenchmark-dev dpkg-dev file
+      xvfb xauth openbox xclip x11-utils imagemagick unzip python3 xdotool trayer
+      clang libclang-rt-14-dev clang-format
+    )
+    if [ "${TAVREL_WINE_TESTS:-1}" = "1" ]; then
+      PKGS+=(g++-mingw-w64-x86-64 wine wine64)
+    fi
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

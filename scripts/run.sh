@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tavrel if needed and starts it.
+# Builds the program if needed and starts it. Installs only what building and running it needs,
+# not the test toolchain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+TAVREL_DEPS=run TAVREL_BUILD_TARGET=tavrel ./scripts/build.sh
 exec "${TAVREL_BUILD_DIR:-build}/tavrel" "$@"

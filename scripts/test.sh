@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs missing packages, builds Tavrel and runs the whole test suite under a virtual X server.
+# Installs missing packages, builds Tavrel and runs the whole test suite under a virtual X server,
+# and checks that the sources follow .clang-format.
 # Then builds the tests that need no display (labels unit and offscreen) a second time with the
 # address and undefined-behaviour sanitizers, in build-asan/, and runs them there.
 # Where the Windows dependencies are built, the Windows tree follows (see below).
@@ -19,6 +20,9 @@ if ./scripts/build.sh; then
 else
   failed+=("main tree $BUILD_DIR: build")
 fi
+
+# The sources follow .clang-format (clang-format comes with the test packages of deps.sh).
+./scripts/check_format.sh || failed+=("formatting: run scripts/check_format.sh --fix")
 
 if [ "${TAVREL_ASAN_TREE:-1}" = "1" ]; then
   # -O1 with line tables only: enough for readable reports, and the cheapest build that keeps them.

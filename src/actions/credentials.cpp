@@ -49,13 +49,7 @@ QString seconds_text(qint64 ms) {
 }  // namespace
 
 bool TavrelApp::ensure_credentials_access(const std::string& category_name) {
-    if (category_name != CREDENTIALS_NAME)
-        return true;
-    if (credentials_pin.empty())
-        return true;
-    if (credentials_unlocked)
-        return true;
-    return prompt_unlock_credentials();
+    return !lock_.guards(category_name) || prompt_unlock_credentials();
 }
 
 bool TavrelApp::ensure_whole_config_access(bool archives_included) {
@@ -68,19 +62,18 @@ bool TavrelApp::ensure_whole_config_access(bool archives_included) {
 }
 
 bool TavrelApp::credentials_texts_hidden(const std::string& category_name) const {
-    return is_credentials_category(category_name) && !credentials_pin.empty() &&
-           !credentials_unlocked;
+    return lock_.hides_texts(category_name);
 }
 
 void TavrelApp::close_credentials_lock() {
-    if (!credentials_unlocked)
+    if (!lock_.is_open())
         return;
-    credentials_unlocked = false;
+    lock_.set_open(false);
     refresh(get_current_tab_index());
 }
 
 bool TavrelApp::pin_attempt_allowed() {
-    if (is_damaged_verifier(credentials_pin)) {
+    if (lock_.pin_damaged()) {
         // No entry could ever match; asking for one would only invite guessing.
         dialogs().error(root, QStringLiteral("PIN Cannot Be Checked"),
                         QStringLiteral("The stored Credentials PIN is damaged and cannot be "
@@ -90,7 +83,7 @@ bool TavrelApp::pin_attempt_allowed() {
         set_status(QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
         return false;
     }
-    const qint64 wait = pin_attempts.wait_left(ctx.steady_ms());
+    const qint64 wait = lock_.wait_left();
     if (wait > 0) {
         dialogs().warning(
             root, QStringLiteral("Unlock Credentials"),
@@ -103,24 +96,14 @@ bool TavrelApp::pin_attempt_allowed() {
 }
 
 bool TavrelApp::check_pin_entry(const std::string& entry) {
-    if (check_pin(credentials_pin, entry) != PinCheck::Match) {
-        pin_attempts.failed(ctx.steady_ms());
-        return false;
-    }
-    pin_attempts.succeeded();
-    if (pin_needs_rehash(credentials_pin)) {
-        // Weaker than what we make today: the PIN is known now, so its verifier is renewed.
-        std::string renewed = make_pin_verifier(entry);
-        if (!renewed.empty()) {
-            credentials_pin = std::move(renewed);
-            save_config();
-        }
-    }
-    return true;
+    const PinEntry checked = lock_.check(entry);
+    if (checked == PinEntry::MatchRenewed)
+        save_config();
+    return checked != PinEntry::Wrong;
 }
 
 QString TavrelApp::wrong_pin_text(const QString& first_line) {
-    const qint64 wait = pin_attempts.wait_left(ctx.steady_ms());
+    const qint64 wait = lock_.wait_left();
     if (wait <= 0)
         return first_line;
     return QStringLiteral("%1\n\nToo many incorrect PINs: the next attempt is possible in %2.")
@@ -138,7 +121,7 @@ bool TavrelApp::prompt_unlock_credentials() {
     }
     WipeOnExit wipe{*entry};
     if (check_pin_entry(*entry)) {
-        credentials_unlocked = true;
+        lock_.set_open(true);
         set_status(QStringLiteral("Credentials unlocked"));
         refresh(get_current_tab_index());
         return true;
@@ -195,21 +178,17 @@ void TavrelApp::set_credentials_pin() {
             return;
         }
     }
-    credentials_pin = stored;
-    credentials_unlocked = false;
-    pin_attempts.succeeded();
-    save_config();
-    refresh(get_current_tab_index());
-    set_status(QStringLiteral("Credentials PIN updated"));
+    lock_.replace_pin(std::move(stored));
+    commit(QStringLiteral("Credentials PIN updated"), Redraw::Board, get_current_tab_index());
 }
 
 void TavrelApp::toggle_credentials_lock() {
-    if (credentials_unlocked) {
-        credentials_unlocked = false;
+    if (lock_.is_open()) {
+        lock_.set_open(false);
         refresh(get_current_tab_index());
         set_status(QStringLiteral("Credentials locked"));
-    } else if (credentials_pin.empty()) {
-        credentials_unlocked = true;
+    } else if (!lock_.pin_set()) {
+        lock_.set_open(true);
         refresh(get_current_tab_index());
         set_status(QStringLiteral("Credentials unlocked"));
     } else {
@@ -219,9 +198,7 @@ void TavrelApp::toggle_credentials_lock() {
 
 void TavrelApp::toggle_unlock_credentials_on_start() {
     unlock_credentials_on_start = !unlock_credentials_on_start;
-    refresh_more_menu();
-    save_config();
-    set_status(QStringLiteral("Credentials startup unlock setting updated"));
+    commit(QStringLiteral("Credentials startup unlock setting updated"), Redraw::Menu);
 }
 
 void TavrelApp::reveal_credentials_temporarily(const std::string& text) {

@@ -56,15 +56,15 @@ BackupManager::BackupManager(TavrelApp& app, FolderOpener opener)
 
 void BackupManager::apply_colors(bool dark) {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(dark ? "#2b2b2b" : "#f4f4f4"));
+    const DialogPalette& c = dialog_palette_for(dark);
+    pal.setColor(QPalette::Window, c.bg);
     setPalette(pal);
     setAutoFillBackground(true);
     listbox->setStyleSheet(
         QStringLiteral("QListWidget { background: %1; color: %2; }"
                        "QListWidget::item { padding: 2px 0px; }"
-                       "QListWidget::item:selected { background: #4a90e2; color: white; }")
-            .arg(dark ? QStringLiteral("#3c3f41") : QStringLiteral("#ffffff"),
-                 dark ? QStringLiteral("#ffffff") : QStringLiteral("#000000")));
+                       "QListWidget::item:selected { background: %3; color: white; }")
+            .arg(c.field.name(), c.fg.name(), dialog_selection_color().name()));
 }
 
 void BackupManager::refresh() {

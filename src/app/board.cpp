@@ -18,7 +18,8 @@ namespace tavrel {
 
 QVariant BoardModel::data(const QModelIndex& index, int role) const {
     ensure_rows();
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+        return {};
     const BoardRow& r = rows_[index.row()];
     switch (role) {
         case Qt::DisplayRole:
@@ -39,8 +40,10 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags BoardModel::flags(const QModelIndex& index) const {
     ensure_rows();
-    if (!index.isValid()) return Qt::NoItemFlags;
-    if (rows_[index.row()].kind == RowKind::Snippet) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (rows_[index.row()].kind == RowKind::Snippet)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;
 }
 
@@ -84,7 +87,8 @@ void BoardModel::ensure_rows() const {
 int BoardModel::row_of_snippet(int snip_idx) const {
     ensure_rows();
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx) return r;
+        if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx)
+            return r;
     return -1;
 }
 
@@ -161,8 +165,10 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             p->setRenderHint(QPainter::Antialiasing, true);
             const bool pressed = (opt.state & QStyle::State_Sunken) != 0;
             QColor fill = c.background;
-            if (opt.state & QStyle::State_MouseOver) fill = fill.lighter(108);
-            if (pressed) fill = fill.darker(112);
+            if (opt.state & QStyle::State_MouseOver)
+                fill = fill.lighter(108);
+            if (pressed)
+                fill = fill.darker(112);
             p->setPen(Qt::NoPen);
             p->setBrush(fill);
             p->drawRoundedRect(QRectF(b).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
@@ -251,7 +257,8 @@ Tooltip::Tooltip(QListView* view) : QObject(view), view_(view) {
 }
 
 Tooltip::~Tooltip() {
-    if (tip_) delete tip_.data();
+    if (tip_)
+        delete tip_.data();
 }
 
 void Tooltip::schedule_show(const QPersistentModelIndex& index) {
@@ -271,20 +278,23 @@ void Tooltip::hide() {
 }
 
 void Tooltip::show() {
-    if (!pending_.isValid() || !text_func) return;
+    if (!pending_.isValid() || !text_func)
+        return;
     QString text = text_func(pending_);
-    if (text.trimmed().isEmpty()) return;
+    if (text.trimmed().isEmpty())
+        return;
     QRect row = view_->visualRect(pending_);
-    auto* label = new QLabel(text, nullptr,
-                             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* label =
+        new QLabel(text, nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, QColor("#ffffe0"));
-    pal.setColor(QPalette::WindowText, QColor("#000000"));
+    const ColorPair c = fixed_colors(FixedColor::Tooltip);
+    pal.setColor(QPalette::Window, c.background);
+    pal.setColor(QPalette::WindowText, c.text);
     label->setPalette(pal);
     label->setAutoFillBackground(true);
     label->setFrameShape(QFrame::Box);
@@ -324,10 +334,12 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
     tooltip_->text_func = [app, model](const QModelIndex& idx) -> QString {
         int ci = model->cat_idx();
         int si = idx.data(SnipIdxRole).toInt();
-        if (ci < 0 || ci >= static_cast<int>(app->data.size())) return {};
+        if (ci < 0 || ci >= static_cast<int>(app->data.size()))
+            return {};
         const Json& cat = app->data[ci];
         const Json& snippets = category_snippets(cat);
-        if (si < 0 || si >= static_cast<int>(snippets.size())) return {};
+        if (si < 0 || si >= static_cast<int>(snippets.size()))
+            return {};
         return TavrelApp::get_tooltip_text(cat, snippets[si],
                                            get_snippet_effective_mode(cat, snippets[si]));
     };
@@ -335,15 +347,18 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
 
 int BoardView::snippet_at(const QPoint& pos) const {
     QModelIndex idx = indexAt(pos);
-    if (!idx.isValid() || !idx.data(IsSnippetButtonRole).toBool()) return -1;
+    if (!idx.isValid() || !idx.data(IsSnippetButtonRole).toBool())
+        return -1;
     QRect b = BoardDelegate::button_rect(visualRect(idx), model_->geometry());
-    if (!b.contains(pos)) return -1;
+    if (!b.contains(pos))
+        return -1;
     return idx.data(SnipIdxRole).toInt();
 }
 
 QRect BoardView::snippet_button_rect(int snip_idx) const {
     int r = model_->row_of_snippet(snip_idx);
-    if (r < 0) return {};
+    if (r < 0)
+        return {};
     return BoardDelegate::button_rect(visualRect(model_->index(r)), model_->geometry());
 }
 
@@ -373,8 +388,8 @@ void BoardView::mouseMoveEvent(QMouseEvent* e) {
         std::string label = pressed_snip_ < static_cast<int>(snippets.size())
                                 ? snippet_label(snippets[pressed_snip_])
                                 : std::string();
-        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(),
-                             pressed_snip_, label);
+        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(), pressed_snip_,
+                             label);
         e->accept();
         return;
     }
@@ -397,8 +412,8 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
         pressed_snip_ = -1;
         int ci = model_->cat_idx();
         const Json& snippets = category_snippets(app_->data[ci]);
-        std::string text = si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
-                                                                  : std::string();
+        std::string text =
+            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string();
         app_->snippet_release({e->globalPosition().toPoint(), e->position().toPoint()}, ci, si,
                               text);
         e->accept();
@@ -424,7 +439,8 @@ void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
 void BoardView::scroll_by_wheel(int delta) {
     // One notch (120) scrolls a tenth of the visible height; smaller deltas do nothing.
     int units = static_cast<int>(std::trunc(-static_cast<double>(delta) / 120.0));
-    if (units == 0) return;
+    if (units == 0)
+        return;
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + units * std::max(1, viewport()->height() / 10));
 }
@@ -444,17 +460,17 @@ void BoardView::leaveEvent(QEvent* e) {
 void BoardView::keyPressEvent(QKeyEvent* e) {
     QModelIndex cur = currentIndex();
     const bool on_snippet = cur.isValid() && cur.data(IsSnippetButtonRole).toBool();
-    if (on_snippet && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-                       e->key() == Qt::Key_Space)) {
+    if (on_snippet &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
         // Same path as a click: a press and a release on the same spot.
         int si = cur.data(SnipIdxRole).toInt();
         QRect b = snippet_button_rect(si);
         PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
         app_->snippet_press(pe, model_->cat_idx(), si);
         const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
-        app_->snippet_release(pe, model_->cat_idx(), si,
-                              si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
-                                                                     : std::string());
+        app_->snippet_release(
+            pe, model_->cat_idx(), si,
+            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string());
         e->accept();
         return;
     }
@@ -471,7 +487,8 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
         // Arrow keys step through the snippet rows only.
         int step = e->key() == Qt::Key_Up ? -1 : 1;
         int r = cur.isValid() ? cur.row() + step : (step > 0 ? 0 : model_->rowCount() - 1);
-        while (r >= 0 && r < model_->rowCount() && model_->row(r).kind != RowKind::Snippet) r += step;
+        while (r >= 0 && r < model_->rowCount() && model_->row(r).kind != RowKind::Snippet)
+            r += step;
         if (r >= 0 && r < model_->rowCount()) {
             setCurrentIndex(model_->index(r));
             scrollTo(model_->index(r));

@@ -38,7 +38,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
 
     const bool credentials = is_credentials_category(name);
     if (credentials) {
-        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked;
+        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked();
         rows.push_back(
             {RowKind::Banner, -1,
              locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
@@ -46,8 +46,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
         rows.push_back({RowKind::BannerButtons, -1, {}});
     }
     // The shown order: favourites first only under the favourites sort.
-    const bool fav_sort = cat.is_object() && cat.contains("sort_mode") &&
-                          cat["sort_mode"].is_string() && cat["sort_mode"] == SORT_FAVORITES;
+    const bool fav_sort = category_stores_favorites_sort(cat);
     std::vector<int> shown;
     bool any_fav = false;
     if (fav_sort) {
@@ -88,8 +87,8 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             auto* l = new QHBoxLayout(holder);
             l->setContentsMargins(4, 0, 4, 4);
             l->setSpacing(4);
-            auto* lock = new QPushButton(app->credentials_unlocked ? QStringLiteral("Lock")
-                                                                   : QStringLiteral("Unlock"));
+            auto* lock = new QPushButton(app->credentials_unlocked() ? QStringLiteral("Lock")
+                                                                     : QStringLiteral("Unlock"));
             auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
             for (QPushButton* b : {lock, set_pin}) {
                 b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * 10 + 12);
@@ -108,9 +107,11 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             l->setSpacing(4);
             auto* add = new BarButton(QStringLiteral("Add"), 7, holder);
             auto* arch = new BarButton(QStringLiteral("Archive"), 7, holder);
-            add->set_colors(QColor("#90ee90"), Qt::black, QColor("#90ee90").darker(110), Qt::black);
-            arch->set_colors(QColor("#fa8072"), Qt::black, QColor("#fa8072").darker(110),
-                             Qt::black);
+            const ColorPair add_c = fixed_colors(FixedColor::AddSnippet);
+            const ColorPair arch_c = fixed_colors(FixedColor::ArchiveSnippet);
+            add->set_colors(add_c.background, add_c.text, add_c.background.darker(110), add_c.text);
+            arch->set_colors(arch_c.background, arch_c.text, arch_c.background.darker(110),
+                             arch_c.text);
             add->setAccessibleName(QStringLiteral("Add snippet"));
             arch->setAccessibleName(QStringLiteral("Archive last snippet"));
             l->addStretch(1);
@@ -127,7 +128,9 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
 
 }  // namespace
 
-ButtonGeometry TavrelApp::get_button_geometry() const { return button_geometry_for(button_size); }
+ButtonGeometry TavrelApp::get_button_geometry() const {
+    return button_geometry_for(button_size);
+}
 
 ColorPair TavrelApp::get_snippet_button_colors(const std::string& category_name) const {
     return snippet_button_colors(category_name, dark_mode);
@@ -142,7 +145,8 @@ QString TavrelApp::get_tooltip_text(const Json& category, const Json& snippet,
                                     const std::string& effective_mode) {
     if (is_credentials_category(category_name(category)))
         return QStringLiteral(
-            "Credentials preview hidden.\n\nUse right-click \u2192 Reveal for 5 Seconds if needed.");
+            "Credentials preview hidden.\n\nUse right-click \u2192 Reveal for 5 Seconds if "
+            "needed.");
     return QStringLiteral("%1\n\nLeft click: %2\nRight click: menu")
         .arg(qs(snippet_text(snippet)),
              effective_mode == ACTION_COPYONLY ? QStringLiteral("Copy") : QStringLiteral("Paste"));
@@ -152,11 +156,13 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
     const int wanted = select.value_or(get_current_tab_index());
     {
         QSignalBlocker block(tabs);
-        for (QWidget* page : frames) delete page;
+        for (QWidget* page : frames)
+            delete page;
         frames.clear();
         scroll_canvases.clear();
         board_models.clear();
-        while (tabs->count() > 0) tabs->removeTab(0);
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
         for (int ci = 0; ci < static_cast<int>(data.size()); ++ci) {
             auto* page = new QWidget;
             page->setAutoFillBackground(true);
@@ -186,14 +192,16 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
         tabs->setCurrentIndex(std::clamp(wanted, 0, tabs->count() - 1));
     }
     // Rebuilding the tabs always counts as a change of the selected tab.
-    if (tabs->count() > 0) post_tab_changed();
+    if (tabs->count() > 0)
+        post_tab_changed();
     update_category_controls();
 }
 
 void TavrelApp::refresh(std::optional<int> select) {
     render_favorites_bar();
     const ButtonGeometry geom = get_button_geometry();
-    const int count = std::min<int>(static_cast<int>(board_models.size()), static_cast<int>(data.size()));
+    const int count =
+        std::min<int>(static_cast<int>(board_models.size()), static_cast<int>(data.size()));
     for (int ci = 0; ci < count; ++ci) {
         BoardModel* model = board_models[ci];
         BoardView* view = scroll_canvases[ci];
@@ -206,7 +214,8 @@ void TavrelApp::refresh(std::optional<int> select) {
     }
     apply_theme();
     update_category_controls();
-    if (select && tabs->count() > 0) tabs->setCurrentIndex(std::clamp(*select, 0, tabs->count() - 1));
+    if (select && tabs->count() > 0)
+        tabs->setCurrentIndex(std::clamp(*select, 0, tabs->count() - 1));
 }
 
 }  // namespace tavrel

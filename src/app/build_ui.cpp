@@ -37,7 +37,8 @@ QHBoxLayout* row_layout(QWidget* w, int left, int top, int right, int bottom, in
 
 QComboBox* make_dropdown(QWidget* parent, std::initializer_list<QString> items, int width_chars) {
     auto* c = new QComboBox(parent);
-    for (const QString& s : items) c->addItem(s);
+    for (const QString& s : items)
+        c->addItem(s);
     c->setEditable(false);
     QFontMetrics fm(c->font());
     c->setMinimumWidth(fm.averageCharWidth() * width_chars + 28);
@@ -116,7 +117,8 @@ void TavrelApp::build_ui() {
                                                            {"Bottom Right", "bottom_right"}};
     for (const auto& [label, corner] : corners) {
         std::string c = corner;
-        pin_menu->addAction(QString::fromLatin1(label), this, [this, c] { move_to_corner(c, true); });
+        pin_menu->addAction(QString::fromLatin1(label), this,
+                            [this, c] { move_to_corner(c, true); });
     }
     pin_menu->addSeparator();
     pin_menu->addAction(QStringLiteral("Clear Pin"), this, [this] { clear_pin_corner(); });
@@ -137,15 +139,18 @@ void TavrelApp::build_ui() {
     };
     mode_icon_label = add_label(qs(AUTOPASTE_ICON), "mode_icon_label");
     mode_label = add_label(QStringLiteral("Mode:"), "mode_label");
-    mode_dropdown = make_dropdown(controls_row, {QStringLiteral("Auto Paste"), QStringLiteral("Copy Only")}, 12);
+    mode_dropdown = make_dropdown(controls_row,
+                                  {QStringLiteral("Auto Paste"), QStringLiteral("Copy Only")}, 12);
     sort_icon_label = add_label(QStringLiteral("↕"), "sort_icon_label");
     sort_label = add_label(QStringLiteral("Sort:"), "sort_label");
     sort_dropdown = make_dropdown(controls_row, {}, 14);
-    for (const auto& [label, value] : SORT_LABEL_TO_VALUE) sort_dropdown->addItem(qs(label));
+    for (const auto& [label, value] : SORT_LABEL_TO_VALUE)
+        sort_dropdown->addItem(qs(label));
     size_icon_label = add_label(QStringLiteral("🔘"), "size_icon_label");
     size_label = add_label(QStringLiteral("Size:"), "size_label");
     size_dropdown = make_dropdown(controls_row, {}, 10);
-    for (const auto& [label, value] : SIZE_LABEL_TO_VALUE) size_dropdown->addItem(qs(label));
+    for (const auto& [label, value] : SIZE_LABEL_TO_VALUE)
+        size_dropdown->addItem(qs(label));
     size_dropdown->setCurrentText(qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
     mode_dropdown->setAccessibleName(QStringLiteral("Mode"));
     sort_dropdown->setAccessibleName(QStringLiteral("Sort"));
@@ -227,7 +232,8 @@ void TavrelApp::build_ui() {
     status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     b2->addWidget(status_label, 1);
     bottom_l->addWidget(bottom_row_2);
-    if (status_text.isEmpty()) status_text = QStringLiteral("Ready");
+    if (status_text.isEmpty())
+        status_text = QStringLiteral("Ready");
     render_status();
 
     refresh_more_menu();
@@ -256,7 +262,7 @@ void TavrelApp::refresh_more_menu() {
     more_menu->addSeparator();
     add(QStringLiteral("Archive Manager"), [this] { open_archive_manager(); });
     more_menu->addSeparator();
-    if (TRAY_AVAILABLE) {
+    if (tray_->available()) {
         add(QStringLiteral("Hide to Tray"), [this] { hide_to_tray(); });
         more_menu->addSeparator();
     }

@@ -18,10 +18,12 @@ namespace tavrel {
 namespace {
 
 void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
-    if (!w) return;
+    if (!w)
+        return;
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, bg);
-    if (fg.isValid()) pal.setColor(QPalette::WindowText, fg);
+    if (fg.isValid())
+        pal.setColor(QPalette::WindowText, fg);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -30,17 +32,17 @@ void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
 
 void TavrelApp::update_category_controls() {
     Json* cat = get_current_category();
-    if (!cat || !mode_dropdown) return;
+    if (!cat || !mode_dropdown)
+        return;
     QSignalBlocker b1(mode_dropdown), b2(sort_dropdown), b3(size_dropdown);
-    const std::string mode =
-        cat->contains("mode") ? as_text((*cat)["mode"]) : std::string(ACTION_AUTOPASTE);
+    const std::string mode = category_shown_mode(*cat);
     mode_dropdown->setCurrentText(mode == ACTION_COPYONLY ? QStringLiteral("Copy Only")
                                                           : QStringLiteral("Auto Paste"));
     std::string_view icon = mode_icon(mode);
     mode_icon_label->setText(qs(icon.empty() ? AUTOPASTE_ICON : icon));
-    const std::string sort =
-        cat->contains("sort_mode") ? as_text((*cat)["sort_mode"]) : std::string(SORT_FAVORITES);
-    sort_dropdown->setCurrentText(qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
+    const std::string sort = category_sort_mode(*cat);
+    sort_dropdown->setCurrentText(
+        qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
     size_dropdown->setCurrentText(qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
     update_storage_ui();
     pin_credentials_btn->setVisible(category_name(*cat) == CREDENTIALS_NAME);
@@ -48,48 +50,46 @@ void TavrelApp::update_category_controls() {
 
 void TavrelApp::on_mode_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size())) return;
-    data[i]["mode"] = std::string(mode_dropdown->currentText() == QStringLiteral("Copy Only")
-                                      ? ACTION_COPYONLY
-                                      : ACTION_AUTOPASTE);
-    save_config();
-    refresh(i);
-    set_status(QStringLiteral("Category mode updated"));
+    if (i < 0 || i >= static_cast<int>(data.size()))
+        return;
+    data[i]["mode"] =
+        std::string(mode_dropdown->currentText() == QStringLiteral("Copy Only") ? ACTION_COPYONLY
+                                                                                : ACTION_AUTOPASTE);
+    commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_sort_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size())) return;
+    if (i < 0 || i >= static_cast<int>(data.size()))
+        return;
     data[i]["sort_mode"] = std::string(value_for_label(
         SORT_LABEL_TO_VALUE, sort_dropdown->currentText().toStdString(), SORT_FAVORITES));
-    save_config();
-    refresh(i);
-    set_status(QStringLiteral("Sort option updated"));
+    commit(QStringLiteral("Sort option updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_size_changed() {
     button_size = std::string(value_for_label(
         SIZE_LABEL_TO_VALUE, size_dropdown->currentText().toStdString(), BUTTON_NORMAL));
-    save_config();
-    refresh(get_current_tab_index());
-    set_status(QStringLiteral("Button size updated"));
+    commit(QStringLiteral("Button size updated"), Redraw::Board, get_current_tab_index());
 }
 
 void TavrelApp::toggle_theme() {
     dark_mode = !dark_mode;
     apply_theme();
-    save_config();
+    commit(QString());
 }
 
 void TavrelApp::apply_theme() {
-    if (!top) return;
+    if (!top)
+        return;
     const Palette& p = palette_for(dark_mode);
     set_colors(root, p.bg);
     for (QWidget* w : {static_cast<QWidget*>(top), static_cast<QWidget*>(search_row),
                        static_cast<QWidget*>(top_row), static_cast<QWidget*>(bottom),
                        static_cast<QWidget*>(bottom_row_1), static_cast<QWidget*>(bottom_row_2)})
         set_colors(w, p.bar_bg);
-    if (favorites_bar->parentWidget()) set_colors(favorites_bar->parentWidget(), p.bar_bg);
+    if (favorites_bar->parentWidget())
+        set_colors(favorites_bar->parentWidget(), p.bar_bg);
     set_colors(favorites_bar, p.accent_bg);
     set_colors(controls_row, p.accent_bg);
     set_colors(title_label, p.bar_bg, p.title_fg);
@@ -104,35 +104,45 @@ void TavrelApp::apply_theme() {
         pal.setColor(QPalette::Text, p.btn_fg);
         pal.setColor(QPalette::PlaceholderText, p.btn_fg.darker(dark_mode ? 160 : 60));
         search_entry->setPalette(pal);
-        search_entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                                   " padding: 3px 4px; }")
-                                        .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name()));
+        search_entry->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                           " padding: 3px 4px; }")
+                .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name()));
     }
 
     struct Fixed {
         BarButton* b;
-        const char* bg;
-        const char* fg;
+        FixedColor colors;
     };
-    const Fixed fixed[] = {{theme_btn, "#8e9aaf", "#ffffff"},    {rename_cat_btn, "#9c89b8", "#ffffff"},
-                           {pin_btn, "#577590", "#ffffff"},      {add_cat_btn, "#43aa8b", "#ffffff"},
-                           {remove_cat_btn, "#d16b86", "#ffffff"}, {more_btn, "#6d597a", "#ffffff"},
-                           {backup_btn, "#577590", "#ffffff"},   {restore_btn, "#f4a261", "#000000"},
-                           {backup_manager_btn, "#7b9acc", "#ffffff"}, {clear_search_btn, "#7b8ba1", "#ffffff"},
-                           {pin_credentials_btn, "#d16b86", "#ffffff"}};
-    for (const Fixed& f : fixed) f.b->set_colors(QColor(f.bg), QColor(f.fg), p.btn_bg, p.btn_fg);
+    const Fixed fixed[] = {{theme_btn, FixedColor::ThemeButton},
+                           {rename_cat_btn, FixedColor::RenameCategory},
+                           {pin_btn, FixedColor::PinCorner},
+                           {add_cat_btn, FixedColor::AddCategory},
+                           {remove_cat_btn, FixedColor::RemoveCategory},
+                           {more_btn, FixedColor::More},
+                           {backup_btn, FixedColor::Backup},
+                           {restore_btn, FixedColor::Restore},
+                           {backup_manager_btn, FixedColor::BackupManager},
+                           {clear_search_btn, FixedColor::ClearSearch},
+                           {pin_credentials_btn, FixedColor::PinCredentials}};
+    for (const Fixed& f : fixed) {
+        const ColorPair c = fixed_colors(f.colors);
+        f.b->set_colors(c.background, c.text, p.btn_bg, p.btn_fg);
+    }
 
     Json* cat = get_current_category();
     ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), dark_mode);
     const QString tab_sheet = notebook_style_sheet(dark_mode, accent);
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
-    if (tabs->tabBar()->styleSheet() != tab_sheet) tabs->tabBar()->setStyleSheet(tab_sheet);
+    if (tabs->tabBar()->styleSheet() != tab_sheet)
+        tabs->tabBar()->setStyleSheet(tab_sheet);
     set_colors(tabs, p.bg);
     for (QComboBox* c : {mode_dropdown, sort_dropdown, size_dropdown})
         apply_dropdown_theme(c, dark_mode);
     apply_favorites_bar_theme(favorites_bar, p);
 
-    for (QWidget* page : frames) set_colors(page, p.bg);
+    for (QWidget* page : frames)
+        set_colors(page, p.bg);
     for (BoardView* v : scroll_canvases)
         apply_board_theme(v, p);
 }

@@ -15,7 +15,7 @@ struct FileFilter {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual void info(QWidget* owner, const QString& title, const QString& text) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     void info(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;

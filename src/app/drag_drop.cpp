@@ -33,10 +33,11 @@ QLabel* make_ghost(QWidget* root, const QString& text) {
     // One line, no direction overrides, and no wider than a long caption.
     ghost->setText(elide_chars(display_line(text), MENU_TEXT_MAX_CHARS));
     QPalette pal = ghost->palette();
-    pal.setColor(QPalette::Window, QColor(0xad, 0xd8, 0xe6));  // lightblue
-    pal.setColor(QPalette::WindowText, Qt::black);
-    pal.setColor(QPalette::Light, QColor(0xad, 0xd8, 0xe6).lighter(130));
-    pal.setColor(QPalette::Dark, QColor(0xad, 0xd8, 0xe6).darker(150));
+    const ColorPair c = fixed_colors(FixedColor::DragGhost);
+    pal.setColor(QPalette::Window, c.background);
+    pal.setColor(QPalette::WindowText, c.text);
+    pal.setColor(QPalette::Light, c.background.lighter(130));
+    pal.setColor(QPalette::Dark, c.background.darker(150));
     ghost->setPalette(pal);
     ghost->setAutoFillBackground(true);
     ghost->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -115,8 +116,7 @@ void TavrelApp::snippet_motion(const PointerEvent& e, int cat_idx, int, const st
         // its old order until the drop re-renders it.
         if (switch_to_manual_sort(data, ci)) {
             update_category_controls();
-            save_config();
-            set_status(QStringLiteral("Sort switched to Manual so you can drag to reorder"));
+            commit(QStringLiteral("Sort switched to Manual so you can drag to reorder"));
         }
         snippet_drag.dragging = true;
         destroy_ghost(snippet_drag.ghost);
@@ -154,9 +154,7 @@ void TavrelApp::snippet_release(const PointerEvent& e, int cat_idx, int snip_idx
             const int target_cat = idx.data(CatIdxRole).toInt();
             const int target_idx = idx.data(SnipIdxRole).toInt();
             if (reorder_snippet(data, *src_cat, *src_idx, target_cat, target_idx)) {
-                save_config();
-                refresh(*src_cat);
-                set_status(QStringLiteral("Snippet reordered"));
+                commit(QStringLiteral("Snippet reordered"), Redraw::Board, *src_cat);
             }
             break;
         }
@@ -215,9 +213,7 @@ void TavrelApp::tab_release(const PointerEvent& e) {
     if (!drag.start_index || !target)
         return;
     if (std::optional<int> moved = reorder_category(data, *drag.start_index, *target)) {
-        save_config();
-        refresh_tabs(*moved);
-        set_status(QStringLiteral("Category reordered"));
+        commit(QStringLiteral("Category reordered"), Redraw::Tabs, *moved);
     }
 }
 

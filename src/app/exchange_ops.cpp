@@ -58,10 +58,8 @@ void TavrelApp::import_category() {
                         QStringLiteral("Could not import category:\n%1").arg(imported.error));
         return;
     }
-    data.push_back(std::move(imported.record));
-    save_config();
-    refresh_tabs(static_cast<int>(data.size()) - 1);
-    set_status(QStringLiteral("Category imported"));
+    data.push_back(std::move(imported.value));
+    commit(QStringLiteral("Category imported"), Redraw::Tabs, static_cast<int>(data.size()) - 1);
 }
 
 TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
@@ -114,10 +112,8 @@ void TavrelApp::import_snippet_to_current_category() {
                         QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
         return;
     }
-    category_snippets_mut(data[ci]).push_back(std::move(imported.record));
-    save_config();
-    refresh(ci);
-    set_status(QStringLiteral("Snippet imported"));
+    category_snippets_mut(data[ci]).push_back(std::move(imported.value));
+    commit(QStringLiteral("Snippet imported"), Redraw::Board, ci);
 }
 
 void TavrelApp::export_bundle() {
@@ -138,7 +134,7 @@ void TavrelApp::import_bundle() {
     if (!chosen)
         return;
     BundleParseResult parsed = read_bundle_file(*chosen);
-    if (!parsed.bundle) {
+    if (!parsed) {
         dialogs().error(root, QStringLiteral("Import Bundle Error"),
                         QStringLiteral("Could not import bundle:\n%1").arg(parsed.error));
         return;
@@ -149,12 +145,10 @@ void TavrelApp::import_bundle() {
                            QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
     if (!answer)
         return;
-    BundleImportOutcome outcome = import_bundle_into(*parsed.bundle, *answer, data, button_size);
+    BundleImportOutcome outcome = import_bundle_into(parsed.value, *answer, data, button_size);
     switch (outcome.status) {
         case BundleImportStatus::Imported:
-            save_config();
-            refresh_tabs(0);
-            set_status(QStringLiteral("Bundle imported"));
+            commit(QStringLiteral("Bundle imported"), Redraw::Tabs, 0);
             break;
         case BundleImportStatus::ModeNotRecognized:
             dialogs().info(root, QStringLiteral("Import Cancelled"),

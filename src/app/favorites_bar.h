@@ -35,7 +35,9 @@ class FavoriteButton final : public QPushButton {
     QString caption_at(int text_width) const;
     QString prefix_;  // "{n}. "
     QString label_;   // one line, as drawn
-    QColor bg_{"#3b4660"}, fg_{"#f7f9ff"}, border_{"#2b3650"};
+    // The dark theme's until apply_favorites_bar_theme says otherwise.
+    QColor bg_ = palette_for(true).btn_bg, fg_ = palette_for(true).btn_fg,
+           border_ = palette_for(true).bar_bg;
 };
 
 // Left to right: the caption label at its full width, 6 px, then the entries with 4 px between

@@ -60,7 +60,8 @@ void BarButton::set_colors(const QColor& bg, const QColor& fg, const QColor& act
 QSize BarButton::sizeHint() const {
     QFontMetrics fm(font());
     int w = std::max(fm.averageCharWidth() * width_chars_, fm.horizontalAdvance(text()) + 12) + 6;
-    if (menu()) w += 10;
+    if (menu())
+        w += 10;
     return QSize(w, fm.height() + 10);
 }
 

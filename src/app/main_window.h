@@ -4,23 +4,25 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/theme.h"
+
 namespace tavrel {
 
 class TavrelApp;
 
 class MainWindow final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(TavrelApp* app);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void changeEvent(QEvent* e) override;
 
-private:
+  private:
     TavrelApp* app_;
 };
 
@@ -28,18 +30,21 @@ private:
 // it is pressed or under the pointer.
 class BarButton final : public QPushButton {
     Q_OBJECT
-public:
+  public:
     BarButton(const QString& text, int width_chars, QWidget* parent);
     void set_colors(const QColor& bg, const QColor& fg, const QColor& active_bg,
                     const QColor& active_fg);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     int width_chars_;
-    QColor bg_{"#8e9aaf"}, fg_{"#ffffff"}, active_bg_{"#3b4660"}, active_fg_{"#f7f9ff"};
+    // Until set_colors: the theme button's own and the dark theme's active colours.
+    QColor bg_ = fixed_colors(FixedColor::ThemeButton).background,
+           fg_ = fixed_colors(FixedColor::ThemeButton).text, active_bg_ = palette_for(true).btn_bg,
+           active_fg_ = palette_for(true).btn_fg;
 };
 
 }  // namespace tavrel

@@ -82,13 +82,11 @@ void TavrelApp::render_favorites_bar() {
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
-    if (cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
+    const Json* found = snippet_at(data, cat_idx, snip_idx);
+    if (!found)
         return;
     const Json& cat = data[cat_idx];
-    const Json& snippets = category_snippets(cat);
-    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
-        return;
-    const Json& s = snippets[snip_idx];
+    const Json& s = *found;
     // Copies: the guard may re-render, and the action must not read a record that moved.
     const std::string name = category_name(cat);
     const std::string mode = get_snippet_effective_mode(cat, s);

@@ -41,12 +41,15 @@ std::function<qint64()> steady_clock_ms() {
     };
 }
 
-TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
-    TRAY_AVAILABLE = ctx.tray_available;
-
+TavrelApp::TavrelApp(AppContext context)
+    : ctx(std::move(context)), lock_(credentials_pin, ctx.steady_ms) {
     root = new MainWindow(this);
     root->hide();
     root->setWindowTitle(APP_TITLE);
+    placement_ = new WindowPlacement(*this, root, this);
+    tray_ = new Tray(
+        ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
+    tracker_ = new TargetTracker(backend(), this);
 
     pending_save_job = new QTimer(this);
     pending_save_job->setSingleShot(true);
@@ -67,13 +70,14 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 
     apply_topmost();
     root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    root->resize(logical_geometry().size());  // the stored numbers are device pixels
+    root->resize(placement_->logical_geometry().size());  // the stored numbers are device pixels
     apply_size_lock();
 
     root->winId();  // the native window exists from here on, still hidden
-    root_hwnd = backend().find_window_by_title(APP_TITLE.toStdString());
-    if (!root_hwnd)
-        root_hwnd = static_cast<platform::WindowHandle>(root->winId());
+    platform::WindowHandle own = backend().find_window_by_title(APP_TITLE.toStdString());
+    if (!own)
+        own = static_cast<platform::WindowHandle>(root->winId());
+    tracker_->set_own_window(own);
 
     build_ui();
     apply_theme();
@@ -91,21 +95,16 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Escape), root);
     connect(stop, &QShortcut::activated, this, &TavrelApp::emergency_stop);
 
-    poll_timer = new QTimer(this);
-    poll_timer->setSingleShot(true);
-    poll_timer->setInterval(TARGET_POLL_MS);
-    connect(poll_timer, &QTimer::timeout, this, &TavrelApp::track_active_window);
-    poll_timer->start();
+    tracker_->poll_timer()->start();
 
     QTimer::singleShot(0, this, &TavrelApp::finish_startup);
 }
 
 TavrelApp::~TavrelApp() {
     clear_secret_clipboard();
-    if (foreground_watched)
-        backend().watch_foreground({});
+    tracker_->stop();
     stop_tray_icon();
-    credentials_unlocked = false;  // hiding the window on the way out re-renders nothing
+    lock_.set_open(false);  // hiding the window on the way out re-renders nothing
     delete root;
 }
 
@@ -113,7 +112,7 @@ void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     apply_geometry_string();
     root->show();
-    if (start_minimized && TRAY_AVAILABLE)
+    if (start_minimized && tray_->available())
         QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
     QCoreApplication::processEvents();
     if (truth(pin_corner))
@@ -239,7 +238,7 @@ void TavrelApp::post_tab_changed() {
 
 void TavrelApp::on_tab_changed() {
     selected_tab_index = get_current_tab_index();
-    credentials_unlocked = false;
+    lock_.set_open(false);
     update_category_controls();
     schedule_save_config();
     refresh(selected_tab_index);
@@ -260,7 +259,7 @@ void TavrelApp::on_configure() {
 }
 
 void TavrelApp::on_window_close() {
-    if (TRAY_AVAILABLE)
+    if (tray_->available())
         hide_to_tray();
     else
         exit_app();
@@ -285,7 +284,7 @@ void TavrelApp::load_config() {
     keep_config_untouched = false;
     // The built-in window is the same size on every screen scale.
     if (outcome.status != LoadStatus::Loaded)
-        scale_default_geometry();
+        placement_->scale_default_geometry();
     if (outcome.should_preserve()) {
         // Keep what the user had before the next save replaces it with the built-in state.
         const QString why = outcome.error.isEmpty()
@@ -336,66 +335,29 @@ bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
     return result.ok;
 }
 
+void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> select) {
+    save_config();
+    switch (redraw) {
+        case Redraw::Nothing:
+            break;
+        case Redraw::Board:
+            refresh(select);
+            break;
+        case Redraw::Tabs:
+            refresh_tabs(select);
+            break;
+        case Redraw::Menu:
+            refresh_more_menu();
+            break;
+    }
+    if (!status.isNull())
+        set_status(status);
+}
+
 void TavrelApp::schedule_save_config() {
     if (!startup_complete)
         return;
     pending_save_job->start();  // restarting cancels the pending one
-}
-
-void TavrelApp::capture_current_geometry() {
-    if (!root || !root->isVisible())
-        return;
-    if (root->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    if (placed_before_frame())
-        return;  // not where the window belongs, nor where the user put it
-    const int w = root->width(), h = root->height();
-    if (w <= 1 || h <= 1)
-        return;
-    store_logical_geometry(QRect(window_frame_position(), QSize(w, h)));
-}
-
-QString TavrelApp::build_geometry_string() const {
-    return tavrel::build_geometry_string(*this);
-}
-
-void TavrelApp::apply_geometry_string() {
-    const QRect g = logical_geometry();
-    if (lock_window_size)
-        root->setFixedSize(g.size());
-    root->resize(g.size());
-    root->move(g.topLeft());
-    // On X11 the stored position is the frame's, and move() subtracts the frame margins Qt knows
-    // at the time. Right after the window is mapped the window manager may not have framed it
-    // yet, so the client lands where the frame should be; once the frame is known, the window
-    // is put where it was asked for.
-    if (root->isVisible())
-        watch_frame(g.topLeft());
-}
-
-void TavrelApp::apply_size_lock() {
-    if (lock_window_size) {
-        root->setFixedSize(root->size());
-    } else {
-        root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-        root->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-}
-
-void TavrelApp::apply_topmost(std::optional<bool> on) {
-    const bool want = on.value_or(always_on_top);
-    Qt::WindowFlags flags = root->windowFlags();
-    if (flags.testFlag(Qt::WindowStaysOnTopHint) == want)
-        return;
-    flags.setFlag(Qt::WindowStaysOnTopHint, want);
-    if (QWindow* window = root->windowHandle()) {
-        // Tell the window system directly: re-creating the native window would hide and
-        // re-show it, taking the keyboard focus from the window we just typed into.
-        root->overrideWindowFlags(flags);
-        window->setFlags(flags);
-    } else {
-        root->setWindowFlags(flags);
-    }
 }
 
 }  // namespace tavrel

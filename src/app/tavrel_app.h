@@ -1,13 +1,14 @@
 #pragma once
-// The application object: owns every piece of state and carries every operation of the
-// program. It stays a thin conductor: each operation asks the model to change the data, then
-// saves, re-renders and reports. Member functions live in the .cpp file of the folder that owns
-// their subsystem.
+// The application object: holds the stored state (AppState) and carries every operation of the
+// program under its own name. It conducts: each operation asks the model to change the data,
+// then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
+// placement (WindowPlacement), the tray (Tray), the target window and the typing run
+// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard). Member functions live
+// in the .cpp file of the folder that owns their subsystem.
 
 #include <QLabel>
 #include <QObject>
 #include <QPoint>
-#include <QMimeData>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -15,7 +16,11 @@
 #include <optional>
 #include <vector>
 
+#include "actions/credentials_lock.h"
+#include "actions/target_tracker.h"
 #include "app/theme.h"
+#include "app/tray.h"
+#include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
 #include "model/file_io.h"
@@ -26,10 +31,8 @@
 class QComboBox;
 class QFrame;
 class QLineEdit;
-class QMimeData;
 class QMenu;
 class QPushButton;
-class QSocketNotifier;
 class QSystemTrayIcon;
 class QTabWidget;
 class QWidget;
@@ -46,11 +49,6 @@ class SingleInstance;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
-inline constexpr int MIN_WIDTH = 460;
-inline constexpr int MIN_HEIGHT = 420;
-inline constexpr int TARGET_POLL_MS = 50;
-// Where the system announces foreground changes, the poll only double-checks this often.
-inline constexpr int TARGET_WATCH_MS = 1000;
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 inline constexpr int DRAG_THRESHOLD = 8;
@@ -127,9 +125,14 @@ class TavrelApp : public QObject, public AppState {
     // until the next save that is not merely a debounced one.
     bool save_config(bool capture_geometry = true, bool debounced = false);
     void schedule_save_config();
-    void capture_current_geometry();
-    QString build_geometry_string() const;
-    void apply_geometry_string();
+    // The end of every operation that changed stored state: save, redraw what the change
+    // touched (with `select` the tab in front), then say `status` unless it is null. A failed
+    // save stays on the status line beside it.
+    enum class Redraw { Nothing, Board, Tabs, Menu };
+    void commit(const QString& status, Redraw redraw = Redraw::Nothing,
+                std::optional<int> select = std::nullopt);
+    void capture_current_geometry() { placement_->capture_current_geometry(); }
+    void apply_geometry_string() { placement_->apply_geometry_string(); }
     void toggle_storage_mode();
     void update_storage_ui();
 
@@ -151,14 +154,11 @@ class TavrelApp : public QObject, public AppState {
     void apply_theme();
 
     // ---- snippet actions ------------------------------------------------------------------
-    void track_active_window();
-    void watch_foreground_changes();
+    void track_active_window() { tracker_->track(); }
     void run_snippet_action(const std::string& category_name, const std::string& mode,
                             const std::string& text);
     void copy_to_clipboard(const std::string& text, bool secret = false);
     void paste(const std::string& text);
-    // Drops the remembered target window after a run found it unusable.
-    void forget_target();
     void emergency_stop();
 
     // ---- credentials lock -----------------------------------------------------------------
@@ -200,43 +200,27 @@ class TavrelApp : public QObject, public AppState {
     void toggle_always_on_top();
     void toggle_lock_window_size();
     void toggle_start_minimized();
-    void ensure_tray_icon();
+    void ensure_tray_icon() { tray_->ensure_icon(); }
     void hide_to_tray();
     void show_from_tray();
     // Another start of the program asked this one to show itself: out of the tray or from
     // behind other windows, to the front with the keyboard focus.
     void bring_to_front();
-    void stop_tray_icon();
+    void stop_tray_icon() { tray_->stop(); }
     // Applies always_on_top (or the given state) to the main window.
-    void apply_topmost(std::optional<bool> on = std::nullopt);
-    void apply_size_lock();
-    // Top-left point for a window of `window` size pinned to `corner` of `screen`; any other
-    // truthy value counts as bottom right. Never left of or above the screen.
-    static QPoint corner_position(const Json& corner, const QRect& screen, const QSize& window);
-    // The 64 x 64 tray image; a null image where there is no tray.
+    void apply_topmost(std::optional<bool> on = std::nullopt) { placement_->apply_topmost(on); }
+    void apply_size_lock() { placement_->apply_size_lock(); }
+    static QPoint corner_position(const Json& corner, const QRect& screen, const QSize& window) {
+        return WindowPlacement::corner_position(corner, screen, window);
+    }
+    // The tray image; a null image where there is no tray.
     QImage create_tray_image() const;
-    QMenu* tray_menu = nullptr;
-    // The stored geometry is in device pixels, the window manager's units; Qt places windows in
-    // logical pixels, scaled by `dpr` about the top-left `origin` of their screen.
-    static int to_device_px(int logical, qreal dpr, int origin = 0);
-    static int to_logical_px(int device, qreal dpr, int origin = 0);
-    // The stored geometry as Qt's frame position and client size.
-    QRect logical_geometry() const;
-    // Stores a logical frame position and client size; a stored number that still gives the same
-    // logical one is kept, so a window nobody moved keeps its numbers at any scale.
-    void store_logical_geometry(const QRect& g);
-    // Turns the built-in geometry (meant before scaling) into device pixels; for a first start.
-    void scale_default_geometry();
-    // Watches a freshly placed window until the window manager has framed it; see
-    // apply_geometry_string. While it runs, a client sitting on `target` is not the user's move.
-    void watch_frame(QPoint target);
-    // The frame's top-left corner as the window system has it now; the widget's own copy of the
-    // frame margins may still be the ones from before the window was framed.
-    QPoint window_frame_position() const;
-    bool placed_before_frame() const;
-    QTimer* frame_watch_job = nullptr;
-    QPoint frame_watch_target;
-    int frame_watch_ticks = 0;
+    static int to_device_px(int logical, qreal dpr, int origin = 0) {
+        return WindowPlacement::to_device_px(logical, dpr, origin);
+    }
+    static int to_logical_px(int device, qreal dpr, int origin = 0) {
+        return WindowPlacement::to_logical_px(device, dpr, origin);
+    }
 
     // ---- snippet editor and snippet operations --------------------------------------------
     void add_snippet(int cat_idx);
@@ -310,45 +294,35 @@ class TavrelApp : public QObject, public AppState {
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
-    bool TRAY_AVAILABLE = false;
 
     MainWindow* root = nullptr;
-    platform::WindowHandle last_hwnd = 0;
-    platform::WindowHandle root_hwnd = 0;
-    // The foreground window of the last poll and whether it was one of ours.
-    platform::WindowHandle last_polled_window = 0;
-    bool last_polled_own = false;
+    // The window auto-paste types into, and our own main window's native handle.
+    platform::WindowHandle last_hwnd() const { return tracker_->target(); }
+    platform::WindowHandle root_hwnd() const { return tracker_->own_window(); }
+    QTimer* poll_timer() const { return tracker_->poll_timer(); }
+    QSystemTrayIcon* tray_icon() const { return tray_->icon(); }
+    bool credentials_unlocked() const { return lock_.is_open(); }
+    void set_credentials_unlocked(bool open) { lock_.set_open(open); }
 
-    std::vector<QWidget*> frames;
     std::vector<BoardView*> scroll_canvases;
     std::vector<BoardModel*> board_models;
 
     QTimer* pending_save_job = nullptr;
     QTimer* search_job = nullptr;
-    QTimer* poll_timer = nullptr;
-    QSocketNotifier* foreground_notifier = nullptr;
-    bool foreground_watched = false;  // the backend calls track_active_window on changes
     bool startup_complete = false;
     std::string search_text;
-    bool credentials_unlocked = false;
-    PinAttempts pin_attempts;
-    // The last credential put on the clipboard, and a serial number for each such copy.
-    QPointer<QMimeData> secret_clipboard;
-    quint64 secret_clipboard_serial = 0;
     // Clears the clipboard while it still holds that very copy (the given one, or any).
-    void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt);
-    QSystemTrayIcon* tray_icon = nullptr;
+    void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt) {
+        secret_clipboard_.clear(serial);
+    }
     SnippetDrag snippet_drag;
     TabDrag tab_drag;
 
     // Widgets of the main window.
-    QFrame* top = nullptr;
     QLabel* title_label = nullptr;
     QFrame* favorites_bar = nullptr;
-    QFrame* search_row = nullptr;
     QLineEdit* search_entry = nullptr;
     BarButton* clear_search_btn = nullptr;
-    QFrame* top_row = nullptr;
     BarButton* theme_btn = nullptr;
     BarButton* rename_cat_btn = nullptr;
     BarButton* pin_btn = nullptr;
@@ -357,30 +331,22 @@ class TavrelApp : public QObject, public AppState {
     BarButton* remove_cat_btn = nullptr;
     BarButton* more_btn = nullptr;
     QMenu* more_menu = nullptr;
-    QFrame* controls_row = nullptr;
-    QLabel* mode_icon_label = nullptr;
-    QLabel* mode_label = nullptr;
     QComboBox* mode_dropdown = nullptr;
-    QLabel* sort_icon_label = nullptr;
-    QLabel* sort_label = nullptr;
     QComboBox* sort_dropdown = nullptr;
-    QLabel* size_icon_label = nullptr;
-    QLabel* size_label = nullptr;
     QComboBox* size_dropdown = nullptr;
     BarButton* pin_credentials_btn = nullptr;
-    QLabel* storage_icon_label = nullptr;
     QLabel* storage_mode_label = nullptr;
     QTabWidget* tabs = nullptr;
-    QFrame* bottom = nullptr;
-    QFrame* bottom_row_1 = nullptr;
-    QFrame* bottom_row_2 = nullptr;
     BarButton* backup_manager_btn = nullptr;
     BarButton* backup_btn = nullptr;
     BarButton* restore_btn = nullptr;
     QLabel* status_label = nullptr;
 
-    // The last text given to set_status, and why the last save failed (empty after success).
+    // The last text given to set_status.
     QString status_text;
+
+  private:
+    // Why the last save failed (empty after success).
     QString save_error;
     // Set when an unusable configuration file could not be kept aside: saving would destroy it.
     bool keep_config_untouched = false;
@@ -389,7 +355,29 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-private:
+    // The tab pages, and the rows and labels of the main window that only the layout needs.
+    std::vector<QWidget*> frames;
+    QFrame* top = nullptr;
+    QFrame* search_row = nullptr;
+    QFrame* top_row = nullptr;
+    QFrame* controls_row = nullptr;
+    QLabel* mode_icon_label = nullptr;
+    QLabel* mode_label = nullptr;
+    QLabel* sort_icon_label = nullptr;
+    QLabel* sort_label = nullptr;
+    QLabel* size_icon_label = nullptr;
+    QLabel* size_label = nullptr;
+    QLabel* storage_icon_label = nullptr;
+    QFrame* bottom = nullptr;
+    QFrame* bottom_row_1 = nullptr;
+    QFrame* bottom_row_2 = nullptr;
+
+    WindowPlacement* placement_ = nullptr;
+    Tray* tray_ = nullptr;
+    TargetTracker* tracker_ = nullptr;
+    CredentialsLock lock_;
+    SecretClipboard secret_clipboard_;
+
     // The PIN prompts' shared steps: no prompt for a damaged verifier or while wrong entries
     // make the user wait; an entry is counted, and a weak verifier renewed once it matches.
     bool pin_attempt_allowed();

@@ -16,31 +16,101 @@ const Palette& palette_for(bool dark) {
     return dark ? DARK : LIGHT;
 }
 
+const DialogPalette& dialog_palette_for(bool dark) {
+    static const DialogPalette DARK{QColor("#2b2b2b"), QColor("#ffffff"), QColor("#3c3f41"),
+                                    QColor("#1e1e1e"), QColor("#3c3f41"), QColor("#5f6366")};
+    static const DialogPalette LIGHT{QColor("#f4f4f4"), QColor("#000000"), QColor("#ffffff"),
+                                     QColor("#dddddd"), QColor("#f0f0f0"), QColor("#a0a0a0")};
+    return dark ? DARK : LIGHT;
+}
+
+QColor dialog_selection_color() {
+    return QColor("#4a90e2");
+}
+
+ColorPair fixed_colors(FixedColor which) {
+    const QColor white("#ffffff"), black("#000000");
+    switch (which) {
+        case FixedColor::ThemeButton:
+            return {QColor("#8e9aaf"), white};
+        case FixedColor::RenameCategory:
+            return {QColor("#9c89b8"), white};
+        case FixedColor::PinCorner:
+        case FixedColor::Backup:
+            return {QColor("#577590"), white};
+        case FixedColor::AddCategory:
+            return {QColor("#43aa8b"), white};
+        case FixedColor::RemoveCategory:
+        case FixedColor::PinCredentials:
+            return {QColor("#d16b86"), white};
+        case FixedColor::More:
+            return {QColor("#6d597a"), white};
+        case FixedColor::Restore:
+            return {QColor("#f4a261"), black};
+        case FixedColor::BackupManager:
+            return {QColor("#7b9acc"), white};
+        case FixedColor::ClearSearch:
+            return {QColor("#7b8ba1"), white};
+        case FixedColor::AddSnippet:
+        case FixedColor::EditorSave:
+            return {QColor("#90ee90"), black};  // light green
+        case FixedColor::ArchiveSnippet:
+            return {QColor("#fa8072"), black};  // salmon
+        case FixedColor::EditorSaveNew:
+            return {QColor("#87ceeb"), black};  // sky blue
+        case FixedColor::EditorCancel:
+            return {QColor("#f08080"), black};  // light coral
+        case FixedColor::DragGhost:
+            return {QColor("#add8e6"), black};  // light blue
+        case FixedColor::Tooltip:
+            return {QColor("#ffffe0"), black};
+    }
+    return {white, black};
+}
+
+QColor icon_square_color() {
+    return QColor(70, 120, 200);
+}
+
+QColor icon_bar_color() {
+    return QColor(255, 255, 255);
+}
+
 ColorPair get_tab_accent_colors(std::string_view name, bool dark) {
     const QColor white("#ffffff");
     if (name == TICKETS_NAME)
-        return dark ? ColorPair{QColor("#5B8DEF"), white} : ColorPair{QColor("#DCE9FF"), QColor("#1F2A44")};
+        return dark ? ColorPair{QColor("#5B8DEF"), white}
+                    : ColorPair{QColor("#DCE9FF"), QColor("#1F2A44")};
     if (name == EMAILS_NAME)
-        return dark ? ColorPair{QColor("#6FAF6A"), white} : ColorPair{QColor("#E6F4D7"), QColor("#1F2A44")};
+        return dark ? ColorPair{QColor("#6FAF6A"), white}
+                    : ColorPair{QColor("#E6F4D7"), QColor("#1F2A44")};
     if (name == CREDENTIALS_NAME)
-        return dark ? ColorPair{QColor("#C96B6B"), white} : ColorPair{QColor("#FFE0E0"), QColor("#5A1F1F")};
-    return dark ? ColorPair{QColor("#55607A"), white} : ColorPair{QColor("#E6ECF8"), QColor("#1F2A44")};
+        return dark ? ColorPair{QColor("#C96B6B"), white}
+                    : ColorPair{QColor("#FFE0E0"), QColor("#5A1F1F")};
+    return dark ? ColorPair{QColor("#55607A"), white}
+                : ColorPair{QColor("#E6ECF8"), QColor("#1F2A44")};
 }
 
 ColorPair snippet_button_colors(std::string_view name, bool dark) {
     const QColor white("#ffffff");
     if (name == CREDENTIALS_NAME)
-        return dark ? ColorPair{QColor("#d16b86"), white} : ColorPair{QColor("#ffe0e8"), QColor("#4a2030")};
+        return dark ? ColorPair{QColor("#d16b86"), white}
+                    : ColorPair{QColor("#ffe0e8"), QColor("#4a2030")};
     if (name == EMAILS_NAME)
-        return dark ? ColorPair{QColor("#5aa469"), white} : ColorPair{QColor("#e6f7df"), QColor("#254029")};
+        return dark ? ColorPair{QColor("#5aa469"), white}
+                    : ColorPair{QColor("#e6f7df"), QColor("#254029")};
     if (name == TICKETS_NAME)
-        return dark ? ColorPair{QColor("#4f8edc"), white} : ColorPair{QColor("#dcecff"), QColor("#1f3e66")};
-    return dark ? ColorPair{QColor("#55607a"), white} : ColorPair{QColor("#eef2f9"), QColor("#25304a")};
+        return dark ? ColorPair{QColor("#4f8edc"), white}
+                    : ColorPair{QColor("#dcecff"), QColor("#1f3e66")};
+    return dark ? ColorPair{QColor("#55607a"), white}
+                : ColorPair{QColor("#eef2f9"), QColor("#25304a")};
 }
 
 ButtonGeometry button_geometry_for(std::string_view size) {
-    if (size == BUTTON_SMALL) return {28, 1, 240, 0, 1, 1, 1, 0};
-    if (size == BUTTON_LARGE) return {34, 2, 320, 4, 2, 4, 2, 0};
+    if (size == BUTTON_SMALL)
+        return {28, 1, 240, 0, 1, 1, 1, 0};
+    if (size == BUTTON_LARGE)
+        return {34, 2, 320, 4, 2, 4, 2, 0};
     return {28, 1, 240, 2, 1, 2, 1, 0};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Colours and sizes of the main window: the two palettes, the fixed colours of the bar buttons,
-// the tab accents, the snippet button colours and the button geometry rows.
+// Every colour of the program and the sizes of the main window: the two palettes, the dialogs'
+// palettes, the fixed colours of the buttons that keep theirs in both themes, the tab accents,
+// the snippet button colours, the icon's colours and the button geometry rows.
 
 #include <QColor>
 #include <QString>
@@ -20,15 +21,51 @@ struct ColorPair {
     QColor text;
 };
 
+// The snippet editor's and the Backup Manager's colours: window, text, entry fields, button bar,
+// neutral (disabled) buttons, field borders.
+struct DialogPalette {
+    QColor bg, fg, field, bar, neutral, border;
+};
+const DialogPalette& dialog_palette_for(bool dark);
+// Background of selected text and list rows in the dialogs (its text is white).
+QColor dialog_selection_color();
+
+// Buttons and small windows whose colours do not follow the theme.
+enum class FixedColor {
+    ThemeButton,
+    RenameCategory,
+    PinCorner,
+    AddCategory,
+    RemoveCategory,
+    More,
+    Backup,
+    Restore,
+    BackupManager,
+    ClearSearch,
+    PinCredentials,
+    AddSnippet,      // the board's "Add"
+    ArchiveSnippet,  // the board's "Archive"
+    EditorSaveNew,
+    EditorSave,
+    EditorCancel,
+    DragGhost,
+    Tooltip,
+};
+ColorPair fixed_colors(FixedColor which);
+
+// The program's icon: the rounded square and its three bars.
+QColor icon_square_color();
+QColor icon_bar_color();
+
 // Tab accent of a category name (exact comparison with the protected names).
 ColorPair get_tab_accent_colors(std::string_view category_name, bool dark);
 // Snippet button colours of a category name.
 ColorPair snippet_button_colors(std::string_view category_name, bool dark);
 
 struct ButtonGeometry {
-    int width;  // requested width in average characters
+    int width;   // requested width in average characters
     int height;  // lines of text
-    int wrap;   // pixels
+    int wrap;    // pixels
     int inner_pady, outer_pady, padx, bd, highlightthickness;
 };
 ButtonGeometry button_geometry_for(std::string_view button_size);

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/theme.h"
+
 namespace tavrel {
 
 QImage draw_tray_image(int size) {
@@ -15,12 +17,12 @@ QImage draw_tray_image(int size) {
     // Both ends of every shape are included: (8,8) to (56,56) is 49 pixels wide.
     QPainterPath square;
     square.addRoundedRect(QRectF(8, 8, 49, 49), 10, 10);
-    p.fillPath(square, QColor(70, 120, 200, 255));
+    p.fillPath(square, icon_square_color());
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor white(255, 255, 255, 255);
-    p.fillRect(QRectF(18, 18, 29, 7), white);
-    p.fillRect(QRectF(18, 28, 29, 7), white);
-    p.fillRect(QRectF(18, 38, 21, 7), white);
+    const QColor bars = icon_bar_color();
+    p.fillRect(QRectF(18, 18, 29, 7), bars);
+    p.fillRect(QRectF(18, 28, 29, 7), bars);
+    p.fillRect(QRectF(18, 38, 21, 7), bars);
     return img;
 }
 

@@ -10,7 +10,6 @@
 
 namespace tavrel {
 
-
 std::optional<QString> TavrelApp::prompt_category_name(const QString& title, const QString& prompt,
                                                        const QString& initial) {
     // A topmost main window would cover the prompt on some window managers.
@@ -28,9 +27,7 @@ void TavrelApp::add_category() {
     const std::optional<int> added = tavrel::add_category(data, answer->toStdString());
     if (!added)
         return;
-    save_config();
-    refresh_tabs(*added);
-    set_status(QStringLiteral("Category added"));
+    commit(QStringLiteral("Category added"), Redraw::Tabs, *added);
 }
 
 void TavrelApp::duplicate_category() {
@@ -43,9 +40,7 @@ void TavrelApp::duplicate_category() {
     const std::optional<int> copy = tavrel::duplicate_category(data, index);
     if (!copy)
         return;
-    save_config();
-    refresh_tabs(*copy);
-    set_status(QStringLiteral("Category duplicated"));
+    commit(QStringLiteral("Category duplicated"), Redraw::Tabs, *copy);
 }
 
 void TavrelApp::rename_category() {
@@ -62,9 +57,7 @@ void TavrelApp::rename_category() {
         return;
     if (!tavrel::rename_category(data, index, answer->toStdString()))
         return;
-    save_config();
-    refresh_tabs(index);
-    set_status(QStringLiteral("Category renamed"));
+    commit(QStringLiteral("Category renamed"), Redraw::Tabs, index);
 }
 
 void TavrelApp::archive_current_category() {
@@ -85,9 +78,7 @@ void TavrelApp::archive_current_category() {
     const std::optional<int> select = archive_category(data, archived_categories, index);
     if (!select)
         return;
-    save_config();
-    refresh_tabs(*select);
-    set_status(QStringLiteral("Category archived"));
+    commit(QStringLiteral("Category archived"), Redraw::Tabs, *select);
 }
 
 void TavrelApp::open_archive_manager() {
@@ -109,13 +100,12 @@ void TavrelApp::restore_archived_snippet(int index) {
         tavrel::restore_archived_snippet(data, archived_snippets, index);
     if (!target)
         return;
-    save_config();
-    refresh(*target);
+    commit(QString(), Redraw::Board, *target);
 }
 
 void TavrelApp::delete_archived_snippet_permanently(int index) {
     if (tavrel::delete_archived_snippet_permanently(archived_snippets, index))
-        save_config();
+        commit(QString());
 }
 
 void TavrelApp::restore_archived_category(int index) {
@@ -123,13 +113,12 @@ void TavrelApp::restore_archived_category(int index) {
         tavrel::restore_archived_category(data, archived_categories, index);
     if (!restored)
         return;
-    save_config();
-    refresh_tabs(*restored);
+    commit(QString(), Redraw::Tabs, *restored);
 }
 
 void TavrelApp::delete_archived_category_permanently(int index) {
     if (tavrel::delete_archived_category_permanently(archived_categories, index))
-        save_config();
+        commit(QString());
 }
 
 }  // namespace tavrel

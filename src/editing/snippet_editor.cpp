@@ -17,9 +17,9 @@
 #include "app/tavrel_app.h"
 #include "app/theme.h"
 #include "model/operations.h"
+#include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
-#include "model/qt_text.h"
 
 namespace tavrel {
 
@@ -29,15 +29,7 @@ const QString USE_DEFAULT = QStringLiteral("Use Category Default");
 const QString AUTO_PASTE = QStringLiteral("Auto Paste");
 const QString COPY_ONLY = QStringLiteral("Copy Only");
 
-struct EditorColors {
-    QColor bg, fg, field, bar, neutral, border;
-};
-
-EditorColors editor_colors(bool dark) {
-    if (dark)
-        return {"#2b2b2b", "#ffffff", "#3c3f41", "#1e1e1e", "#3c3f41", "#5f6366"};
-    return {"#f4f4f4", "#000000", "#ffffff", "#dddddd", "#f0f0f0", "#a0a0a0"};
-}
+using EditorColors = DialogPalette;
 
 void set_window_colors(QWidget* w, const QColor& bg, const QColor& fg) {
     QPalette pal = w->palette();
@@ -56,16 +48,17 @@ QLabel* caption(const QString& text, const EditorColors& c) {
 
 // A raised button with a fixed background, also while pressed; disabled it takes the theme's
 // neutral colour and text colour.
-QPushButton* bar_button(const QString& text, int width_chars, const char* bg,
+QPushButton* bar_button(const QString& text, int width_chars, FixedColor colors,
                         const EditorColors& c) {
+    const ColorPair own = fixed_colors(colors);
     auto* b = new QPushButton(text);
     b->setAutoDefault(false);  // Return in the label entry must not save
     b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: #000000; border: 2px outset %1;"
+        QStringLiteral("QPushButton { background: %1; color: %4; border: 2px outset %1;"
                        " padding: 4px 6px; }"
                        "QPushButton:pressed { background: %1; border-style: inset; }"
                        "QPushButton:disabled { background: %2; color: %3; border: 2px outset %2; }")
-            .arg(QLatin1String(bg), c.neutral.name(), c.fg.name()));
+            .arg(own.background.name(), c.neutral.name(), c.fg.name(), own.text.name()));
     b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * width_chars + 16);
     return b;
 }
@@ -92,7 +85,7 @@ SnippetEditor::SnippetEditor(TavrelApp& application, int cat, int snip, bool new
 }
 
 void SnippetEditor::build_ui() {
-    const EditorColors c = editor_colors(app.dark_mode);
+    const EditorColors c = dialog_palette_for(app.dark_mode);
     set_window_colors(this, c.bg, c.fg);
 
     auto* outer = new QVBoxLayout(this);
@@ -105,11 +98,12 @@ void SnippetEditor::build_ui() {
     fl->setContentsMargins(12, 12, 12, 6);
     fl->setSpacing(0);
 
-    const QString field_sheet = QStringLiteral(
-                                    "background: %1; color: %2; border: 1px solid %3;"
-                                    " selection-background-color: #4a90e2;"
-                                    " selection-color: #ffffff;")
-                                    .arg(c.field.name(), c.fg.name(), c.border.name());
+    const QString field_sheet =
+        QStringLiteral(
+            "background: %1; color: %2; border: 1px solid %3;"
+            " selection-background-color: %4;"
+            " selection-color: #ffffff;")
+            .arg(c.field.name(), c.fg.name(), c.border.name(), dialog_selection_color().name());
 
     fl->addWidget(caption(QStringLiteral("Button Label"), c));
     fl->addSpacing(4);
@@ -166,7 +160,7 @@ void SnippetEditor::build_ui() {
     auto* left = new QWidget(bar);
     auto* ll = new QHBoxLayout(left);
     ll->setContentsMargins(12, 10, 12, 10);
-    save_new_btn = bar_button(QStringLiteral("Save + New"), 14, "#87ceeb", c);
+    save_new_btn = bar_button(QStringLiteral("Save + New"), 14, FixedColor::EditorSaveNew, c);
     ll->addWidget(save_new_btn);
     ll->addStretch(1);
 
@@ -175,8 +169,8 @@ void SnippetEditor::build_ui() {
     rl->setContentsMargins(12, 10, 12, 10);
     rl->setSpacing(8);
     rl->addStretch(1);
-    save_btn = bar_button(QStringLiteral("Save"), 12, "#90ee90", c);
-    cancel_btn = bar_button(QStringLiteral("Cancel"), 12, "#f08080", c);
+    save_btn = bar_button(QStringLiteral("Save"), 12, FixedColor::EditorSave, c);
+    cancel_btn = bar_button(QStringLiteral("Cancel"), 12, FixedColor::EditorCancel, c);
     rl->addWidget(save_btn);
     rl->addWidget(cancel_btn);
 
@@ -212,13 +206,8 @@ void SnippetEditor::load_form(const Json& snippet) {
 }
 
 Json* SnippetEditor::current_snippet() {
-    if (!app.data.is_array() || cat_idx < 0 || cat_idx >= static_cast<int>(app.data.size()))
-        return nullptr;
-    Json& snippets = category_snippets_mut(app.data[cat_idx]);
-    if (!snippets.is_array() || snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
-        return nullptr;
-    Json& s = snippets[snip_idx];
-    return s.is_object() ? &s : nullptr;
+    Json* s = snippet_at(app.data, cat_idx, snip_idx);
+    return s && s->is_object() ? s : nullptr;
 }
 
 Json SnippetEditor::get_action_mode_value() const {
@@ -262,8 +251,7 @@ bool SnippetEditor::write_form_to_current_snippet() {
     (*snippet)["text"] = text;
     (*snippet)["favorite"] = favorite_check->isChecked();
     (*snippet)["action_mode"] = get_action_mode_value();
-    app.save_config();
-    app.refresh(cat_idx);
+    app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     saved_once = true;
     return true;
 }
@@ -281,8 +269,7 @@ void SnippetEditor::save_and_new() {
     std::optional<int> next = append_placeholder_snippet(app.data, cat_idx);
     if (!next)
         return;
-    app.save_config();
-    app.refresh(cat_idx);
+    app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     snip_idx = *next;
     action_combo->setPlaceholderText(QString());
     if (Json* s = current_snippet())
@@ -292,16 +279,9 @@ void SnippetEditor::save_and_new() {
 }
 
 void SnippetEditor::cancel() {
-    if (is_new && !saved_once) {
-        try {
-            if (discard_snippet(app.data, cat_idx, snip_idx)) {
-                app.save_config();
-                app.refresh(cat_idx);
-            }
-        } catch (...) {
-            // Closing the editor matters more than tidying up the placeholder.
-        }
-    }
+    // The placeholder of a new snippet that was never saved goes away again.
+    if (is_new && !saved_once && discard_snippet(app.data, cat_idx, snip_idx))
+        app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     QDialog::reject();
 }
 

@@ -13,34 +13,15 @@
 
 namespace tavrel {
 
-namespace {
-
-const Json* snippet_at(const Json& data, int cat_idx, int snip_idx) {
-    if (!data.is_array() || cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
-        return nullptr;
-    const Json& snippets = category_snippets(data[cat_idx]);
-    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
-        return nullptr;
-    return &snippets[snip_idx];
-}
-
-}  // namespace
-
 // ---- snippet editor ---------------------------------------------------------------------------
 
 void TavrelApp::open_snippet_editor(int cat_idx, int snip_idx, bool is_new) {
-    try {
-        apply_topmost(false);
-    } catch (...) {
-    }
+    apply_topmost(false);
     QPointer<SnippetEditor> editor = new SnippetEditor(*this, cat_idx, snip_idx, is_new);
     snippet_editor = editor;
     editor->exec();
     delete editor.data();  // null when the main window took it down meanwhile
-    try {
-        apply_topmost();
-    } catch (...) {
-    }
+    apply_topmost();
 }
 
 void TavrelApp::add_snippet(int cat_idx) {
@@ -48,8 +29,7 @@ void TavrelApp::add_snippet(int cat_idx) {
     if (!si)
         return;
     // The placeholder is on disk before the editor opens; "Cancel" takes it out again.
-    save_config();
-    refresh(cat_idx);
+    commit(QString(), Redraw::Board, cat_idx);
     open_snippet_editor(cat_idx, *si, true);
 }
 
@@ -133,33 +113,25 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
 void TavrelApp::duplicate_snippet(int cat_idx, int snip_idx) {
     if (!tavrel::duplicate_snippet(data, cat_idx, snip_idx))
         return;
-    save_config();
-    refresh(cat_idx);
-    set_status(QStringLiteral("Snippet duplicated"));
+    commit(QStringLiteral("Snippet duplicated"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::toggle_favorite_snippet(int cat_idx, int snip_idx) {
     if (!tavrel::toggle_favorite_snippet(data, cat_idx, snip_idx))
         return;
-    save_config();
-    refresh(cat_idx);
-    set_status(QStringLiteral("Favorite updated"));
+    commit(QStringLiteral("Favorite updated"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::archive_snippet(int cat_idx, int snip_idx) {
     if (!tavrel::archive_snippet(data, archived_snippets, cat_idx, snip_idx))
         return;
-    save_config();
-    refresh(cat_idx);
-    set_status(QStringLiteral("Snippet archived"));
+    commit(QStringLiteral("Snippet archived"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx) {
     if (!tavrel::move_snippet_to_category(data, cat_idx, snip_idx, dest_idx))
         return;
-    save_config();
-    refresh(dest_idx);
-    set_status(QStringLiteral("Snippet moved"));
+    commit(QStringLiteral("Snippet moved"), Redraw::Board, dest_idx);
 }
 
 void TavrelApp::remove_snippet(int cat_idx) {
@@ -170,9 +142,7 @@ void TavrelApp::remove_snippet(int cat_idx) {
         return;
     if (!archive_last_snippet(data, archived_snippets, cat_idx))
         return;
-    save_config();
-    refresh(cat_idx);
-    set_status(QStringLiteral("Last snippet archived"));
+    commit(QStringLiteral("Last snippet archived"), Redraw::Board, cat_idx);
 }
 
 }  // namespace tavrel

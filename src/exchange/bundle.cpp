@@ -31,20 +31,20 @@ BundleParseResult parse_bundle_file(const QByteArray& bytes) {
     QString why;
     auto root = parse_json_bytes(bytes, &why);
     if (!root)
-        return {std::nullopt, why};
+        return BundleParseResult::failure(why);
     if (!root->is_object())
-        return {std::nullopt, QStringLiteral("Invalid bundle file")};
+        return BundleParseResult::failure(QStringLiteral("Invalid bundle file"));
     auto cats = root->find("categories");
     if (cats == root->end() || !cats->is_array())
-        return {std::nullopt, QStringLiteral("Bundle does not contain categories")};
-    return {ParsedBundle{std::move(*root)}, {}};
+        return BundleParseResult::failure(QStringLiteral("Bundle does not contain categories"));
+    return BundleParseResult::success(ParsedBundle{std::move(*root)});
 }
 
 BundleParseResult read_bundle_file(const QString& path) {
     QString why;
     auto bytes = read_file(path, &why, MAX_IMPORT_BYTES);
     if (!bytes)
-        return {std::nullopt, why};
+        return BundleParseResult::failure(why);
     return parse_bundle_file(*bytes);
 }
 

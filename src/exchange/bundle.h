@@ -29,10 +29,8 @@ struct ParsedBundle {
     Json root;  // the file's object; `categories` is an array
 };
 
-struct BundleParseResult {
-    std::optional<ParsedBundle> bundle;
-    QString error;  // "Invalid bundle file", "Bundle does not contain categories" or the reader's
-};
+// The error: "Invalid bundle file", "Bundle does not contain categories" or the reader's.
+using BundleParseResult = Result<ParsedBundle>;
 
 // Reads a bundle's bytes: UTF-8 JSON, an object, with a `categories` array.
 BundleParseResult parse_bundle_file(const QByteArray& bytes);

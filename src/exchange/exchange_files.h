@@ -13,15 +13,9 @@
 
 namespace tavrel {
 
-// What an import gives back: the record to append, or the reason it could not be read.
-struct ImportResult {
-    bool ok = false;
-    Json record;    // valid when ok
-    QString error;  // the failure's own description when !ok ({e} of the error box)
-
-    static ImportResult success(Json r) { return {true, std::move(r), {}}; }
-    static ImportResult failure(QString why) { return {false, nullptr, std::move(why)}; }
-};
+// What an import gives back: the record to append, or the failure's own description ({e} of
+// the error box).
+using ImportResult = Result<Json>;
 
 // ---- Category files -------------------------------------------------------------------------
 

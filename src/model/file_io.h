@@ -11,12 +11,28 @@
 
 namespace tavrel {
 
-struct IoResult {
-    bool ok = true;
+// What a file operation or an import gives back: the value it made, or the reason it failed,
+// worded for the user.
+template <typename T>
+struct Result {
+    bool ok = false;
+    T value{};      // valid when ok
     QString error;  // the reason, for the user, when !ok
     explicit operator bool() const { return ok; }
-    static IoResult failure(QString why) { return {false, std::move(why)}; }
+    static Result success(T v) { return {true, std::move(v), {}}; }
+    static Result failure(QString why) { return {false, T{}, std::move(why)}; }
 };
+
+// The same for operations that make nothing but a file; a default one is a success.
+template <>
+struct Result<void> {
+    bool ok = true;
+    QString error;
+    explicit operator bool() const { return ok; }
+    static Result success() { return {}; }
+    static Result failure(QString why) { return {false, std::move(why)}; }
+};
+using IoResult = Result<void>;
 
 // Names of the temporary files our writes make: "<target>" TEMP_FILE_MARK "<random>". Nobody
 // else makes such names, so a leftover of a killed write can be told from a user's own file.

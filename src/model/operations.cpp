@@ -33,10 +33,10 @@ const Json* category_at(const Json& data, int cat_idx) {
 
 // The category's snippet list when snip_idx addresses one of its snippets.
 Json* snippets_with(Json& data, int cat_idx, int snip_idx) {
-    Json* cat = category_at(data, cat_idx);
-    if (!cat || !in_range(category_snippets(*cat), snip_idx))
+    // A snippet found there means the category is a record with a list.
+    if (!snippet_at(data, cat_idx, snip_idx))
         return nullptr;
-    return &category_snippets_mut(*cat);
+    return &category_snippets_mut(data[cat_idx]);
 }
 
 Json take_at(Json& list, int i) {
@@ -300,7 +300,8 @@ std::optional<int> duplicate_category(Json& data, int cat_idx) {
     copy["name"] = category_name(*src) + " Copy";
     copy["mode"] = src->contains("mode") ? (*src)["mode"]
                                          : Json(get_default_mode_for_category(category_name(*src)));
-    copy["sort_mode"] = src->contains("sort_mode") ? (*src)["sort_mode"] : Json(SORT_FAVORITES);
+    copy["sort_mode"] =
+        src->contains("sort_mode") ? (*src)["sort_mode"] : Json(category_sort_mode(*src));
     copy["snippets"] = category_snippets(*src);
     data.insert(data.begin() + cat_idx + 1, std::move(copy));
     return cat_idx + 1;
@@ -315,7 +316,7 @@ bool rename_category(Json& data, int cat_idx, const std::string& answer) {
     if (!cat->contains("mode"))
         (*cat)["mode"] = get_default_mode_for_category(*name);
     if (!cat->contains("sort_mode"))
-        (*cat)["sort_mode"] = std::string(SORT_MANUAL);
+        (*cat)["sort_mode"] = get_default_sort_for_category();
     return true;
 }
 
@@ -422,7 +423,7 @@ Json category_from_archive_record(const Json& record) {
                              : get_default_mode_for_category(name),
                          sort.is_string() && is_sort_mode(sort.get<std::string>())
                              ? sort.get<std::string>()
-                             : std::string(SORT_MANUAL),
+                             : get_default_sort_for_category(),
                          std::move(snippets));
 }
 

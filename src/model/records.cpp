@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
@@ -153,6 +154,31 @@ Json& category_snippets_mut(Json& category) {
     return s;
 }
 
+std::string category_shown_mode(const Json& category) {
+    if (category.is_object() && category.contains("mode"))
+        return as_text(category["mode"]);
+    return std::string(ACTION_AUTOPASTE);
+}
+
+bool category_stores_favorites_sort(const Json& category) {
+    const Json& s = member(category, "sort_mode");
+    return s.is_string() && s == SORT_FAVORITES;
+}
+
+const Json* snippet_at(const Json& data, int cat_idx, int snip_idx) {
+    if (!data.is_array() || cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
+        return nullptr;
+    const Json& snippets = category_snippets(data[cat_idx]);
+    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
+        return nullptr;
+    return &snippets[snip_idx];
+}
+
+Json* snippet_at(Json& data, int cat_idx, int snip_idx) {
+    // Points into `data` itself, never at the shared empty list.
+    return const_cast<Json*>(snippet_at(std::as_const(data), cat_idx, snip_idx));
+}
+
 std::string category_mode(const Json& category) {
     const Json& m = member(category, "mode");
     if (category.is_object() && category.contains("mode"))
@@ -187,12 +213,6 @@ bool is_exact_protected_category(std::string_view name) {
 }
 bool is_credentials_category(std::string_view name) {
     return name == CREDENTIALS_NAME;
-}
-bool is_tickets_category(std::string_view name) {
-    return name == TICKETS_NAME;
-}
-bool is_emails_category(std::string_view name) {
-    return name == EMAILS_NAME;
 }
 
 std::string get_default_mode_for_category(std::string_view name) {
@@ -244,7 +264,7 @@ void ensure_required_categories(Json& data) {
         if (!c.contains("mode"))
             c["mode"] = get_default_mode_for_category(category_name(c));
         if (!c.contains("sort_mode"))
-            c["sort_mode"] = std::string(SORT_MANUAL);
+            c["sort_mode"] = get_default_sort_for_category();
     }
 }
 
@@ -317,7 +337,7 @@ Json normalize_list(In& stored) {
             const Json& sort = member(item, "sort_mode");
             std::string so = sort.is_string() && is_sort_mode(sort.template get<std::string>())
                                  ? sort.template get<std::string>()
-                                 : std::string(SORT_MANUAL);
+                                 : get_default_sort_for_category();
             out.push_back(make_category(name, m, so, std::move(snippets)));
         }
     }

@@ -47,17 +47,26 @@ const Json& category_snippets(const Json& category);
 Json& category_snippets_mut(Json& category);
 // The stored mode as text, or the default mode of the name when the record has none.
 std::string category_mode(const Json& category);
-// The stored sort mode as text; "favorites" when the record has none.
+// The stored mode as text, "autopaste" when the record has none: what the mode list shows
+// (a snippet's own action falls back to the name's default mode, see category_mode).
+std::string category_shown_mode(const Json& category);
+// The stored sort mode as text; "favorites" when the record has none. This is how a category is
+// read; a record that gets the key filled in gets get_default_sort_for_category() instead.
 std::string category_sort_mode(const Json& category);
+// True only when the record stores "favorites" itself (the board's "Favorites" header).
+bool category_stores_favorites_sort(const Json& category);
 
 std::string normalize_category_name(const Json& value);
 bool is_exact_protected_category(std::string_view name);
 bool is_credentials_category(std::string_view name);
-bool is_tickets_category(std::string_view name);
-bool is_emails_category(std::string_view name);
 
 std::string get_default_mode_for_category(std::string_view name);
 std::string get_default_sort_for_category();
+
+// The snippet at `snip_idx` of the category at `cat_idx`; null when either is out of range.
+// The record may be any value; callers that change it check that it is an object.
+const Json* snippet_at(const Json& data, int cat_idx, int snip_idx);
+Json* snippet_at(Json& data, int cat_idx, int snip_idx);
 
 // ---- Collections ----------------------------------------------------------------------------
 Json default_data();

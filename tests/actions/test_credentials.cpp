@@ -8,13 +8,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "support/recording_backend.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
 #include "app/main_window.h"
 #include "model/pin.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
+#include "support/data_helpers.h"
+#include "support/recording_backend.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -24,9 +25,6 @@ namespace {
 const QString CANCEL = QStringLiteral("<cancel>");
 constexpr int CRED_TAB = 2;
 
-std::string utf8(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 QByteArray config_bytes(const Json& pin, bool unlock_on_start = false) {
     Json cats =
         Json::array({make_category(std::string(TICKETS_NAME), ACTION_AUTOPASTE, SORT_MANUAL,
@@ -146,7 +144,7 @@ class TestCredentials : public QObject {
         AppFixture f;
         f.write_config(config_bytes(pin_set ? make_pin_verifier("1234") : ""));
         TavrelApp& app = f.start();
-        app.credentials_unlocked = unlocked;
+        app.set_credentials_unlocked(unlocked);
         app.set_status(QStringLiteral("before"));
         if (!answer.isNull())
             queue(f.dialogs, {answer});
@@ -154,7 +152,7 @@ class TestCredentials : public QObject {
         QCOMPARE(app.ensure_credentials_access(utf8(category)), passes);
         QCOMPARE(calls(f), dialogs);
         QCOMPARE(app.status_text, status.isEmpty() ? QStringLiteral("before") : status);
-        QCOMPARE(app.credentials_unlocked, unlocked_after);
+        QCOMPARE(app.credentials_unlocked(), unlocked_after);
     }
 
     void locked_snippet_runs_only_after_the_pin() {
@@ -258,7 +256,7 @@ class TestCredentials : public QObject {
         f.write_config(config_bytes(initial.isEmpty() ? "" : make_pin_verifier(utf8(initial))));
         TavrelApp& app = f.start();
         app.jump_to_tab(CRED_TAB);
-        app.credentials_unlocked = true;  // the current PIN is asked for even while open
+        app.set_credentials_unlocked(true);  // the current PIN is asked for even while open
         app.set_status(QStringLiteral("before"));
         const std::string pin_before = app.credentials_pin;
         const int saves = f.clock_calls;
@@ -270,13 +268,13 @@ class TestCredentials : public QObject {
         QVERIFY(f.dialogs.text_answers.empty());
         if (!updated) {
             QCOMPARE(app.credentials_pin, pin_before);
-            QVERIFY(app.credentials_unlocked);
+            QVERIFY(app.credentials_unlocked());
             QCOMPARE(app.status_text, QStringLiteral("before"));
             QCOMPARE(f.clock_calls, saves);
             return;
         }
         QCOMPARE(app.status_text, QStringLiteral("Credentials PIN updated"));
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.credentials_pin);
         if (pin_after.isEmpty()) {
@@ -311,7 +309,7 @@ class TestCredentials : public QObject {
         QCOMPARE(app.credentials_pin, std::string("2468"));
         queue(f.dialogs, {"2468", "2469"});
         QVERIFY(app.prompt_unlock_credentials());
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
         QVERIFY(!app.prompt_unlock_credentials());
 
         f.finish_startup();  // start-up saves once
@@ -345,7 +343,7 @@ class TestCredentials : public QObject {
         QPushButton* unlock = banner_button(app, QStringLiteral("Unlock"));
         QVERIFY(unlock);
         QTest::mouseClick(unlock, Qt::LeftButton);
-        QVERIFY(app.credentials_unlocked);
+        QVERIFY(app.credentials_unlocked());
         QCOMPARE(app.status_text, QStringLiteral("Credentials unlocked"));
         QCOMPARE(calls(f), pin_set ? QStringList{UNLOCK_PROMPT} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -354,7 +352,7 @@ class TestCredentials : public QObject {
         QVERIFY(lock);
         QVERIFY(!banner_button(app, QStringLiteral("Unlock")));
         QTest::mouseClick(lock, Qt::LeftButton);
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         QCOMPARE(app.status_text, QStringLiteral("Credentials locked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(banner_button(app, QStringLiteral("Unlock")));
@@ -402,7 +400,7 @@ class TestCredentials : public QObject {
         QVERIFY(f.dialogs.calls.empty());
         QTest::qWait(600);
         QCOMPARE(calls(f), asks ? QStringList{UNLOCK_PROMPT} : QStringList());
-        QCOMPARE(app.credentials_unlocked, asks);
+        QCOMPARE(app.credentials_unlocked(), asks);
     }
 
     void reveal_window_shows_and_closes_itself() {
@@ -438,7 +436,7 @@ class TestCredentials : public QObject {
         // A window of ours is never the target.
         backend.foreground = static_cast<RecordingBackend::Handle>(first->winId());
         app.track_active_window();
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
         // Closing one early is harmless; the other goes by itself after five seconds.
         second->close();

@@ -153,7 +153,7 @@ class TestPasteX11 : public QObject {
     // Makes `window` the remembered target the way the user would: by working in it.
     void work_in(platform::Backend& backend, TavrelApp& app, platform::WindowHandle window) {
         QVERIFY(backend.restore_and_focus(window));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, window, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), window, 3000);
     }
 
   private slots:
@@ -204,7 +204,7 @@ class TestPasteX11 : public QObject {
         const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
         QVERIFY(target);
         QVERIFY(backend->restore_and_focus(target));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, target, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
 
         BoardView* view = app.scroll_canvases[work_tab];
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
@@ -222,7 +222,7 @@ class TestPasteX11 : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(target_.canReadLine(), 5000);
         target_.readLine();
         QVERIFY(backend->restore_and_focus(target));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, target, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
         QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
@@ -261,10 +261,10 @@ class TestPasteX11 : public QObject {
         QVERIFY(doomed_window);
         work_in(backend, app, doomed_window);
         // Back to Tavrel, then the remembered window goes away.
-        QVERIFY(backend.restore_and_focus(app.root_hwnd));
+        QVERIFY(backend.restore_and_focus(app.root_hwnd()));
         stop(doomed);
         QTest::qWait(300);
-        QCOMPARE(app.last_hwnd, doomed_window);
+        QCOMPARE(app.last_hwnd(), doomed_window);
 
         auto* favourite =
             app.favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
@@ -273,7 +273,7 @@ class TestPasteX11 : public QObject {
         QTest::mouseClick(favourite, Qt::LeftButton);
         QCOMPARE(app.status_label->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
         // Idle afterwards: nothing runs again, no key arrived anywhere.
         QTest::qWait(1500);

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "support/data_helpers.h"
 #include "support/recording_backend.h"
 
 using namespace tavrel;
@@ -20,10 +21,6 @@ namespace {
 constexpr RecordingBackend::Handle FOREIGN = 0x7000'0001;
 const QString NOTHING_TYPED =
     QStringLiteral("Nothing typed: the target window is gone or could not be brought to the front");
-
-std::string utf8(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 bool on_top(TavrelApp& app) {
     return app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -60,16 +57,16 @@ class TestSnippetActions : public QObject {
         AppFixture f;
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
-        backend.foreground = app.root_hwnd;
+        backend.foreground = app.root_hwnd();
         app.track_active_window();
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
         backend.own.insert(0x6000'0001);  // e.g. a native file chooser of this process
         backend.foreground = 0x6000'0001;
         app.track_active_window();
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
         // Qt windows of ours that the platform does not know about: a message box, a prompt.
         QWidget box;
@@ -77,19 +74,19 @@ class TestSnippetActions : public QObject {
         box.show();
         backend.foreground = static_cast<RecordingBackend::Handle>(box.winId());
         app.track_active_window();
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
 
         backend.foreground = FOREIGN;
         app.track_active_window();
-        QCOMPARE(app.last_hwnd, FOREIGN);
+        QCOMPARE(app.last_hwnd(), FOREIGN);
 
         // Turning to our own windows, or to none, keeps the remembered target.
         for (RecordingBackend::Handle h :
-             {app.root_hwnd, static_cast<RecordingBackend::Handle>(box.winId()),
+             {app.root_hwnd(), static_cast<RecordingBackend::Handle>(box.winId()),
               RecordingBackend::Handle{0}}) {
             backend.foreground = h;
             app.track_active_window();
-            QCOMPARE(app.last_hwnd, FOREIGN);
+            QCOMPARE(app.last_hwnd(), FOREIGN);
         }
     }
 
@@ -100,12 +97,12 @@ class TestSnippetActions : public QObject {
         backend.foreground_throws = true;
         const int before = backend.foreground_calls;
         QTRY_VERIFY_WITH_TIMEOUT(backend.foreground_calls >= before + 4, 2000);
-        QVERIFY(app.poll_timer->isActive());
-        QCOMPARE(app.poll_timer->interval(), 50);
+        QVERIFY(app.poll_timer()->isActive());
+        QCOMPARE(app.poll_timer()->interval(), 50);
         // The timer alone picks up a foreign foreground window.
         backend.foreground_throws = false;
         backend.foreground = FOREIGN + 1;
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd, FOREIGN + 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), FOREIGN + 1, 1000);
     }
 
     void foreground_notices_replace_the_fast_poll() {
@@ -115,12 +112,12 @@ class TestSnippetActions : public QObject {
         backend.offers_foreground_notices = true;
         TavrelApp& app = f.start(true, false, &backend);
         QTRY_VERIFY_WITH_TIMEOUT(bool(backend.foreground_notify), 2000);  // at the first poll
-        QCOMPARE(app.poll_timer->interval(), TARGET_WATCH_MS);
+        QCOMPARE(app.poll_timer()->interval(), TARGET_WATCH_MS);
         // A notice is looked at right away, without waiting for the slow poll.
         backend.foreground = FOREIGN;
         backend.foreground_notify();
-        QCOMPARE(app.last_hwnd, FOREIGN);
-        QCOMPARE(app.poll_timer->interval(), TARGET_WATCH_MS);
+        QCOMPARE(app.last_hwnd(), FOREIGN);
+        QCOMPARE(app.poll_timer()->interval(), TARGET_WATCH_MS);
     }
 
     void paste_into_a_program_with_more_rights_data() {
@@ -268,7 +265,7 @@ class TestSnippetActions : public QObject {
         else if (situation == "another window in front")
             p.backend.focus_after_restore = FOREIGN + 5;
         else if (situation == "our own window in front")
-            p.backend.focus_after_restore = app.root_hwnd;
+            p.backend.focus_after_restore = app.root_hwnd();
         else if (situation == "the target is ours")
             p.backend.own.insert(FOREIGN);
 
@@ -278,7 +275,7 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(on_top(app));
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
-        QCOMPARE(app.last_hwnd, 0u);
+        QCOMPARE(app.last_hwnd(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
         QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
@@ -323,7 +320,7 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.typed_text().empty());
         QCOMPARE(app.status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
-        QCOMPARE(app.last_hwnd, FOREIGN);  // still the right window, once the keys are up
+        QCOMPARE(app.last_hwnd(), FOREIGN);  // still the right window, once the keys are up
         QVERIFY(on_top(app));
     }
 

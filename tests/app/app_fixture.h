@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -30,6 +31,24 @@ inline void put_file(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Captions of a menu's entries, "---" for a separator; empty for no menu.
+inline QStringList menu_texts(QMenu* menu) {
+    QStringList out;
+    if (!menu)
+        return out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+// Titles of the category tabs, in order.
+inline QStringList tab_texts(const TavrelApp& app) {
+    QStringList out;
+    for (int i = 0; i < app.tabs->count(); ++i)
+        out << app.tabs->tabText(i);
+    return out;
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.
@@ -83,7 +102,8 @@ struct AppFixture {
                        one_shot,
                        [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
-        if (finish) finish_startup();
+        if (finish)
+            finish_startup();
         return *app;
     }
 
@@ -94,7 +114,8 @@ struct AppFixture {
 
     Json saved() const {
         QFile f(config_path());
-        if (!f.open(QIODevice::ReadOnly)) return Json();
+        if (!f.open(QIODevice::ReadOnly))
+            return Json();
         QByteArray b = f.readAll();
         return Json::parse(b.constBegin(), b.constEnd(), nullptr, false);
     }

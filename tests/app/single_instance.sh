@@ -5,6 +5,7 @@
 # leaves a stale lock, which the next start takes over.
 # Usage: single_instance.sh <tavrel binary>
 set -euo pipefail
+. "$(dirname "$0")/../support/x_session.sh"
 
 BIN=$1
 TITLE='^Tavrel - by Orlund$'
@@ -26,25 +27,8 @@ fail() {
   exit 1
 }
 
-mkdir -p "$TMP/app" "$TMP/home" "$TMP/runtime"
-chmod 700 "$TMP/runtime"
-cp "$BIN" "$TMP/app/tavrel"
-export HOME="$TMP/home" APPDATA="$TMP/appdata" XDG_CONFIG_HOME="$TMP/home/.config"
-export XDG_DATA_HOME="$TMP/home/.local/share" XDG_CACHE_HOME="$TMP/home/.cache"
-export XDG_RUNTIME_DIR="$TMP/runtime" QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$TMP/display" ] && break; sleep 0.1; done
-[ -s "$TMP/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$TMP/display")"
-openbox >"$TMP/wm.log" 2>&1 &
-PIDS+=($!)
-sleep 0.5
-trayer --edge top --align right --widthtype request --height 32 >"$TMP/trayer.log" 2>&1 &
-PIDS+=($!)
-timeout 10 xdotool search --sync --name '^panel$' >/dev/null || fail "trayer did not start"
+x_session_prepare "$BIN"
+x_session_desktop
 
 # Another program's window, which holds the focus when the second start comes.
 xmessage -name other -title other "another program" >/dev/null 2>&1 &

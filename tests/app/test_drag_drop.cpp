@@ -11,8 +11,8 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/pin.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

@@ -8,20 +8,13 @@
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QStringList tab_texts(TavrelApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
-    return out;
-}
 
 // Three built-in tabs plus "Work" with an archived snippet first, then a/b\c, then "zeta".
 TavrelApp& start_with_work(AppFixture& f) {
@@ -413,13 +406,13 @@ class TestExchangeGui : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.credentials_pin = make_pin_verifier("2468");
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
         category_snippets_mut(app.data[2]).push_back(make_snippet("pw", "secret"));
         app.refresh_tabs(2);
         if (app.ensure_credentials_access(std::string(CREDENTIALS_NAME)) && f.dialogs.calls.empty())
             QSKIP("the credentials lock is not built in this tree");
         f.dialogs.calls.clear();
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
 
         if (entry.isEmpty())
             app.export_one_snippet(2, 0);

@@ -14,7 +14,7 @@ using namespace tavrel::testing;
 
 class TestKeyboard : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void tab_reaches_every_control() {
         AppFixture f;
         TavrelApp& app = f.start();
@@ -22,20 +22,32 @@ private slots:
         QApplication::setActiveWindow(app.root);
         app.search_entry->setFocus();
         QTRY_VERIFY(app.search_entry->hasFocus());
-        const QList<QWidget*> wanted = {app.search_entry, app.clear_search_btn, app.theme_btn,
-                                        app.rename_cat_btn, app.pin_btn, app.add_cat_btn,
-                                        app.remove_cat_btn, app.more_btn, app.mode_dropdown,
-                                        app.sort_dropdown, app.size_dropdown, app.tabs->tabBar(),
-                                        app.scroll_canvases[0], app.backup_manager_btn,
-                                        app.backup_btn, app.restore_btn};
+        const QList<QWidget*> wanted = {app.search_entry,
+                                        app.clear_search_btn,
+                                        app.theme_btn,
+                                        app.rename_cat_btn,
+                                        app.pin_btn,
+                                        app.add_cat_btn,
+                                        app.remove_cat_btn,
+                                        app.more_btn,
+                                        app.mode_dropdown,
+                                        app.sort_dropdown,
+                                        app.size_dropdown,
+                                        app.tabs->tabBar(),
+                                        app.scroll_canvases[0],
+                                        app.backup_manager_btn,
+                                        app.backup_btn,
+                                        app.restore_btn};
         QSet<QWidget*> seen;
         for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
             QWidget* w = QApplication::focusWidget();
-            if (wanted.contains(w)) seen.insert(w);
+            if (wanted.contains(w))
+                seen.insert(w);
             QTest::keyClick(w, Qt::Key_Tab);
         }
         for (QWidget* w : wanted)
-            QVERIFY2(seen.contains(w), qPrintable(w->objectName() + " " + w->metaObject()->className()));
+            QVERIFY2(seen.contains(w),
+                     qPrintable(w->objectName() + " " + w->metaObject()->className()));
     }
 
     void arrows_enter_and_menu_key_on_the_board() {

@@ -1,8 +1,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -10,8 +10,8 @@
 #include "app/board.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -22,27 +22,23 @@ namespace {
 QStringList board_rows(TavrelApp& app, int ci) {
     QStringList out;
     BoardModel* m = app.board_models.at(ci);
-    static const char* kinds[] = {"banner", "banner-buttons", "header", "empty", "snippet", "add-archive"};
+    static const char* kinds[] = {"banner", "banner-buttons", "header",
+                                  "empty",  "snippet",        "add-archive"};
     for (int r = 0; r < m->rowCount(); ++r)
         out << QStringLiteral("%1:%2").arg(kinds[static_cast<int>(m->row(r).kind)], m->row(r).text);
     return out;
 }
 
-Json category(const std::string& name, const std::string& mode, const std::string& sort, Json snippets) {
+Json category(const std::string& name, const std::string& mode, const std::string& sort,
+              Json snippets) {
     return make_category(name, mode, sort, std::move(snippets));
-}
-
-QStringList menu_texts(QMenu* menu) {
-    QStringList out;
-    for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("---") : a->text());
-    return out;
 }
 
 }  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void first_start_gives_built_in_state_and_saves_once_started() {
         AppFixture f;
         TavrelApp& app = f.start(false);
@@ -71,11 +67,11 @@ private slots:
         AppFixture f;
         TavrelApp& app = f.start();
         app.root->activateWindow();
-        app.credentials_unlocked = true;
+        app.set_credentials_unlocked(true);
         int saves = f.clock_calls;
         QTest::keyClick(app.search_entry, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 2);
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
         QTest::qWait(100);
         QCOMPARE(f.clock_calls, saves);
@@ -95,7 +91,8 @@ private slots:
     void configure_burst_saves_once_and_never_before_startup() {
         AppFixture f;
         TavrelApp& app = f.start(false);
-        for (int i = 0; i < 5; ++i) app.on_configure();  // before start-up: nothing
+        for (int i = 0; i < 5; ++i)
+            app.on_configure();  // before start-up: nothing
         f.finish_startup();
         QTest::qWait(350);
         QCOMPARE(f.clock_calls, 1);  // only the start-up save
@@ -139,12 +136,14 @@ private slots:
         manual["sort_mode"] = "manual";
         QTest::newRow("manual sort: star, no header")
             << cats(Json::array({manual})) << QString() << 0
-            << QStringList{"snippet:⌨️ Plain", "snippet:⌨️ ★ Star", "snippet:📋 Own", "add-archive:"};
+            << QStringList{"snippet:⌨️ Plain", "snippet:⌨️ ★ Star", "snippet:📋 Own",
+                           "add-archive:"};
         Json no_sort = work;
         no_sort.erase("sort_mode");
         QTest::newRow("no stored sort: favourites order without header")
             << cats(Json::array({no_sort})) << QString() << 0
-            << QStringList{"snippet:⌨️ ★ Star", "snippet:⌨️ Plain", "snippet:📋 Own", "add-archive:"};
+            << QStringList{"snippet:⌨️ ★ Star", "snippet:⌨️ Plain", "snippet:📋 Own",
+                           "add-archive:"};
         Json empty = category("Empty", "autopaste", "manual", Json::array());
         QTest::newRow("empty category")
             << cats(Json::array({empty})) << QString() << 0
@@ -161,8 +160,8 @@ private slots:
                               Json::array({make_snippet("Pw", "secret")}));
         QTest::newRow("credentials banner without PIN")
             << cats(Json::array({creds})) << QString() << 0
-            << QStringList{"banner:🔐 Credentials - Preview hidden for safety", "banner-buttons:",
-                           "snippet:📋 Pw", "add-archive:"};
+            << QStringList{"banner:🔐 Credentials - Preview hidden for safety",
+                           "banner-buttons:", "snippet:📋 Pw", "add-archive:"};
     }
 
     void board_rows_match_data() {
@@ -186,11 +185,12 @@ private slots:
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Locked - Click Unlock or click a snippet and enter PIN"));
         BoardView* view = app.scroll_canvases[ci];
-        auto buttons = view->indexWidget(app.board_models[ci]->index(1))->findChildren<QPushButton*>();
+        auto buttons =
+            view->indexWidget(app.board_models[ci]->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Unlock"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("Set PIN"));
-        app.credentials_unlocked = true;
+        app.set_credentials_unlocked(true);
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));
@@ -207,7 +207,8 @@ private slots:
                  QStringLiteral("Hello\nthere\n\nLeft click: Copy\nRight click: menu"));
         Json creds = category(std::string(CREDENTIALS_NAME), "copyonly", "manual", Json::array());
         QCOMPARE(TavrelApp::get_tooltip_text(creds, s, "copyonly"),
-                 QStringLiteral("Credentials preview hidden.\n\nUse right-click → Reveal for 5 Seconds if needed."));
+                 QStringLiteral("Credentials preview hidden.\n\nUse right-click → Reveal for 5 "
+                                "Seconds if needed."));
     }
 
     void tooltip_shows_after_hover_and_hides_on_press() {
@@ -218,7 +219,8 @@ private slots:
         QTest::mouseMove(view->viewport(), r.center());
         QTRY_VERIFY_WITH_TIMEOUT(view->tooltip()->tip() != nullptr, 1500);
         QLabel* tip = view->tooltip()->tip();
-        QCOMPARE(tip->text(), QStringLiteral("Text for snippet 1\n\nLeft click: Paste\nRight click: menu"));
+        QCOMPARE(tip->text(),
+                 QStringLiteral("Text for snippet 1\n\nLeft click: Paste\nRight click: menu"));
         QPoint expected = view->viewport()->mapToGlobal(QPoint(r.left() - 4 + 20, 0));
         QCOMPARE(tip->pos().x(), expected.x());
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, r.center());
@@ -227,8 +229,10 @@ private slots:
         // A press within the 500 ms wait cancels the showing.
         QTest::mouseMove(view->viewport(), view->snippet_button_rect(1).center());
         QTest::qWait(100);
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, view->snippet_button_rect(1).center());
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, view->snippet_button_rect(1).center());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(1).center());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                            view->snippet_button_rect(1).center());
         QTest::qWait(600);
         QVERIFY(view->tooltip()->tip() == nullptr);
     }
@@ -237,16 +241,19 @@ private slots:
         AppFixture f;
         TavrelApp& app = f.start();
         BoardView* view = app.scroll_canvases[0];
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->snippet_button_rect(3).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(3).center());
         QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
     }
 
     void wheel_scrolls_a_tenth_per_notch() {
         AppFixture f;
         Json many = Json::array();
-        for (int i = 0; i < 200; ++i) many.push_back(make_snippet("S" + std::to_string(i)));
+        for (int i = 0; i < 200; ++i)
+            many.push_back(make_snippet("S" + std::to_string(i)));
         f.write_config(QByteArray::fromStdString(
-            Json{{"categories", Json::array({category("Big", "autopaste", "manual", many)})}}.dump()));
+            Json{{"categories", Json::array({category("Big", "autopaste", "manual", many)})}}
+                .dump()));
         TavrelApp& app = f.start();
         app.jump_to_tab(2);  // after the built-in Tickets and Emails
         BoardView* view = app.scroll_canvases[2];

@@ -19,13 +19,6 @@ QAction* find_action(QMenu* menu, const QString& prefix) {
     return nullptr;
 }
 
-QStringList menu_texts(QMenu* menu) {
-    QStringList out;
-    for (QAction* a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
-    return out;
-}
-
 QRect screen_of(TavrelApp& app) {
     return app.root->screen()->geometry();
 }
@@ -286,7 +279,7 @@ class TestPlacementTray : public QObject {
         app.hide_to_tray();
         app.ensure_tray_icon();
         QVERIFY(app.root->isVisible());
-        QVERIFY(!app.tray_icon);
+        QVERIFY(!app.tray_icon());
         QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
         QVERIFY(!find_action(app.more_menu, "Hide to Tray"));
     }
@@ -298,7 +291,7 @@ class TestPlacementTray : public QObject {
         f.finish_startup();
         QVERIFY(app.root->isVisible());  // shown first, hidden 100 ms later
         QTRY_VERIFY_WITH_TIMEOUT(!app.root->isVisible(), 1000);
-        QVERIFY(app.tray_icon);
+        QVERIFY(app.tray_icon());
         QCOMPARE(app.status_label->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(f.saved()["window_x"].get<int>(), 30);  // the hidden window keeps its place
     }
@@ -306,12 +299,12 @@ class TestPlacementTray : public QObject {
     void hiding_twice_makes_one_icon_and_show_restores() {
         AppFixture f;
         TavrelApp& app = f.start(true, true);
-        QVERIFY(!app.tray_icon);  // no icon before the first hide
+        QVERIFY(!app.tray_icon());  // no icon before the first hide
         find_action(app.more_menu, "Hide to Tray")->trigger();
-        QSystemTrayIcon* icon = app.tray_icon;
+        QSystemTrayIcon* icon = app.tray_icon();
         QVERIFY(icon);
         app.hide_to_tray();
-        QCOMPARE(app.tray_icon, icon);
+        QCOMPARE(app.tray_icon(), icon);
         QCOMPARE(app.findChildren<QSystemTrayIcon*>().size(), 1);
         QVERIFY(!app.root->isVisible());
         QCOMPARE(app.status_label->text(), QStringLiteral("Hidden to tray"));
@@ -326,7 +319,7 @@ class TestPlacementTray : public QObject {
         QTRY_VERIFY(app.root->isVisible());
         QCOMPARE(app.status_label->text(), QStringLiteral("Restored from tray"));
         QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.tray_icon, icon);  // the icon stays while the window is shown
+        QCOMPARE(app.tray_icon(), icon);  // the icon stays while the window is shown
 
         app.set_status(QStringLiteral("Ready"));
         find_action(icon->contextMenu(), "Show")->trigger();
@@ -340,7 +333,7 @@ class TestPlacementTray : public QObject {
         const int saves = f.clock_calls;
         app.root->close();
         QVERIFY(!app.root->isVisible());
-        QVERIFY(app.tray_icon);
+        QVERIFY(app.tray_icon());
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(app.status_label->text(), QStringLiteral("Hidden to tray"));
     }
@@ -360,11 +353,11 @@ class TestPlacementTray : public QObject {
         });
         guard.start(5000);
         QTimer::singleShot(0, &app,
-                           [&] { find_action(app.tray_icon->contextMenu(), "Exit")->trigger(); });
+                           [&] { find_action(app.tray_icon()->contextMenu(), "Exit")->trigger(); });
         QCoreApplication::exec();
         QVERIFY(!quit_by_timeout);
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.tray_icon);
+        QVERIFY(!app.tray_icon());
         QCOMPARE(f.saved()["window_x"].get<int>(), 70);
     }
 };

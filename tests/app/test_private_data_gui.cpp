@@ -195,7 +195,7 @@ class TestPrivateDataGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        QCOMPARE(app.credentials_unlocked, unlocked);
+        QCOMPARE(app.credentials_unlocked(), unlocked);
         app.search_entry->setText(term);
         app.apply_search();
         QCOMPARE(shown_snippets(app, cred), shown);
@@ -235,7 +235,7 @@ class TestPrivateDataGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        QCOMPARE(app.credentials_unlocked, unlocked);
+        QCOMPARE(app.credentials_unlocked(), unlocked);
         f.dialogs.calls.clear();
         f.dialogs.yes_no_answers.push_back(true);
         EditorScript script(app, [&](SnippetEditor& ed) {
@@ -336,12 +336,12 @@ class TestPrivateDataGui : public QObject {
         app.jump_to_tab(cred);
         queue_pin(f, "1234");
         QVERIFY(app.prompt_unlock_credentials());
-        QVERIFY(app.credentials_unlocked);
+        QVERIFY(app.credentials_unlocked());
         if (tray)
             app.hide_to_tray();
         else
             app.root->showMinimized();
-        QTRY_VERIFY(!app.credentials_unlocked);
+        QTRY_VERIFY(!app.credentials_unlocked());
         QCOMPARE(app.board_models[cred]->row(0).text,
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
     }
@@ -386,7 +386,7 @@ class TestPrivateDataGui : public QObject {
         f.steady_ms += 60'000;
         QVERIFY(attempt("1234"));
         // A right PIN starts the count afresh.
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
         QVERIFY(!attempt("5"));
         QCOMPARE(calls(f), (QStringList{UNLOCK_PROMPT, wrong}));
     }

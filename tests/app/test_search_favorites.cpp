@@ -230,14 +230,13 @@ class TestSearchFavorites : public QObject {
         TavrelApp& app = start_with(f, data);
         QCOMPARE(app.get_current_tab_index(), 0);
         app.credentials_pin = make_pin_verifier("2468");
-        app.credentials_unlocked = false;
+        app.set_credentials_unlocked(false);
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");
         press_alt(app, 1);
         // The run reached the copy of the Credentials snippet (copy only by default)...
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
-        QCOMPARE(app.status_label->text(),
-                 QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         // ...and whatever the guard asked was the PIN, masked, over the main window.
         for (const DialogCall& c : f.dialogs.calls) {
             QCOMPARE(c.title, QStringLiteral("Unlock Credentials"));

@@ -16,8 +16,8 @@
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "editing/snippet_editor.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 // Readable failure messages for record comparisons.
 namespace nlohmann {
@@ -95,15 +95,6 @@ inline QMenu* open_snippet_menu(TavrelApp& app, int ci, int si) {
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, p);
     return app.snippet_menu;
-}
-
-inline QStringList menu_texts(QMenu* menu) {
-    QStringList out;
-    if (!menu)
-        return out;
-    for (QAction* a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
-    return out;
 }
 
 inline QAction* menu_action(QMenu* menu, const QString& text) {

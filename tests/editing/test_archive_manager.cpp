@@ -20,8 +20,8 @@
 #endif
 #include "app/main_window.h"
 #include "editing/archive_manager.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -32,13 +32,6 @@ QStringList rows(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
-    return out;
-}
-
-QStringList tab_texts(const TavrelApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
     return out;
 }
 
@@ -233,7 +226,7 @@ class TestArchiveManager : public QObject {
                               Json::array(), {{"credentials_pin", "1234"}}));
         TavrelApp& app = f.start();
         QVERIFY(!app.credentials_pin.empty());
-        QVERIFY(!app.credentials_unlocked);
+        QVERIFY(!app.credentials_unlocked());
         ArchiveManager* m = open_from_menu(app);
         select_row(m->snip_list, 0);
         click(m->snip_restore_btn);

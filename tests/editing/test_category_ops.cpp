@@ -9,20 +9,13 @@
 
 #include "app/app_fixture.h"
 #include "app/main_window.h"
-#include "model/vocabulary.h"
 #include "model/qt_text.h"
+#include "model/vocabulary.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
-
-QStringList tab_texts(const TavrelApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
-    return out;
-}
 
 QStringList saved_names(const Json& saved) {
     QStringList out;

@@ -29,9 +29,9 @@ QStringList names_of(const Json& data) {
 
 ParsedBundle parsed(const QByteArray& bytes) {
     BundleParseResult r = parse_bundle_file(bytes);
-    if (!r.bundle)
+    if (!r)
         qFatal("bundle did not parse: %s", qPrintable(r.error));
-    return *r.bundle;
+    return r.value;
 }
 
 }  // namespace
@@ -66,10 +66,10 @@ class TestBundle : public QObject {
         QVERIFY(write_bundle_file(path, original, "small").ok);
 
         BundleParseResult r = read_bundle_file(path);
-        QVERIFY2(r.bundle, qPrintable(r.error));
+        QVERIFY2(r.ok, qPrintable(r.error));
         Json data = categories_named({"Old"});
         std::string size = "large";
-        BundleImportOutcome out = import_bundle_into(*r.bundle, " Replace ", data, size);
+        BundleImportOutcome out = import_bundle_into(r.value, " Replace ", data, size);
         QCOMPARE(out.status, BundleImportStatus::Imported);
         QCOMPARE(data, original);
         QCOMPARE(size, std::string("small"));
@@ -220,7 +220,7 @@ class TestBundle : public QObject {
         QFETCH(QByteArray, file);
         QFETCH(QString, expected);
         BundleParseResult r = parse_bundle_file(file);
-        QVERIFY(!r.bundle);
+        QVERIFY(!r);
         QVERIFY(!r.error.isEmpty());
         if (!expected.isEmpty())
             QCOMPARE(r.error, expected);

@@ -53,7 +53,7 @@ class TestExchangeFiles : public QObject {
         ImportResult r = read_category_file(path);
         QVERIFY2(r.ok, qPrintable(r.error));
         const auto before = data.size();
-        data.push_back(r.record);
+        data.push_back(r.value);
         QCOMPARE(data.size(), before + 1);
         QCOMPARE(data.back(), original);  // archived flags included
         QVERIFY(data.back()["snippets"][1]["archived"].get<bool>());
@@ -114,7 +114,7 @@ class TestExchangeFiles : public QObject {
         QFETCH(QString, expected);
         ImportResult r = tavrel::parse_category_file(file, path);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.record, Json::parse(expected.toStdString()));
+        QCOMPARE(r.value, Json::parse(expected.toStdString()));
     }
 
     void parse_category_file_fails_data() {
@@ -162,7 +162,7 @@ class TestExchangeFiles : public QObject {
 
         ImportResult r = read_snippet_file(path);
         QVERIFY2(r.ok, qPrintable(r.error));
-        data[1]["snippets"].push_back(r.record);
+        data[1]["snippets"].push_back(r.value);
         QCOMPARE(data[1]["snippets"].back(),
                  make_snippet("a/b\\c", " two\nlines ", true, "copyonly", false));
     }
@@ -198,7 +198,7 @@ class TestExchangeFiles : public QObject {
         QFETCH(QString, expected);
         ImportResult r = tavrel::parse_snippet_file(file);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.record, Json::parse(expected.toStdString()));
+        QCOMPARE(r.value, Json::parse(expected.toStdString()));
     }
 
     void parse_snippet_file_fails() {

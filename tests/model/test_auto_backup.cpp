@@ -7,8 +7,10 @@
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/storage.h"
+#include "support/data_helpers.h"
 
 using namespace tavrel;
+using namespace tavrel::testing;
 
 namespace {
 
@@ -22,11 +24,6 @@ void set_mtime(const QString& path, const QDateTime& t) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QString stamp_name(const QDateTime& t) {

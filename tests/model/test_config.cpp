@@ -8,8 +8,10 @@
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/storage.h"
+#include "support/data_helpers.h"
 
 using namespace tavrel;
+using namespace tavrel::testing;
 
 namespace {
 
@@ -18,11 +20,6 @@ QByteArray golden(const char* name) {
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing test data %s", name);
     return f.readAll();
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 void put(const QString& path, const QByteArray& bytes) {
@@ -34,13 +31,6 @@ void put(const QString& path, const QByteArray& bytes) {
 // Every field as the file would hold it, with the stored tab index.
 Json as_written(const AppState& s) {
     return Json::parse(serialize_config(s, s.selected_tab_index).toStdString());
-}
-
-QStringList names(const Json& data) {
-    QStringList out;
-    for (const Json& c : data)
-        out << QString::fromStdString(category_name(c));
-    return out;
 }
 
 const QDateTime NOW(QDate(2024, 3, 5), QTime(7, 8, 9));
@@ -149,7 +139,7 @@ class TestConfig : public QObject {
         AppState state;
         const LoadOutcome out = load_config_bytes(file, state);
         QCOMPARE(out.status, LoadStatus::Loaded);
-        QCOMPARE(names(state.data), expected);
+        QCOMPARE(category_names(state.data), expected);
         if (expected.size() == 3)
             QCOMPARE(state.data, default_data());
         QCOMPARE(out.categories_replaced, replaced);

@@ -5,8 +5,10 @@
 #include "model/operations.h"
 #include "model/records.h"
 #include "model/vocabulary.h"
+#include "support/data_helpers.h"
 
 using namespace tavrel;
+using namespace tavrel::testing;
 
 namespace {
 
@@ -22,13 +24,6 @@ QStringList labels(const Json& category) {
     QStringList out;
     for (const Json& s : category_snippets(category))
         out << q(snippet_label(s));
-    return out;
-}
-
-QStringList names(const Json& data) {
-    QStringList out;
-    for (const Json& c : data)
-        out << q(category_name(c));
     return out;
 }
 
@@ -103,7 +98,7 @@ class TestOperations : public QObject {
             QCOMPARE(data, before);
         } else {
             QCOMPARE(moved, std::optional<int>(to));
-            QCOMPARE(names(data), expected);
+            QCOMPARE(category_names(data), expected);
         }
     }
 
@@ -389,7 +384,7 @@ class TestOperations : public QObject {
         QCOMPARE(data[0], source);  // a deep copy
 
         QCOMPARE(duplicate_category(data, 0), std::optional<int>(1));
-        QCOMPARE(names(data), (QStringList{"Work", "Work Copy", "Work Copy", "Home"}));
+        QCOMPARE(category_names(data), (QStringList{"Work", "Work Copy", "Work Copy", "Home"}));
         Json expected = source;
         expected["name"] = "Work Copy";
         QCOMPARE(data[1], expected);
@@ -451,10 +446,10 @@ class TestOperations : public QObject {
         data[2]["snippets"].push_back(make_snippet("pw", "secret"));
         Json archived = Json::array();
         QVERIFY(rename_category(data, 2, "Vault"));
-        QVERIFY(!names(data).contains(CREDENTIALS));
+        QVERIFY(!category_names(data).contains(CREDENTIALS));
 
         QCOMPARE(archive_category(data, archived, 3), std::optional<int>(2));
-        QCOMPARE(names(data), (QStringList{TICKETS, EMAILS, "Vault", CREDENTIALS}));
+        QCOMPARE(category_names(data), (QStringList{TICKETS, EMAILS, "Vault", CREDENTIALS}));
         QCOMPARE(labels(data[2]), QStringList{"pw"});
         QCOMPARE(data[3],
                  make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL));
@@ -485,7 +480,7 @@ class TestOperations : public QObject {
         QCOMPARE(selected.has_value(), allowed);
         if (allowed) {
             QCOMPARE(archived, Json::array({before[3]}));
-            QCOMPARE(names(data), (QStringList{TICKETS, EMAILS, CREDENTIALS}));
+            QCOMPARE(category_names(data), (QStringList{TICKETS, EMAILS, CREDENTIALS}));
         } else {
             QCOMPARE(data, before);
             QVERIFY(archived.empty());
@@ -554,7 +549,7 @@ class TestOperations : public QObject {
         const Json record = data[archived_idx];
         Json archived = Json::array({"older"});
         QCOMPARE(archive_category(data, archived, archived_idx), std::optional<int>(selected));
-        QCOMPARE(names(data), after);
+        QCOMPARE(category_names(data), after);
         QCOMPARE(archived, Json::array({"older", record}));
     }
 
@@ -753,9 +748,9 @@ class TestOperations : public QObject {
         Json archived = Json::array({category_with("Work", {"old"}), category_with("Keep", {})});
         const Json record = archived[0];
         QCOMPARE(restore_archived_category(data, archived, 0), std::optional<int>(2));
-        QCOMPARE(names(data), (QStringList{TICKETS, "Work", "Work"}));
+        QCOMPARE(category_names(data), (QStringList{TICKETS, "Work", "Work"}));
         QCOMPARE(data[2], record);
-        QCOMPARE(names(archived), QStringList{"Keep"});
+        QCOMPARE(category_names(archived), QStringList{"Keep"});
     }
 
     void archive_and_restore_round_trip() {

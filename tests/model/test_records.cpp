@@ -3,8 +3,10 @@
 #include "model/records.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "support/data_helpers.h"
 
 using namespace tavrel;
+using namespace tavrel::testing;
 
 namespace {
 
@@ -16,13 +18,6 @@ QByteArray dumped(const Json& v) {
 }
 
 // Category names of a list, in order.
-QStringList names(const Json& data) {
-    QStringList out;
-    for (const Json& c : data)
-        out << QString::fromStdString(category_name(c));
-    return out;
-}
-
 Json labelled(std::initializer_list<std::pair<const char*, bool>> items, const char* sort) {
     Json snippets = Json::array();
     for (auto [label, fav] : items)
@@ -178,7 +173,7 @@ class TestRecords : public QObject {
         QFETCH(QStringList, expected);
         Json d = Json::parse(data.toStdString());
         tavrel::ensure_required_categories(d);
-        QCOMPARE(names(d), expected);
+        QCOMPARE(category_names(d), expected);
         for (const Json& c : d) {
             QVERIFY(c.contains("mode") && c.contains("sort_mode"));
             // Inserted categories are empty, unlike the built-in ones.
@@ -212,7 +207,7 @@ class TestRecords : public QObject {
         QFETCH(QByteArray, stored);
         const Json out = normalize_data(Json::parse(stored.toStdString()));
         QCOMPARE(out, default_data());
-        QCOMPARE(names(out), (QStringList{T, E, C}));
+        QCOMPARE(category_names(out), (QStringList{T, E, C}));
         QCOMPARE(out[0]["snippets"].size(), std::size_t(10));
         QCOMPARE(out[1]["snippets"][9]["label"], Json("Snippet 10"));
         QCOMPARE(out[1]["snippets"][9]["text"], Json("Text for snippet 10"));

@@ -42,11 +42,11 @@ QString refusal(const QString& kind, const QByteArray& bytes) {
     if (kind == "snippet")
         return parse_snippet_file(bytes).error;
     BundleParseResult b = parse_bundle_file(bytes);
-    if (!b.bundle)
+    if (!b)
         return b.error;
     Json data = default_data();
     std::string size = "normal";
-    BundleImportOutcome out = import_bundle_into(*b.bundle, "merge", data, size);
+    BundleImportOutcome out = import_bundle_into(b.value, "merge", data, size);
     return out.status == BundleImportStatus::Imported ? QString() : out.error;
 }
 

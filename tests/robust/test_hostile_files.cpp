@@ -167,14 +167,14 @@ class TestHostileFiles : public QObject {
         ImportResult cat =
             parse_category_file(R"({"name": "One", "snippets": [], "name": "Two"})", "x.json");
         QVERIFY(cat.ok);
-        QCOMPARE(category_name(cat.record), std::string("Two"));
+        QCOMPARE(category_name(cat.value), std::string("Two"));
         ImportResult snip = parse_snippet_file(R"({"label": "a", "label": "b"})");
         QVERIFY(snip.ok);
-        QCOMPARE(snippet_label(snip.record), std::string("b"));
+        QCOMPARE(snippet_label(snip.value), std::string("b"));
         BundleParseResult bundle =
             parse_bundle_file(R"({"categories": {}, "categories": [{"name": "B"}]})");
-        QVERIFY(bundle.bundle);
-        QCOMPARE(category_name(bundle.bundle->root["categories"][0]), std::string("B"));
+        QVERIFY(bundle.ok);
+        QCOMPARE(category_name(bundle.value.root["categories"][0]), std::string("B"));
     }
 
     // Integers past 64 bits read as the nearest double and are written back in the shortest
@@ -206,7 +206,7 @@ class TestHostileFiles : public QObject {
         QVERIFY(snip.ok);
         BundleParseResult bundle = parse_bundle_file(
             R"({"categories": [{"name": "n", "snippets": [{"text": -9223372036854775809}]}]})");
-        QVERIFY(bundle.bundle);
+        QVERIFY(bundle.ok);
     }
 
     void oversized_files_refused_before_reading_data() {
@@ -244,7 +244,7 @@ class TestHostileFiles : public QObject {
         write_big_object(path, MAX_IMPORT_BYTES);
         ImportResult r = read_category_file(path);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(category_name(r.record), std::string("big"));
+        QCOMPARE(category_name(r.value), std::string("big"));
     }
 
     void unreadable_config_kept_aside_at_start_data() {

@@ -25,7 +25,7 @@ struct DialogCall {
 };
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     std::vector<DialogCall> calls;
     std::deque<bool> yes_no_answers;                  // empty: No
     std::deque<std::optional<QString>> text_answers;  // empty: cancelled
@@ -73,13 +73,15 @@ public:
 
     QStringList titles() const {
         QStringList out;
-        for (const auto& c : calls) out << c.title;
+        for (const auto& c : calls)
+            out << c.title;
         return out;
     }
     const DialogCall* last() const { return calls.empty() ? nullptr : &calls.back(); }
 
-private:
-    static DialogCall call(const char* kind, const QString& title, const QString& text, QWidget* owner) {
+  private:
+    static DialogCall call(const char* kind, const QString& title, const QString& text,
+                           QWidget* owner) {
         DialogCall c;
         c.kind = QString::fromLatin1(kind);
         c.title = title;
@@ -89,14 +91,16 @@ private:
     }
     void record(const DialogCall& c) {
         calls.push_back(c);
-        if (on_open) on_open(c);
+        if (on_open)
+            on_open(c);
     }
     // GCC 12 reports a false "maybe uninitialized" for the optional<QString> copy below.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T>
     static T pop(std::deque<T>& q, T fallback) {
-        if (q.empty()) return fallback;
+        if (q.empty())
+            return fallback;
         T v = q.front();
         q.pop_front();
         return v;

@@ -1,0 +1,71 @@
+#include "actions/credentials_lock.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "model/records.h"
+#include "model/vocabulary.h"
+
+namespace tavrel {
+
+CredentialsLock::CredentialsLock(std::string& stored_pin, std::function<qint64()> steady_ms)
+    : pin_(stored_pin), steady_ms_(std::move(steady_ms)) {}
+
+bool CredentialsLock::guards(const std::string& category_name) const {
+    return category_name == CREDENTIALS_NAME && !pin_.empty() && !open_;
+}
+
+bool CredentialsLock::hides_texts(const std::string& category_name) const {
+    return is_credentials_category(category_name) && !pin_.empty() && !open_;
+}
+
+bool CredentialsLock::pin_damaged() const {
+    return is_damaged_verifier(pin_);
+}
+
+qint64 CredentialsLock::wait_left() const {
+    return attempts_.wait_left(steady_ms_());
+}
+
+PinEntry CredentialsLock::check(const std::string& entry) {
+    if (check_pin(pin_, entry) != PinCheck::Match) {
+        attempts_.failed(steady_ms_());
+        return PinEntry::Wrong;
+    }
+    attempts_.succeeded();
+    if (pin_needs_rehash(pin_)) {
+        // Weaker than what we make today: the PIN is known now, so its verifier is renewed.
+        std::string renewed = make_pin_verifier(entry);
+        if (!renewed.empty()) {
+            pin_ = std::move(renewed);
+            return PinEntry::MatchRenewed;
+        }
+    }
+    return PinEntry::Match;
+}
+
+void CredentialsLock::replace_pin(std::string verifier) {
+    pin_ = std::move(verifier);
+    open_ = false;
+    attempts_.succeeded();
+}
+
+quint64 SecretClipboard::hold(QMimeData* mime) {
+    mime_ = mime;
+    return ++serial_;
+}
+
+void SecretClipboard::clear(std::optional<quint64> serial) {
+    // A later credential copy has a timer of its own.
+    if (serial && *serial != serial_)
+        return;
+    // Gone when anything else has been copied since, here or in another program.
+    if (!mime_)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->mimeData() == mime_.data())
+        clipboard->clear();
+    mime_ = nullptr;
+}
+
+}  // namespace tavrel
