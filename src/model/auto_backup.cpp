@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QRegularExpression>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "model/config.h"
 
@@ -34,15 +37,21 @@ QFileInfoList json_entries(const QString& dir) {
     return out;
 }
 
-// The time a dated copy of ours was made, from its name; nullopt for any other name.
+// The time a dated copy of ours was made, from its name; nullopt for any other name. Read by
+// hand: the general date parser looks up the time zone several times per name.
 std::optional<qint64> stamp_of(const QString& name) {
     static const QRegularExpression own(
-        QStringLiteral("^tavrel_backup_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(_[A-Za-z0-9_]+)?"
-                       "\\.json$"));
+        QStringLiteral("^tavrel_backup_(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})"
+                       "(_[A-Za-z0-9_]+)?\\.json$"));
     const QRegularExpressionMatch m = own.match(name);
     if (!m.hasMatch())
         return std::nullopt;
-    const QDateTime t = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const auto part = [&m](int i) { return m.capturedView(i).toInt(); };
+    const QDate date(part(1), part(2), part(3));
+    const QTime time(part(4), part(5), part(6));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime t(date, time);
     if (!t.isValid())
         return std::nullopt;
     return t.toMSecsSinceEpoch();
@@ -107,7 +116,45 @@ std::vector<QByteArrayView> parts_without_view_keys(QByteArrayView text) {
     return parts;
 }
 
+// Size and modification time (in nanoseconds, where the file system keeps them) of a file, to
+// tell whether it is still the one a memo describes.
+bool file_state(const QString& path, qint64& size, qint64& mtime_ns) {
+    std::error_code ec;
+    const std::filesystem::path p(path.toStdU16String());
+    const auto bytes = std::filesystem::file_size(p, ec);
+    if (ec)
+        return false;
+    const auto time = std::filesystem::last_write_time(p, ec);
+    if (ec)
+        return false;
+    size = static_cast<qint64>(bytes);
+    mtime_ns = static_cast<qint64>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+    return true;
+}
+
+// Remembers that the file at path (as it is now) holds a text of this hash.
+void remember(DatedCopyMemo* memo, const QString& path, size_t hash) {
+    if (!memo)
+        return;
+    *memo = DatedCopyMemo{};
+    DatedCopyMemo m{path, -1, 0, hash};
+    if (file_state(path, m.size, m.mtime_ns))
+        *memo = m;
+}
+
 }  // namespace
+
+size_t hash_beyond_view(QByteArrayView text) {
+    // The length of each part goes in too, so that a view key missing in one text cannot be
+    // made up for by its neighbours.
+    size_t h = 0;
+    for (const QByteArrayView part : parts_without_view_keys(text)) {
+        h = qHashMulti(h, part.size());
+        h = qHashBits(part.data(), static_cast<size_t>(part.size()), h);
+    }
+    return h;
+}
 
 bool backup_folder_usable(const QString& folder) {
     const QFileInfo fi(folder);
@@ -134,7 +181,8 @@ QString dated_backup_path(const Storage& storage, const QDateTime& now, const QS
         .filePath(QStringLiteral("tavrel_backup_%1%2.json").arg(file_stamp(now), suffix));
 }
 
-void auto_backup_config(const Storage& storage, const QDateTime& now, const QByteArray* written) {
+void auto_backup_config(const Storage& storage, const QDateTime& now, const QByteArray* written,
+                        DatedCopyMemo* memo) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
         return;
@@ -144,7 +192,11 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
     if (folder_usable && !make_private_path(folder))
         return;
     // The configuration file was just written to disk; its copies need not wait for it again.
-    if (!copy_file_atomic(config, storage.get_latest_backup_path(), Flush::Lazy) || !folder_usable)
+    // With the bytes at hand the latest copy is written from them rather than read back.
+    const QString latest = storage.get_latest_backup_path();
+    if (!(written ? write_file_atomic(latest, *written, Flush::Lazy)
+                  : copy_file_atomic(config, latest, Flush::Lazy)) ||
+        !folder_usable)
         return;
 
     std::vector<Entry> entries = entries_newest_first(folder);
@@ -158,11 +210,26 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
     if (!current)
         return;
     bool wanted = true;
+    std::optional<size_t> current_hash;
+    const auto hash_of_current = [&] {
+        if (!current_hash)
+            current_hash = hash_beyond_view(*current);
+        return *current_hash;
+    };
     const auto newest_own =
         std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.own; });
-    if (newest_own != entries.end())
-        if (auto previous = read_file(newest_own->path, nullptr, MAX_CONFIG_BYTES))
+    if (newest_own != entries.end()) {
+        qint64 size = -1, mtime_ns = 0;
+        if (memo && memo->path == newest_own->path &&
+            file_state(newest_own->path, size, mtime_ns) && size == memo->size &&
+            mtime_ns == memo->mtime_ns) {
+            wanted = memo->hash != hash_of_current();
+        } else if (auto previous = read_file(newest_own->path, nullptr, MAX_CONFIG_BYTES)) {
             wanted = differs_beyond_view(*current, *previous);
+        }
+        if (!wanted && memo)
+            remember(memo, newest_own->path, hash_of_current());
+    }
 
     QString just_written;
     if (wanted) {
@@ -170,12 +237,19 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
         if (!write_file_atomic(dated, *current, Flush::Lazy))
             return;
         just_written = QFileInfo(dated).fileName();
-        entries = entries_newest_first(folder);
+        if (memo)
+            remember(memo, dated, hash_of_current());
+        // The other entries are those listed above: the new copy is passed over by name below.
     }
     // The copy just made always stays, whatever the clock said when the others were made.
     int kept = just_written.isEmpty() ? 0 : 1;
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity names_case = Qt::CaseInsensitive;  // one file, either spelling
+#else
+    constexpr Qt::CaseSensitivity names_case = Qt::CaseSensitive;
+#endif
     for (const Entry& e : entries) {
-        if (e.name == just_written)
+        if (!just_written.isEmpty() && e.name.compare(just_written, names_case) == 0)
             continue;
         if (kept < AUTO_BACKUP_KEEP) {
             ++kept;

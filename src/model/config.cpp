@@ -279,8 +279,10 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen) {
-    if (seen)
-        *seen = FileFingerprint{path};
+    if (seen) {
+        *seen = FileFingerprint{};
+        seen->path = path;
+    }
     if (!QFileInfo::exists(path)) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -419,9 +421,12 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     IoResult written = write_file_atomic(path, bytes);
     if (!written)
         return written;
-    if (known)
+    if (known) {
+        DatedCopyMemo memo = std::move(known->dated_copy);
         *known = fingerprint_of(path, bytes);
-    auto_backup_config(storage, now, &bytes);
+        known->dated_copy = std::move(memo);
+    }
+    auto_backup_config(storage, now, &bytes, known ? &known->dated_copy : nullptr);
     return written;
 }
 

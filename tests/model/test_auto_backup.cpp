@@ -50,14 +50,18 @@ class TestAutoBackup : public QObject {
     // A save whose data differs from every earlier one.
     void save(const QDateTime& now) {
         state_.archived_snippets = Json::array({now.toMSecsSinceEpoch()});
-        QVERIFY(save_config_file(storage(), state_, 0, now).ok);
+        QVERIFY(save_config_file(storage(), state_, 0, now, known()).ok);
     }
     // A save that only moves the window and shows another tab.
     void view_save(const QDateTime& now, int n) {
         state_.window_x = 100 + n;
         state_.window_height = 600 + n;
-        QVERIFY(save_config_file(storage(), state_, n % 3, now).ok);
+        QVERIFY(save_config_file(storage(), state_, n % 3, now, known()).ok);
     }
+    // The program passes what it knows of its files from save to save; some tests do too.
+    FileFingerprint seen_;
+    bool remember_ = false;
+    FileFingerprint* known() { return remember_ ? &seen_ : nullptr; }
 
   private slots:
     void init() {
@@ -65,6 +69,8 @@ class TestAutoBackup : public QObject {
         QDir().mkpath(tmp_.path());
         state_ = AppState{};
         state_.data = default_data();
+        seen_ = FileFingerprint{};
+        remember_ = false;
     }
 
     void stamps() {
@@ -126,7 +132,14 @@ class TestAutoBackup : public QObject {
 
     // Saves that only move the window or switch tabs leave the dated copies alone, so the copies
     // from before a real change are not pushed out by them.
+    void view_only_saves_keep_the_data_copies_data() {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("newest copy read back") << false;
+        QTest::newRow("newest copy remembered") << true;
+    }
     void view_only_saves_keep_the_data_copies() {
+        QFETCH(bool, remember);
+        remember_ = remember;
         for (int i = 0; i < 15; ++i)
             save(T0.addSecs(i));
         const QStringList before = folder();
@@ -139,9 +152,86 @@ class TestAutoBackup : public QObject {
                  bytes_of(storage().get_config_path()));
         // A real change makes a copy again.
         state_.dark_mode = !state_.dark_mode;
-        QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200)).ok);
+        QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200), known()).ok);
         QVERIFY(folder().contains(stamp_name(T0.addSecs(200))));
         QVERIFY(!folder().contains(stamp_name(T0)));
+    }
+
+    // What a save remembers of the newest dated copy stands for it only while the file is
+    // unchanged: a copy edited or replaced since is read again, and a save whose data differs
+    // from it gets a copy of its own, however the edit went.
+    void newest_copy_changed_on_disk_is_read_again_data() {
+        QTest::addColumn<QByteArray>("edit");  // "size": another length; "same": same length
+        QTest::newRow("other size") << QByteArray("size");
+        QTest::newRow("same size") << QByteArray("same");
+        QTest::newRow("restored view-only twin") << QByteArray("twin");
+    }
+    void newest_copy_changed_on_disk_is_read_again() {
+        QFETCH(QByteArray, edit);
+        remember_ = true;
+        save(T0);
+        const QString copy = storage().get_auto_backup_dir() + "/" + stamp_name(T0);
+        QByteArray text = bytes_of(copy);
+        if (edit == "size") {
+            text += " ";
+        } else if (edit == "same") {
+            const qsizetype at = text.indexOf("Snippet 1");
+            QVERIFY(at > 0);
+            text[at] = 'X';
+        } else {
+            // The copy now holds the current data with other view keys: no new copy needed.
+            text = QString::fromUtf8(text)
+                       .replace(QRegularExpression("\"window_y\": -?\\d+"), "\"window_y\": 4321")
+                       .toUtf8();
+            QVERIFY(text.contains("4321"));
+        }
+        put(copy, text);
+        view_save(T0.addSecs(10), 1);
+        QCOMPARE(folder().contains(stamp_name(T0.addSecs(10))), edit != "twin");
+        // And what is remembered now is right again.
+        view_save(T0.addSecs(20), 2);
+        QVERIFY(!folder().contains(stamp_name(T0.addSecs(20))));
+    }
+
+    void beyond_view_data() {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("differs");
+        const QByteArray base =
+            "{\n    \"dark_mode\": true,\n    \"window_width\": 460,\n"
+            "    \"window_x\": 100,\n    \"selected_tab_index\": 0,\n"
+            "    \"categories\": [\n        {\n            \"name\": \"A\"\n"
+            "        }\n    ]\n}";
+        auto with = [&](const char* from, const char* to) {
+            return QByteArray(base).replace(from, to);
+        };
+        QTest::newRow("same") << base << base << false;
+        QTest::newRow("window moved")
+            << base << with("\"window_x\": 100", "\"window_x\": -7") << false;
+        QTest::newRow("other tab and size")
+            << base
+            << with("\"selected_tab_index\": 0", "\"selected_tab_index\": 2").replace("460", "1200")
+            << false;
+        QTest::newRow("data changed") << base << with("\"A\"", "\"B\"") << true;
+        QTest::newRow("view key missing") << base << with("    \"window_x\": 100,\n", "") << true;
+        QTest::newRow("nested look-alike changed")
+            << with("\"name\": \"A\"", "\"window_x\": 1")
+            << with("\"name\": \"A\"", "\"window_x\": 2") << true;
+        QTest::newRow("view line moved into the data")
+            << base
+            << with("    \"window_x\": 100,\n", "")
+                   .replace("\"name\": \"A\"", "\"name\": \"A\",\n    \"window_x\": 100")
+            << true;
+    }
+    // The comparison that decides about a dated copy, and the hash that stands for it between
+    // saves, agree.
+    void beyond_view() {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, differs);
+        QCOMPARE(differs_beyond_view(a, b), differs);
+        QCOMPARE(differs_beyond_view(b, a), differs);
+        QCOMPARE(hash_beyond_view(a) != hash_beyond_view(b), differs);
     }
 
     // A clock set back gives new copies older stamps than the ones already there; each one still
