@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QtMath>
 #include <cmath>
 
 #include "app/tavrel_app.h"
@@ -18,7 +19,8 @@ namespace tavrel {
 
 QVariant BoardModel::data(const QModelIndex& index, int role) const {
     ensure_rows();
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+        return {};
     const BoardRow& r = rows_[index.row()];
     switch (role) {
         case Qt::DisplayRole:
@@ -39,8 +41,10 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags BoardModel::flags(const QModelIndex& index) const {
     ensure_rows();
-    if (!index.isValid()) return Qt::NoItemFlags;
-    if (rows_[index.row()].kind == RowKind::Snippet) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (rows_[index.row()].kind == RowKind::Snippet)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;
 }
 
@@ -84,7 +88,8 @@ void BoardModel::ensure_rows() const {
 int BoardModel::row_of_snippet(int snip_idx) const {
     ensure_rows();
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx) return r;
+        if (rows_[r].kind == RowKind::Snippet && rows_[r].snip_idx == snip_idx)
+            return r;
     return -1;
 }
 
@@ -123,6 +128,10 @@ QStringList BoardDelegate::caption_lines(const QString& caption, const QFont& fo
                                          int max_lines) {
     // One line, no direction overrides: a label never breaks a row or reorders itself.
     const QString text = display_line(caption);
+    // Most captions fit: measured once, and kept as they are (which is what eliding a text
+    // that fits gives).
+    if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+        return {text};
     const QFontMetrics fm(font);
     if (max_lines <= 1 || fm.horizontalAdvance(text) <= width)
         return {fm.elidedText(text, Qt::ElideRight, width)};
@@ -145,6 +154,39 @@ QStringList BoardDelegate::caption_lines(const QString& caption, const QFont& fo
     return lines;
 }
 
+// Face and raised border of a button filling a rectangle of this size at the origin.
+static void draw_button_frame(QPainter* p, const QRectF& b, const QColor& fill,
+                              const QColor& border, int bd) {
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(border, 1));
+    for (int i = 0; i < bd; ++i)
+        p->drawRoundedRect(b.adjusted(0.5 + i, 0.5 + i, -0.5 - i, -0.5 - i), 3, 3);
+}
+
+const QPixmap& BoardDelegate::frame(QSize size, qreal dpr, const QColor& fill, const QColor& border,
+                                    int bd) const {
+    for (const Frame& f : frames_)
+        if (f.size == size && f.dpr == dpr && f.fill == fill.rgba() && f.border == border.rgba() &&
+            f.bd == bd)
+            return f.pixmap;
+    // A few sizes and colours are in use at a time (normal, hover, pressed; a resize).
+    if (frames_.size() >= 12)
+        frames_.erase(frames_.begin());
+    QPixmap pm(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter fp(&pm);
+        draw_button_frame(&fp, QRectF(QPointF(0, 0), QSizeF(size)), fill, border, bd);
+    }
+    frames_.push_back({size, dpr, fill.rgba(), border.rgba(), bd, std::move(pm)});
+    return frames_.back().pixmap;
+}
+
 void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
                           const QModelIndex& idx) const {
     auto* model = static_cast<const BoardModel*>(idx.model());
@@ -158,21 +200,25 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             const ButtonGeometry& g = model->geometry();
             QRect b = button_rect(opt.rect, g);
             const ColorPair& c = model->colors();
-            p->setRenderHint(QPainter::Antialiasing, true);
             const bool pressed = (opt.state & QStyle::State_Sunken) != 0;
             QColor fill = c.background;
-            if (opt.state & QStyle::State_MouseOver) fill = fill.lighter(108);
-            if (pressed) fill = fill.darker(112);
-            p->setPen(Qt::NoPen);
-            p->setBrush(fill);
-            p->drawRoundedRect(QRectF(b).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            // Raised border: light above and left, dark below and right.
-            for (int i = 0; i < g.bd; ++i) {
-                QRectF r = QRectF(b).adjusted(0.5 + i, 0.5 + i, -0.5 - i, -0.5 - i);
-                p->setBrush(Qt::NoBrush);
-                p->setPen(QPen(c.background.darker(135), 1));
-                p->drawRoundedRect(r, 3, 3);
+            if (opt.state & QStyle::State_MouseOver)
+                fill = fill.lighter(108);
+            if (pressed)
+                fill = fill.darker(112);
+            const QColor border = c.background.darker(135);
+            const QPaintDevice* device = p->device();
+            const qreal dpr = device ? device->devicePixelRatio() : 1.0;
+            if (p->transform().type() <= QTransform::TxTranslate && b.isValid()) {
+                // Copied from the one drawn for all buttons of this look: stroking rounded
+                // outlines for every row was most of the cost of a board's first paint.
+                p->drawPixmap(b.topLeft(), frame(b.size(), dpr, fill, border, g.bd));
+            } else {
+                p->translate(b.topLeft());
+                draw_button_frame(p, QRectF(QPointF(0, 0), QSizeF(b.size())), fill, border, g.bd);
+                p->translate(-b.topLeft());
             }
+            p->setRenderHint(QPainter::Antialiasing, true);
             if ((opt.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
                 p->setPen(QPen(c.text, 1, Qt::DotLine));
                 p->drawRoundedRect(QRectF(b).adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
@@ -251,7 +297,8 @@ Tooltip::Tooltip(QListView* view) : QObject(view), view_(view) {
 }
 
 Tooltip::~Tooltip() {
-    if (tip_) delete tip_.data();
+    if (tip_)
+        delete tip_.data();
 }
 
 void Tooltip::schedule_show(const QPersistentModelIndex& index) {
@@ -271,12 +318,14 @@ void Tooltip::hide() {
 }
 
 void Tooltip::show() {
-    if (!pending_.isValid() || !text_func) return;
+    if (!pending_.isValid() || !text_func)
+        return;
     QString text = text_func(pending_);
-    if (text.trimmed().isEmpty()) return;
+    if (text.trimmed().isEmpty())
+        return;
     QRect row = view_->visualRect(pending_);
-    auto* label = new QLabel(text, nullptr,
-                             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* label =
+        new QLabel(text, nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setTextFormat(Qt::PlainText);
@@ -324,10 +373,12 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
     tooltip_->text_func = [app, model](const QModelIndex& idx) -> QString {
         int ci = model->cat_idx();
         int si = idx.data(SnipIdxRole).toInt();
-        if (ci < 0 || ci >= static_cast<int>(app->data.size())) return {};
+        if (ci < 0 || ci >= static_cast<int>(app->data.size()))
+            return {};
         const Json& cat = app->data[ci];
         const Json& snippets = category_snippets(cat);
-        if (si < 0 || si >= static_cast<int>(snippets.size())) return {};
+        if (si < 0 || si >= static_cast<int>(snippets.size()))
+            return {};
         return TavrelApp::get_tooltip_text(cat, snippets[si],
                                            get_snippet_effective_mode(cat, snippets[si]));
     };
@@ -335,15 +386,18 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
 
 int BoardView::snippet_at(const QPoint& pos) const {
     QModelIndex idx = indexAt(pos);
-    if (!idx.isValid() || !idx.data(IsSnippetButtonRole).toBool()) return -1;
+    if (!idx.isValid() || !idx.data(IsSnippetButtonRole).toBool())
+        return -1;
     QRect b = BoardDelegate::button_rect(visualRect(idx), model_->geometry());
-    if (!b.contains(pos)) return -1;
+    if (!b.contains(pos))
+        return -1;
     return idx.data(SnipIdxRole).toInt();
 }
 
 QRect BoardView::snippet_button_rect(int snip_idx) const {
     int r = model_->row_of_snippet(snip_idx);
-    if (r < 0) return {};
+    if (r < 0)
+        return {};
     return BoardDelegate::button_rect(visualRect(model_->index(r)), model_->geometry());
 }
 
@@ -373,8 +427,8 @@ void BoardView::mouseMoveEvent(QMouseEvent* e) {
         std::string label = pressed_snip_ < static_cast<int>(snippets.size())
                                 ? snippet_label(snippets[pressed_snip_])
                                 : std::string();
-        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(),
-                             pressed_snip_, label);
+        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(), pressed_snip_,
+                             label);
         e->accept();
         return;
     }
@@ -397,8 +451,8 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
         pressed_snip_ = -1;
         int ci = model_->cat_idx();
         const Json& snippets = category_snippets(app_->data[ci]);
-        std::string text = si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
-                                                                  : std::string();
+        std::string text =
+            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string();
         app_->snippet_release({e->globalPosition().toPoint(), e->position().toPoint()}, ci, si,
                               text);
         e->accept();
@@ -424,7 +478,8 @@ void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
 void BoardView::scroll_by_wheel(int delta) {
     // One notch (120) scrolls a tenth of the visible height; smaller deltas do nothing.
     int units = static_cast<int>(std::trunc(-static_cast<double>(delta) / 120.0));
-    if (units == 0) return;
+    if (units == 0)
+        return;
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + units * std::max(1, viewport()->height() / 10));
 }
@@ -444,17 +499,17 @@ void BoardView::leaveEvent(QEvent* e) {
 void BoardView::keyPressEvent(QKeyEvent* e) {
     QModelIndex cur = currentIndex();
     const bool on_snippet = cur.isValid() && cur.data(IsSnippetButtonRole).toBool();
-    if (on_snippet && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-                       e->key() == Qt::Key_Space)) {
+    if (on_snippet &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
         // Same path as a click: a press and a release on the same spot.
         int si = cur.data(SnipIdxRole).toInt();
         QRect b = snippet_button_rect(si);
         PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
         app_->snippet_press(pe, model_->cat_idx(), si);
         const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
-        app_->snippet_release(pe, model_->cat_idx(), si,
-                              si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si])
-                                                                     : std::string());
+        app_->snippet_release(
+            pe, model_->cat_idx(), si,
+            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string());
         e->accept();
         return;
     }
@@ -471,7 +526,8 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
         // Arrow keys step through the snippet rows only.
         int step = e->key() == Qt::Key_Up ? -1 : 1;
         int r = cur.isValid() ? cur.row() + step : (step > 0 ? 0 : model_->rowCount() - 1);
-        while (r >= 0 && r < model_->rowCount() && model_->row(r).kind != RowKind::Snippet) r += step;
+        while (r >= 0 && r < model_->rowCount() && model_->row(r).kind != RowKind::Snippet)
+            r += step;
         if (r >= 0 && r < model_->rowCount()) {
             setCurrentIndex(model_->index(r));
             scrollTo(model_->index(r));

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -36,7 +37,7 @@ struct BoardRow {
 
 class BoardModel final : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     BoardModel(int cat_idx, QObject* parent) : QAbstractListModel(parent), cat_idx_(cat_idx) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -70,7 +71,7 @@ public:
     // Display row of a storage index; -1 when not shown.
     int row_of_snippet(int snip_idx) const;
 
-private:
+  private:
     int cat_idx_;
     mutable std::vector<BoardRow> rows_;
     mutable RowBuilder pending_;
@@ -82,7 +83,7 @@ private:
 
 class BoardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
     QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& idx) const override;
@@ -94,13 +95,28 @@ public:
     // `max_lines` lines, the last one ending in "…" when the caption goes on.
     static QStringList caption_lines(const QString& caption, const QFont& font, int width,
                                      int max_lines);
+
+  private:
+    // A button's face and border, drawn once per size, colours and screen scale and then
+    // copied for every row: all buttons of a board look alike.
+    struct Frame {
+        QSize size;
+        qreal dpr;
+        QRgb fill;
+        QRgb border;
+        int bd;
+        QPixmap pixmap;
+    };
+    mutable std::vector<Frame> frames_;
+    const QPixmap& frame(QSize size, qreal dpr, const QColor& fill, const QColor& border,
+                         int bd) const;
 };
 
 // The hover preview of a board: 500 ms after the pointer enters a snippet row, a yellow
 // window 20 px right of the row's left edge and 4 px below its bottom.
 class Tooltip final : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Tooltip(QListView* view);
     ~Tooltip() override;
     void schedule_show(const QPersistentModelIndex& index);
@@ -109,7 +125,7 @@ public:
 
     std::function<QString(const QModelIndex&)> text_func;
 
-private:
+  private:
     void show();
     QListView* view_;
     QPointer<QLabel> tip_;
@@ -119,7 +135,7 @@ private:
 
 class BoardView final : public QListView {
     Q_OBJECT
-public:
+  public:
     BoardView(TavrelApp* app, BoardModel* model, QWidget* parent);
     BoardModel* board_model() const { return model_; }
     Tooltip* tooltip() const { return tooltip_; }
@@ -128,7 +144,7 @@ public:
     // Scrolls by one wheel event of the given delta (120 per notch).
     void scroll_by_wheel(int delta);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
