@@ -90,8 +90,17 @@ class QuickReader {
     std::size_t last_members_ = 0;
 
     void skip_space() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        // Indentation comes in runs of spaces: eight at a time.
+        constexpr std::uint64_t SPACES8 = ONES * ' ';
+        while (p_ < end_) {
+            if (end_ - p_ >= 8 && load8(p_) == SPACES8) {
+                p_ += 8;
+                continue;
+            }
+            if (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')
+                return;
             ++p_;
+        }
     }
 
     bool literal(const char* word, std::size_t n) {
