@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -37,24 +36,89 @@ QFileInfoList json_entries(const QString& dir) {
     return out;
 }
 
-// The time a dated copy of ours was made, from its name; nullopt for any other name. Read by
-// hand: the general date parser looks up the time zone several times per name.
+bool ascii_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool ascii_alnum(QChar c) {
+    return ascii_digit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+// The number in the n ASCII digits at name[at], or -1.
+int digits_at(QStringView name, qsizetype at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (at + i >= name.size() || !ascii_digit(name[at + i]))
+            return -1;
+        v = v * 10 + (name[at + i].unicode() - '0');
+    }
+    return v;
+}
+bool all_alnum(QStringView s) {
+    return std::all_of(s.begin(), s.end(), ascii_alnum);
+}
+
+// The time a dated copy of ours was made, from its name
+// ("tavrel_backup_YYYY-MM-DD_hh-mm-ss[_suffix].json", the suffix of letters, digits and "_");
+// nullopt for any other name. Read by hand: names are checked at every save, and the general
+// date parser looks up the time zone several times per name.
 std::optional<qint64> stamp_of(const QString& name) {
-    static const QRegularExpression own(
-        QStringLiteral("^tavrel_backup_(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})"
-                       "(_[A-Za-z0-9_]+)?\\.json$"));
-    const QRegularExpressionMatch m = own.match(name);
-    if (!m.hasMatch())
+    static const QString prefix = QStringLiteral("tavrel_backup_");
+    static const QString ext = QStringLiteral(".json");
+    if (!name.startsWith(prefix) || !name.endsWith(ext))
         return std::nullopt;
-    const auto part = [&m](int i) { return m.capturedView(i).toInt(); };
-    const QDate date(part(1), part(2), part(3));
-    const QTime time(part(4), part(5), part(6));
+    const QStringView view(name);
+    const qsizetype at = prefix.size();
+    // "YYYY-MM-DD_hh-mm-ss": digits with separators at fixed places.
+    const int year = digits_at(view, at, 4);
+    const int month = digits_at(view, at + 5, 2);
+    const int day = digits_at(view, at + 8, 2);
+    const int hour = digits_at(view, at + 11, 2);
+    const int minute = digits_at(view, at + 14, 2);
+    const int second = digits_at(view, at + 17, 2);
+    if (std::min({year, month, day, hour, minute, second}) < 0 || view.size() < at + 19)
+        return std::nullopt;
+    const qsizetype seps[] = {at + 4, at + 7, at + 10, at + 13, at + 16};
+    const char want[] = {'-', '-', '_', '-', '-'};
+    for (int i = 0; i < 5; ++i)
+        if (view[seps[i]] != QLatin1Char(want[i]))
+            return std::nullopt;
+    // What is left before ".json": nothing, or "_" and letters, digits and "_".
+    const QStringView rest = view.sliced(at + 19, view.size() - (at + 19) - ext.size());
+    if (!rest.isEmpty() && (rest.size() < 2 || rest[0] != QLatin1Char('_') ||
+                            !std::all_of(rest.begin(), rest.end(), [](QChar c) {
+                                return ascii_alnum(c) || c == QLatin1Char('_');
+                            })))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     const QDateTime t(date, time);
     if (!t.isValid())
         return std::nullopt;
     return t.toMSecsSinceEpoch();
+}
+
+// A name our atomic writes leave behind: "<target>" TEMP_FILE_MARK "XXXXXX", or the system's
+// own temporary file beside such a name, "<that>.XXXXXX" (X a letter or digit; the target a
+// name without slashes).
+bool is_our_temp_name(const QString& name) {
+    static const QString mark = QLatin1String(TEMP_FILE_MARK);
+    const QStringView view(name);
+    for (const qsizetype tail : {6, 13}) {
+        const qsizetype at = view.size() - tail - mark.size();
+        if (at < 1 || view.sliced(at, mark.size()) != mark)
+            continue;
+        const QStringView random = view.sliced(at + mark.size());
+        const bool tail_ok = tail == 6
+                                 ? all_alnum(random)
+                                 : all_alnum(random.first(6)) && random[6] == QLatin1Char('.') &&
+                                       all_alnum(random.sliced(7));
+        const QStringView target = view.first(at);
+        if (tail_ok && !target.contains(QLatin1Char('/')) && !target.contains(QLatin1Char('\\')))
+            return true;
+    }
+    return false;
 }
 
 struct Entry {
@@ -296,17 +360,13 @@ std::vector<BackupItem> get_backup_items(const Storage& storage) {
 
 int remove_stale_temp_files(const Storage& storage, const QDateTime& now, qint64 min_age_secs) {
     int removed = 0;
-    // Only names that carry the mark of our own writes: "<target>.tavrel-tmp-XXXXXX", and the
-    // system's own temporary file beside such a name ("<that>.XXXXXX").
-    static const QRegularExpression ours(
-        QStringLiteral("^[^/\\\\]+%1[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$")
-            .arg(QRegularExpression::escape(QLatin1String(TEMP_FILE_MARK))));
+    // Only names that carry the mark of our own writes.
     auto sweep = [&](const QString& dir) {
         if (!backup_folder_usable(dir))
             return;
         const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo& fi : found) {
-            if (!is_plain_file(fi) || !ours.match(fi.fileName()).hasMatch())
+            if (!is_plain_file(fi) || !is_our_temp_name(fi.fileName()))
                 continue;
             if (fi.lastModified().secsTo(now) < min_age_secs)
                 continue;

@@ -257,8 +257,16 @@ class TestAutoBackup : public QObject {
         const QString dir = s.get_auto_backup_dir();
         QVERIFY(QDir().mkpath(dir));
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-        const QStringList users{"tavrel_config.json.backup", "tavrel_config.json.old123",
-                                "tavrel_backup_latest.json.before"};
+        const QStringList users{"tavrel_config.json.backup",
+                                "tavrel_config.json.old123",
+                                "tavrel_backup_latest.json.before",
+                                ".tavrel-tmp-Ab3dE9",
+                                "x.tavrel-tmp-Ab3dE",
+                                "x.tavrel-tmp-Ab3dE9x",
+                                "x.tavrel-tmp-Ab3d-9",
+                                "x.tavrel-tmp-Ab3dE9.x1Y2z",
+                                "x.tavrel-tmp-Ab3dE9_x1Y2z3",
+                                "x.tavrel-tmp-Ab3dE\u00e9"};
         for (const QString& name : users) {
             put(tmp_.filePath(name), "mine");
             set_mtime(tmp_.filePath(name), old);
@@ -336,6 +344,30 @@ class TestAutoBackup : public QObject {
         QCOMPARE(folder().size(), 15);
         QVERIFY(!folder().contains(stamp_name(T0)));
         QVERIFY(folder().contains(stamp_name(T0.addSecs(1))));
+    }
+
+    // Names that only look like our dated copies count as the user's files (ordered by their
+    // modification time); a real one with a suffix counts by its stamp.
+    void near_miss_names_are_the_users() {
+        const QString dir = storage().get_auto_backup_dir();
+        QVERIFY(QDir().mkpath(dir));
+        const QStringList near{
+            "tavrel_backup_2000-01-01_00-00-00x.json", "tavrel_backup_2000-01-01_00-00-00_.json",
+            "tavrel_backup_2000-01-01 00-00-00.json", "tavrel_backup_2000-13-01_00-00-00.json",
+            "tavrel_backup_2000-01-01_00-00-00_a-b.json"};
+        for (const QString& name : near) {
+            put(dir + "/" + name, "mine");
+            set_mtime(dir + "/" + name, T0.addDays(10));
+        }
+        const QString own = "tavrel_backup_2000-01-01_00-00-00_before_restore.json";
+        put(dir + "/" + own, "ours");
+        set_mtime(dir + "/" + own, T0.addDays(10));
+        for (int i = 0; i < 10; ++i)
+            save(T0.addSecs(i));
+        QCOMPARE(folder().size(), 15);
+        QVERIFY(!folder().contains(own));
+        for (const QString& name : near)
+            QVERIFY2(folder().contains(name), qPrintable(name));
     }
 
     void users_own_files() {
