@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -209,13 +212,54 @@ void remember(DatedCopyMemo* memo, const QString& path, size_t hash) {
 
 }  // namespace
 
+size_t hash_bytes(QByteArrayView bytes, size_t seed) {
+    // Four independent lanes over 32-byte blocks, then the rest, then a final mix: the
+    // multiply-rotate steps of the well-known 64-bit hashes.
+    constexpr std::uint64_t K1 = 0x9E3779B185EBCA87ULL;
+    constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4FULL;
+    constexpr std::uint64_t K3 = 0x165667B19E3779F9ULL;
+    const auto load = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto round = [](std::uint64_t acc, std::uint64_t w) {
+        return std::rotl(acc + w * K2, 31) * K1;
+    };
+    const char* p = bytes.data();
+    std::size_t n = static_cast<std::size_t>(bytes.size());
+    const std::uint64_t s = seed;
+    std::uint64_t h = s + K3 + n;
+    if (n >= 32) {
+        std::uint64_t v1 = s + K1 + K2, v2 = s + K2, v3 = s, v4 = s - K1;
+        for (; n >= 32; p += 32, n -= 32) {
+            v1 = round(v1, load(p));
+            v2 = round(v2, load(p + 8));
+            v3 = round(v3, load(p + 16));
+            v4 = round(v4, load(p + 24));
+        }
+        h += std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
+        for (std::uint64_t v : {v1, v2, v3, v4})
+            h = (h ^ round(0, v)) * K1 + K3;
+    }
+    for (; n >= 8; p += 8, n -= 8)
+        h = std::rotl(h ^ round(0, load(p)), 27) * K1 + K3;
+    for (; n > 0; ++p, --n)
+        h = std::rotl(h ^ (static_cast<unsigned char>(*p) * K3), 11) * K1;
+    h ^= h >> 33;
+    h *= K2;
+    h ^= h >> 29;
+    h *= K3;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
+
 size_t hash_beyond_view(QByteArrayView text) {
     // The length of each part goes in too, so that a view key missing in one text cannot be
     // made up for by its neighbours.
     size_t h = 0;
     for (const QByteArrayView part : parts_without_view_keys(text)) {
-        h = qHashMulti(h, part.size());
-        h = qHashBits(part.data(), static_cast<size_t>(part.size()), h);
+        h = hash_bytes(part, h + static_cast<size_t>(part.size()));
     }
     return h;
 }

@@ -41,6 +41,10 @@ QString dated_backup_path(const Storage& storage, const QDateTime& now, const QS
 
 // True when two configuration texts differ in more than the window geometry and the selected tab.
 bool differs_beyond_view(const QByteArray& a, const QByteArray& b);
+// A 64-bit hash of bytes, several bytes per instruction: tells a file's text from what was
+// last read or written without keeping the text. Not for use against an adversary.
+size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
+
 // A hash of the text without the view keys: texts that do not differ beyond the view have the
 // same hash; texts that do almost surely (64 bits) have different ones.
 size_t hash_beyond_view(QByteArrayView text);

@@ -267,7 +267,7 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
     if (fp.exists) {
         fp.size = fi.size();
         fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
-        fp.hash = qHashBits(bytes.data(), static_cast<size_t>(bytes.size()), 0);
+        fp.hash = hash_bytes(bytes);
     }
     return fp;
 }
@@ -383,7 +383,7 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
     std::optional<QByteArray> now = read_file(path, nullptr, MAX_CONFIG_BYTES);
     if (!now || now->size() != known.size)
         return true;
-    return qHashBits(now->constData(), static_cast<size_t>(now->size()), 0) != known.hash;
+    return hash_bytes(*now) != known.hash;
 }
 
 QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {

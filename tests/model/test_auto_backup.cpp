@@ -223,6 +223,27 @@ class TestAutoBackup : public QObject {
                    .replace("\"name\": \"A\"", "\"name\": \"A\",\n    \"window_x\": 100")
             << true;
     }
+    // Every byte counts, wherever it stands (in the blocks, the words after them or the last
+    // few bytes), and so does the length.
+    void hash_sees_every_byte() {
+        QByteArray text;
+        for (int i = 0; i < 100; ++i)
+            text += char('a' + i % 26);
+        QSet<size_t> by_length;
+        for (int n = 0; n <= text.size(); ++n) {
+            const QByteArray part = text.first(n);
+            by_length.insert(hash_bytes(part));
+            for (int i = 0; i < n; ++i) {
+                QByteArray changed = part;
+                changed[i] = char(changed[i] ^ 0x20);
+                QVERIFY2(hash_bytes(changed) != hash_bytes(part),
+                         qPrintable(QString("length %1, byte %2").arg(n).arg(i)));
+            }
+        }
+        QCOMPARE(by_length.size(), text.size() + 1);
+        QVERIFY(hash_bytes(text, 1) != hash_bytes(text, 2));
+    }
+
     // The comparison that decides about a dated copy, and the hash that stands for it between
     // saves, agree.
     void beyond_view() {
