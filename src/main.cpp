@@ -17,6 +17,10 @@
 #define TAVREL_NO_CORE_DUMPS 1
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The process holds credentials and PIN entries in memory: a crash must not write them into a
@@ -30,10 +34,20 @@ void keep_memory_private() {
 #endif
 }
 
+// Large buffers (the configuration text while it is read or written, a few megabytes) go back
+// to the system as soon as they are freed. By default the allocator raises its threshold to
+// the largest buffer freed so far, after which such buffers stay in the heap for good.
+void return_large_buffers() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     keep_memory_private();
+    return_large_buffers();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

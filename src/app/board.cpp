@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QtMath>
 #include <cmath>
 
 #include "app/tavrel_app.h"
@@ -127,6 +128,10 @@ QStringList BoardDelegate::caption_lines(const QString& caption, const QFont& fo
                                          int max_lines) {
     // One line, no direction overrides: a label never breaks a row or reorders itself.
     const QString text = display_line(caption);
+    // Most captions fit: measured once, and kept as they are (which is what eliding a text
+    // that fits gives).
+    if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+        return {text};
     const QFontMetrics fm(font);
     if (max_lines <= 1 || fm.horizontalAdvance(text) <= width)
         return {fm.elidedText(text, Qt::ElideRight, width)};
@@ -149,6 +154,39 @@ QStringList BoardDelegate::caption_lines(const QString& caption, const QFont& fo
     return lines;
 }
 
+// Face and raised border of a button filling a rectangle of this size at the origin.
+static void draw_button_frame(QPainter* p, const QRectF& b, const QColor& fill,
+                              const QColor& border, int bd) {
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(border, 1));
+    for (int i = 0; i < bd; ++i)
+        p->drawRoundedRect(b.adjusted(0.5 + i, 0.5 + i, -0.5 - i, -0.5 - i), 3, 3);
+}
+
+const QPixmap& BoardDelegate::frame(QSize size, qreal dpr, const QColor& fill, const QColor& border,
+                                    int bd) const {
+    for (const Frame& f : frames_)
+        if (f.size == size && f.dpr == dpr && f.fill == fill.rgba() && f.border == border.rgba() &&
+            f.bd == bd)
+            return f.pixmap;
+    // A few sizes and colours are in use at a time (normal, hover, pressed; a resize).
+    if (frames_.size() >= 12)
+        frames_.erase(frames_.begin());
+    QPixmap pm(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter fp(&pm);
+        draw_button_frame(&fp, QRectF(QPointF(0, 0), QSizeF(size)), fill, border, bd);
+    }
+    frames_.push_back({size, dpr, fill.rgba(), border.rgba(), bd, std::move(pm)});
+    return frames_.back().pixmap;
+}
+
 void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
                           const QModelIndex& idx) const {
     auto* model = static_cast<const BoardModel*>(idx.model());
@@ -162,23 +200,25 @@ void BoardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt,
             const ButtonGeometry& g = model->geometry();
             QRect b = button_rect(opt.rect, g);
             const ColorPair& c = model->colors();
-            p->setRenderHint(QPainter::Antialiasing, true);
             const bool pressed = (opt.state & QStyle::State_Sunken) != 0;
             QColor fill = c.background;
             if (opt.state & QStyle::State_MouseOver)
                 fill = fill.lighter(108);
             if (pressed)
                 fill = fill.darker(112);
-            p->setPen(Qt::NoPen);
-            p->setBrush(fill);
-            p->drawRoundedRect(QRectF(b).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            // Raised border: light above and left, dark below and right.
-            for (int i = 0; i < g.bd; ++i) {
-                QRectF r = QRectF(b).adjusted(0.5 + i, 0.5 + i, -0.5 - i, -0.5 - i);
-                p->setBrush(Qt::NoBrush);
-                p->setPen(QPen(c.background.darker(135), 1));
-                p->drawRoundedRect(r, 3, 3);
+            const QColor border = c.background.darker(135);
+            const QPaintDevice* device = p->device();
+            const qreal dpr = device ? device->devicePixelRatio() : 1.0;
+            if (p->transform().type() <= QTransform::TxTranslate && b.isValid()) {
+                // Copied from the one drawn for all buttons of this look: stroking rounded
+                // outlines for every row was most of the cost of a board's first paint.
+                p->drawPixmap(b.topLeft(), frame(b.size(), dpr, fill, border, g.bd));
+            } else {
+                p->translate(b.topLeft());
+                draw_button_frame(p, QRectF(QPointF(0, 0), QSizeF(b.size())), fill, border, g.bd);
+                p->translate(-b.topLeft());
             }
+            p->setRenderHint(QPainter::Antialiasing, true);
             if ((opt.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
                 p->setPen(QPen(c.text, 1, Qt::DotLine));
                 p->drawRoundedRect(QRectF(b).adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -94,6 +95,21 @@ class BoardDelegate final : public QStyledItemDelegate {
     // `max_lines` lines, the last one ending in "…" when the caption goes on.
     static QStringList caption_lines(const QString& caption, const QFont& font, int width,
                                      int max_lines);
+
+  private:
+    // A button's face and border, drawn once per size, colours and screen scale and then
+    // copied for every row: all buttons of a board look alike.
+    struct Frame {
+        QSize size;
+        qreal dpr;
+        QRgb fill;
+        QRgb border;
+        int bd;
+        QPixmap pixmap;
+    };
+    mutable std::vector<Frame> frames_;
+    const QPixmap& frame(QSize size, qreal dpr, const QColor& fill, const QColor& border,
+                         int bd) const;
 };
 
 // The hover preview of a board: 500 ms after the pointer enters a snippet row, a yellow

@@ -15,20 +15,39 @@ namespace tavrel {
 
 inline constexpr int AUTO_BACKUP_KEEP = 15;
 
+// What the newest dated copy held, as far as the next save must know: a hash of its text
+// without the view keys. It stands for the file only while the file keeps the same path, size
+// and modification time; otherwise the file is read again.
+struct DatedCopyMemo {
+    QString path;
+    qint64 size = -1;
+    qint64 mtime_ns = 0;
+    size_t hash = 0;
+};
+
 // Never reports; a failed deletion is skipped, any other failure ends it quietly. written: the
-// bytes just written to the configuration file, when the caller has them (saves a read).
+// bytes just written to the configuration file, when the caller has them (saves reading it
+// back for the latest copy and the comparison). memo: kept by the caller from one save to the
+// next, so the newest dated copy need not be read back each time.
 // A dated copy is made only when the data differs from the newest dated copy in more than the
 // window geometry and the selected tab. Retention keeps the copy just made and the newest others
 // up to 15: our own copies are ordered by the stamp in their names, other ".json" files by
 // their modification time.
 void auto_backup_config(const Storage& storage, const QDateTime& now,
-                        const QByteArray* written = nullptr);
+                        const QByteArray* written = nullptr, DatedCopyMemo* memo = nullptr);
 
 // "tavrel_backup_{stamp}{suffix}.json" in the automatic backup folder.
 QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
 
 // True when two configuration texts differ in more than the window geometry and the selected tab.
 bool differs_beyond_view(const QByteArray& a, const QByteArray& b);
+// A 64-bit hash of bytes, several bytes per instruction: tells a file's text from what was
+// last read or written without keeping the text. Not for use against an adversary.
+size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
+
+// A hash of the text without the view keys: texts that do not differ beyond the view have the
+// same hash; texts that do almost surely (64 bits) have different ones.
+size_t hash_beyond_view(QByteArrayView text);
 
 // The automatic backup folder may be written, listed and cleaned: a real folder (or none yet),
 // not a link to another place.

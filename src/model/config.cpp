@@ -267,7 +267,7 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
     if (fp.exists) {
         fp.size = fi.size();
         fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
-        fp.hash = qHashBits(bytes.data(), static_cast<size_t>(bytes.size()), 0);
+        fp.hash = hash_bytes(bytes);
     }
     return fp;
 }
@@ -279,8 +279,10 @@ LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen) {
-    if (seen)
-        *seen = FileFingerprint{path};
+    if (seen) {
+        *seen = FileFingerprint{};
+        seen->path = path;
+    }
     if (!QFileInfo::exists(path)) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -381,7 +383,7 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
     std::optional<QByteArray> now = read_file(path, nullptr, MAX_CONFIG_BYTES);
     if (!now || now->size() != known.size)
         return true;
-    return qHashBits(now->constData(), static_cast<size_t>(now->size()), 0) != known.hash;
+    return hash_bytes(*now) != known.hash;
 }
 
 QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {
@@ -419,9 +421,12 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     IoResult written = write_file_atomic(path, bytes);
     if (!written)
         return written;
-    if (known)
+    if (known) {
+        DatedCopyMemo memo = std::move(known->dated_copy);
         *known = fingerprint_of(path, bytes);
-    auto_backup_config(storage, now, &bytes);
+        known->dated_copy = std::move(memo);
+    }
+    auto_backup_config(storage, now, &bytes, known ? &known->dated_copy : nullptr);
     return written;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "model/app_state.h"
+#include "model/auto_backup.h"
 #include "model/file_io.h"
 
 namespace tavrel {
@@ -44,6 +45,8 @@ struct FileFingerprint {
     qint64 size = 0;
     qint64 mtime_ms = 0;
     size_t hash = 0;
+    // Carried from save to save: what the newest automatic dated copy held.
+    DatedCopyMemo dated_copy;
 };
 
 // The file at path as it is now, holding these bytes.

@@ -1,6 +1,7 @@
 #include "model/json_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -46,14 +47,24 @@ inline std::uint64_t load8(const unsigned char* p) {
     std::memcpy(&w, p, sizeof w);
     return w;
 }
-// Whether any byte is zero; exact for the question "any?".
-constexpr bool has_zero_byte(std::uint64_t w) {
-    return ((w - ONES) & ~w & HIGHS) != 0;
+// The high bit of every byte that is not plain printable ASCII: at or above 0x80, below 0x20,
+// a quotation mark or a backslash. Higher bytes may be marked wrongly after a marked one, but
+// the lowest mark is always right, which is all the callers ask (the first byte in memory is
+// the lowest on the little-endian machines we build for; elsewhere each byte is checked).
+inline std::uint64_t special_bytes8(std::uint64_t w) {
+    const auto zero = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    return (w & HIGHS) | ((w - ONES * 0x20) & ~w & HIGHS) | zero(w ^ (ONES * '"')) |
+           zero(w ^ (ONES * '\\'));
 }
-// Whether any of the eight bytes is below 0x20, a quotation mark or a backslash.
-constexpr bool needs_escape8(std::uint64_t w) {
-    return ((w - ONES * 0x20) & ~w & HIGHS) != 0 || has_zero_byte(w ^ (ONES * '"')) ||
-           has_zero_byte(w ^ (ONES * '\\'));
+
+// How many bytes at p (at least eight there) are plain printable ASCII, up to eight.
+inline std::size_t plain_prefix8(const unsigned char* p) {
+    const std::uint64_t special = special_bytes8(load8(p));
+    if (special == 0)
+        return 8;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(special)) / 8;
+    return 0;
 }
 
 class QuickReader {
@@ -79,8 +90,17 @@ class QuickReader {
     std::size_t last_members_ = 0;
 
     void skip_space() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        // Indentation comes in runs of spaces: eight at a time.
+        constexpr std::uint64_t SPACES8 = ONES * ' ';
+        while (p_ < end_) {
+            if (end_ - p_ >= 8 && load8(p_) == SPACES8) {
+                p_ += 8;
+                continue;
+            }
+            if (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')
+                return;
             ++p_;
+        }
     }
 
     bool literal(const char* word, std::size_t n) {
@@ -248,11 +268,10 @@ class QuickReader {
             const unsigned char* run = p_;
             while (p_ < end_) {
                 if (end_ - p_ >= 8) {
-                    const std::uint64_t w = load8(p_);
-                    if ((w & HIGHS) == 0 && !needs_escape8(w)) {
-                        p_ += 8;
+                    const std::size_t plain = plain_prefix8(p_);
+                    p_ += plain;
+                    if (plain == 8)
                         continue;
-                    }
                 }
                 const unsigned c = *p_;
                 if (c == '"' || c == '\\' || c < 0x20)
@@ -391,84 +410,97 @@ class QuickReader {
 
 // ---- writing -------------------------------------------------------------------------------
 
-// The text goes straight into the buffer the caller keeps: a std::string, or the QByteArray
-// that is written to disk.
-inline void put(std::string& out, const char* s, std::size_t n) {
-    out.append(s, n);
-}
+// Writes straight into the caller's buffer (a std::string, or the QByteArray that goes to
+// disk): the buffer is grown in large steps and cut to the written length at the end, so each
+// piece costs a copy and a bounds check, nothing more.
+template <class Buffer>
+class Sink {
+  public:
+    explicit Sink(Buffer& out)
+        : out_(out), used_(static_cast<std::size_t>(out.size())), cap_(used_) {}
+    ~Sink() { out_.resize(static_cast<decltype(out_.size())>(used_)); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
 
-// Many small appends to a QByteArray cost more than to a std::string: gather them first.
-struct ByteSink {
-    explicit ByteSink(QByteArray& target) : out(target) { buf.reserve(CHUNK + 256); }
-    ~ByteSink() { flush(); }
-    void flush() {
-        out.append(buf.data(), static_cast<qsizetype>(buf.size()));
-        buf.clear();
+    // Room for n more bytes at the end; what is written there counts after advance(n).
+    char* room(std::size_t n) {
+        if (cap_ - used_ < n)
+            grow(n);
+        return data_ + used_;
     }
-    static constexpr std::size_t CHUNK = 64 * 1024;
-    QByteArray& out;
-    std::string buf;
+    void advance(std::size_t n) { used_ += n; }
+    void put(const char* s, std::size_t n) {
+        std::memcpy(room(n), s, n);
+        used_ += n;
+    }
+    std::size_t mark() const { return used_; }
+    void rewind(std::size_t mark) { used_ = mark; }
+
+  private:
+    void grow(std::size_t n) {
+        const std::size_t want = std::max(used_ + n, std::max<std::size_t>(2 * cap_, 64 * 1024));
+        out_.resize(static_cast<decltype(out_.size())>(want));
+        data_ = out_.data();
+        cap_ = want;
+    }
+    Buffer& out_;
+    char* data_ = nullptr;
+    std::size_t used_;
+    std::size_t cap_;
 };
-inline void put(ByteSink& sink, const char* s, std::size_t n) {
-    sink.buf.append(s, n);
-    if (sink.buf.size() >= ByteSink::CHUNK)
-        sink.flush();
-}
+
 template <class Out>
 void put(Out& out, std::string_view s) {
-    put(out, s.data(), s.size());
+    out.put(s.data(), s.size());
 }
 template <class Out>
 void put(Out& out, char c) {
-    put(out, &c, 1);
+    *out.room(1) = c;
+    out.advance(1);
 }
 
 template <class Out>
 void append_spaces(Out& out, int n) {
-    static const std::string SPACES(256, ' ');
-    for (; n > 0; n -= 256)
-        put(out, SPACES.data(), static_cast<std::size_t>(std::min(n, 256)));
+    if (n <= 0)
+        return;
+    std::memset(out.room(static_cast<std::size_t>(n)), ' ', static_cast<std::size_t>(n));
+    out.advance(static_cast<std::size_t>(n));
 }
 
-// The library's escaping with ensure_ascii off: the quotation mark, the backslash and the
-// control characters, nothing else. False when the text is not valid UTF-8; nothing was written.
 // Plain bytes: printable ASCII other than the quotation mark and the backslash.
 constexpr bool plain_byte(unsigned c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
+// The library's escaping with ensure_ascii off: the quotation mark, the backslash and the
+// control characters, nothing else. False when the text is not valid UTF-8; what was written
+// by then must be taken back by the caller.
 template <class Out>
 bool append_escaped(Out& out, const std::string& s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
-    // Valid UTF-8 first: nothing is written for a text the library must replace bytes in.
-    for (const auto* q = p; q < end;) {
-        if (end - q >= 8 && (load8(q) & HIGHS) == 0) {
-            q += 8;
-            continue;
-        }
-        if (*q < 0x80) {
-            ++q;
-            continue;
-        }
-        const std::size_t n = utf8_length(q, end);
-        if (n == 0)
-            return false;
-        q += n;
-    }
     put(out, '"');
     const unsigned char* run = p;
     while (p < end) {
-        if (end - p >= 8 && !needs_escape8(load8(p))) {
-            p += 8;
-            continue;
+        if (end - p >= 8) {
+            const std::size_t plain = plain_prefix8(p);
+            p += plain;
+            if (plain == 8)
+                continue;
         }
         const unsigned c = *p;
-        if (c >= 0x80 || plain_byte(c)) {
+        if (c >= 0x80) {
+            const std::size_t n = utf8_length(p, end);
+            if (n == 0)
+                return false;
+            p += n;
+            continue;
+        }
+        if (plain_byte(c)) {
             ++p;
             continue;
         }
-        put(out, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        out.put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
         run = ++p;
         switch (c) {
             case '"':
@@ -495,19 +527,23 @@ bool append_escaped(Out& out, const std::string& s) {
             default: {
                 static const char HEX[] = "0123456789abcdef";
                 const char esc[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
-                put(out, esc, 6);
+                out.put(esc, 6);
             }
         }
     }
-    put(out, reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    out.put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
     put(out, '"');
     return true;
 }
 
 template <class Out>
 void append_string(Out& out, const std::string& s) {
-    if (!append_escaped(out, s))
-        put(out, Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
+    const std::size_t start = out.mark();
+    if (append_escaped(out, s))
+        return;
+    // Invalid UTF-8: the library's text, with its replacement characters.
+    out.rewind(start);
+    put(out, Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 template <class Out>
@@ -521,11 +557,11 @@ void append_value(Out& out, const Json& v, int indent) {
             return;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: {
-            char buf[24];
+            char* buf = out.room(24);
             auto [ptr, ec] = v.is_number_unsigned()
-                                 ? std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>())
-                                 : std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
-            put(out, buf, static_cast<std::size_t>(ptr - buf));
+                                 ? std::to_chars(buf, buf + 24, v.get<std::uint64_t>())
+                                 : std::to_chars(buf, buf + 24, v.get<std::int64_t>());
+            out.advance(static_cast<std::size_t>(ptr - buf));
             return;
         }
         case Json::value_t::string:
@@ -579,11 +615,11 @@ void append_value(Out& out, const Json& v, int indent) {
             std::size_t start = 0;
             for (std::size_t nl = text.find('\n'); nl != std::string::npos;
                  nl = text.find('\n', start)) {
-                put(out, text.data() + start, nl + 1 - start);
+                out.put(text.data() + start, nl + 1 - start);
                 append_spaces(out, indent);
                 start = nl + 1;
             }
-            put(out, text.data() + start, text.size() - start);
+            out.put(text.data() + start, text.size() - start);
         }
     }
 }
@@ -599,11 +635,12 @@ std::optional<Json> parse_json_quick(std::string_view text) {
 }
 
 void append_json_pretty(std::string& out, const Json& value, int level) {
-    append_value(out, value, 4 * level);
+    Sink sink(out);
+    append_value(sink, value, 4 * level);
 }
 
 void append_json_pretty(QByteArray& out, const Json& value, int level) {
-    ByteSink sink(out);
+    Sink sink(out);
     append_value(sink, value, 4 * level);
 }
 

@@ -47,14 +47,18 @@ class TestAutoBackup : public QObject {
     // A save whose data differs from every earlier one.
     void save(const QDateTime& now) {
         state_.archived_snippets = Json::array({now.toMSecsSinceEpoch()});
-        QVERIFY(save_config_file(storage(), state_, 0, now).ok);
+        QVERIFY(save_config_file(storage(), state_, 0, now, known()).ok);
     }
     // A save that only moves the window and shows another tab.
     void view_save(const QDateTime& now, int n) {
         state_.window_x = 100 + n;
         state_.window_height = 600 + n;
-        QVERIFY(save_config_file(storage(), state_, n % 3, now).ok);
+        QVERIFY(save_config_file(storage(), state_, n % 3, now, known()).ok);
     }
+    // The program passes what it knows of its files from save to save; some tests do too.
+    FileFingerprint seen_;
+    bool remember_ = false;
+    FileFingerprint* known() { return remember_ ? &seen_ : nullptr; }
 
   private slots:
     void init() {
@@ -62,6 +66,8 @@ class TestAutoBackup : public QObject {
         QDir().mkpath(tmp_.path());
         state_ = AppState{};
         state_.data = default_data();
+        seen_ = FileFingerprint{};
+        remember_ = false;
     }
 
     void stamps() {
@@ -123,7 +129,14 @@ class TestAutoBackup : public QObject {
 
     // Saves that only move the window or switch tabs leave the dated copies alone, so the copies
     // from before a real change are not pushed out by them.
+    void view_only_saves_keep_the_data_copies_data() {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("newest copy read back") << false;
+        QTest::newRow("newest copy remembered") << true;
+    }
     void view_only_saves_keep_the_data_copies() {
+        QFETCH(bool, remember);
+        remember_ = remember;
         for (int i = 0; i < 15; ++i)
             save(T0.addSecs(i));
         const QStringList before = folder();
@@ -136,9 +149,107 @@ class TestAutoBackup : public QObject {
                  bytes_of(storage().get_config_path()));
         // A real change makes a copy again.
         state_.dark_mode = !state_.dark_mode;
-        QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200)).ok);
+        QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200), known()).ok);
         QVERIFY(folder().contains(stamp_name(T0.addSecs(200))));
         QVERIFY(!folder().contains(stamp_name(T0)));
+    }
+
+    // What a save remembers of the newest dated copy stands for it only while the file is
+    // unchanged: a copy edited or replaced since is read again, and a save whose data differs
+    // from it gets a copy of its own, however the edit went.
+    void newest_copy_changed_on_disk_is_read_again_data() {
+        QTest::addColumn<QByteArray>("edit");  // "size": another length; "same": same length
+        QTest::newRow("other size") << QByteArray("size");
+        QTest::newRow("same size") << QByteArray("same");
+        QTest::newRow("restored view-only twin") << QByteArray("twin");
+    }
+    void newest_copy_changed_on_disk_is_read_again() {
+        QFETCH(QByteArray, edit);
+        remember_ = true;
+        save(T0);
+        const QString copy = storage().get_auto_backup_dir() + "/" + stamp_name(T0);
+        QByteArray text = bytes_of(copy);
+        if (edit == "size") {
+            text += " ";
+        } else if (edit == "same") {
+            const qsizetype at = text.indexOf("Snippet 1");
+            QVERIFY(at > 0);
+            text[at] = 'X';
+        } else {
+            // The copy now holds the current data with other view keys: no new copy needed.
+            text = QString::fromUtf8(text)
+                       .replace(QRegularExpression("\"window_y\": -?\\d+"), "\"window_y\": 4321")
+                       .toUtf8();
+            QVERIFY(text.contains("4321"));
+        }
+        put(copy, text);
+        view_save(T0.addSecs(10), 1);
+        QCOMPARE(folder().contains(stamp_name(T0.addSecs(10))), edit != "twin");
+        // And what is remembered now is right again.
+        view_save(T0.addSecs(20), 2);
+        QVERIFY(!folder().contains(stamp_name(T0.addSecs(20))));
+    }
+
+    void beyond_view_data() {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("differs");
+        const QByteArray base =
+            "{\n    \"dark_mode\": true,\n    \"window_width\": 460,\n"
+            "    \"window_x\": 100,\n    \"selected_tab_index\": 0,\n"
+            "    \"categories\": [\n        {\n            \"name\": \"A\"\n"
+            "        }\n    ]\n}";
+        auto with = [&](const char* from, const char* to) {
+            return QByteArray(base).replace(from, to);
+        };
+        QTest::newRow("same") << base << base << false;
+        QTest::newRow("window moved")
+            << base << with("\"window_x\": 100", "\"window_x\": -7") << false;
+        QTest::newRow("other tab and size")
+            << base
+            << with("\"selected_tab_index\": 0", "\"selected_tab_index\": 2").replace("460", "1200")
+            << false;
+        QTest::newRow("data changed") << base << with("\"A\"", "\"B\"") << true;
+        QTest::newRow("view key missing") << base << with("    \"window_x\": 100,\n", "") << true;
+        QTest::newRow("nested look-alike changed")
+            << with("\"name\": \"A\"", "\"window_x\": 1")
+            << with("\"name\": \"A\"", "\"window_x\": 2") << true;
+        QTest::newRow("view line moved into the data")
+            << base
+            << with("    \"window_x\": 100,\n", "")
+                   .replace("\"name\": \"A\"", "\"name\": \"A\",\n    \"window_x\": 100")
+            << true;
+    }
+    // Every byte counts, wherever it stands (in the blocks, the words after them or the last
+    // few bytes), and so does the length.
+    void hash_sees_every_byte() {
+        QByteArray text;
+        for (int i = 0; i < 100; ++i)
+            text += char('a' + i % 26);
+        QSet<size_t> by_length;
+        for (int n = 0; n <= text.size(); ++n) {
+            const QByteArray part = text.first(n);
+            by_length.insert(hash_bytes(part));
+            for (int i = 0; i < n; ++i) {
+                QByteArray changed = part;
+                changed[i] = char(changed[i] ^ 0x20);
+                QVERIFY2(hash_bytes(changed) != hash_bytes(part),
+                         qPrintable(QString("length %1, byte %2").arg(n).arg(i)));
+            }
+        }
+        QCOMPARE(by_length.size(), text.size() + 1);
+        QVERIFY(hash_bytes(text, 1) != hash_bytes(text, 2));
+    }
+
+    // The comparison that decides about a dated copy, and the hash that stands for it between
+    // saves, agree.
+    void beyond_view() {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, differs);
+        QCOMPARE(differs_beyond_view(a, b), differs);
+        QCOMPARE(differs_beyond_view(b, a), differs);
+        QCOMPARE(hash_beyond_view(a) != hash_beyond_view(b), differs);
     }
 
     // A clock set back gives new copies older stamps than the ones already there; each one still
@@ -164,8 +275,16 @@ class TestAutoBackup : public QObject {
         const QString dir = s.get_auto_backup_dir();
         QVERIFY(QDir().mkpath(dir));
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-        const QStringList users{"tavrel_config.json.backup", "tavrel_config.json.old123",
-                                "tavrel_backup_latest.json.before"};
+        const QStringList users{"tavrel_config.json.backup",
+                                "tavrel_config.json.old123",
+                                "tavrel_backup_latest.json.before",
+                                ".tavrel-tmp-Ab3dE9",
+                                "x.tavrel-tmp-Ab3dE",
+                                "x.tavrel-tmp-Ab3dE9x",
+                                "x.tavrel-tmp-Ab3d-9",
+                                "x.tavrel-tmp-Ab3dE9.x1Y2z",
+                                "x.tavrel-tmp-Ab3dE9_x1Y2z3",
+                                "x.tavrel-tmp-Ab3dE\u00e9"};
         for (const QString& name : users) {
             put(tmp_.filePath(name), "mine");
             set_mtime(tmp_.filePath(name), old);
@@ -243,6 +362,30 @@ class TestAutoBackup : public QObject {
         QCOMPARE(folder().size(), 15);
         QVERIFY(!folder().contains(stamp_name(T0)));
         QVERIFY(folder().contains(stamp_name(T0.addSecs(1))));
+    }
+
+    // Names that only look like our dated copies count as the user's files (ordered by their
+    // modification time); a real one with a suffix counts by its stamp.
+    void near_miss_names_are_the_users() {
+        const QString dir = storage().get_auto_backup_dir();
+        QVERIFY(QDir().mkpath(dir));
+        const QStringList near{
+            "tavrel_backup_2000-01-01_00-00-00x.json", "tavrel_backup_2000-01-01_00-00-00_.json",
+            "tavrel_backup_2000-01-01 00-00-00.json", "tavrel_backup_2000-13-01_00-00-00.json",
+            "tavrel_backup_2000-01-01_00-00-00_a-b.json"};
+        for (const QString& name : near) {
+            put(dir + "/" + name, "mine");
+            set_mtime(dir + "/" + name, T0.addDays(10));
+        }
+        const QString own = "tavrel_backup_2000-01-01_00-00-00_before_restore.json";
+        put(dir + "/" + own, "ours");
+        set_mtime(dir + "/" + own, T0.addDays(10));
+        for (int i = 0; i < 10; ++i)
+            save(T0.addSecs(i));
+        QCOMPARE(folder().size(), 15);
+        QVERIFY(!folder().contains(own));
+        for (const QString& name : near)
+            QVERIFY2(folder().contains(name), qPrintable(name));
     }
 
     void users_own_files() {

@@ -44,6 +44,21 @@ bool same_tree(const Json& a, const Json& b) {
     }
 }
 
+// A JSON list of texts with one byte that is not plain ASCII (given as it stands in JSON) at
+// every place of the first sixteen of a longer plain text: the reader and writer look at eight
+// bytes at a time and must find it wherever it falls.
+QByteArray special_at_every_place(const char* special) {
+    QByteArray out = "[";
+    for (int at = 0; at < 16; ++at) {
+        QByteArray text(24, 'a');
+        for (int i = 0; i < text.size(); ++i)
+            text[i] = char('a' + i);
+        text.insert(at, special);
+        out += (at ? ", \"" : "\"") + text + "\"";
+    }
+    return out + "]";
+}
+
 std::optional<Json> library_parse(const QByteArray& text) {
     try {
         return Json::parse(text.begin(), text.end());
@@ -117,6 +132,13 @@ class JsonTextTest : public QObject {
         row("stray continuation byte", "[\"\x80\"]", false);
         row("unterminated string", "[\"abc", false);
         row("unterminated array", "[1, 2", false);
+        for (const char* special :
+             {"\\n", "\\\"", "\\\\", "\\u0001", "\x7f", "\xC3\xA9", "\xF0\x9F\x8E\x89"})
+            QTest::newRow(("special at every place: " + QByteArray(special)).constData())
+                << special_at_every_place(special) << true;
+        row("raw control character at a place", special_at_every_place("\x01"), false);
+        row("raw quotation mark at a place", special_at_every_place("\""), false);
+        row("bad UTF-8 at a place", special_at_every_place("\xC3("), false);
         row("two values", "{} {}", false);
         row("empty text", "", false);
         row("only space", "   ", false);
@@ -149,6 +171,10 @@ class JsonTextTest : public QObject {
             "qrstuvwxyz\xC3\xA9 0123456789abcdefgh\\n\", \"0123456789abcdef\"]");
         QTest::newRow("non-ASCII as is") << QByteArray(
             "{\"\xE2\x9C\x89\xEF\xB8\x8F Emails\": \"caf\xC3\xA9 \xF0\x9F\x8E\x89\"}");
+        for (const char* special :
+             {"\\n", "\\\"", "\\\\", "\\u0001", "\x7f", "\xC3\xA9", "\xF0\x9F\x8E\x89"})
+            QTest::newRow(("special at every place: " + QByteArray(special)).constData())
+                << special_at_every_place(special);
         QTest::newRow("empty and nested")
             << QByteArray(R"({"a": {}, "b": [], "c": [[], [{}], {"d": [1, [2, {"e": null}]]}]})");
         QTest::newRow("a record") << QByteArray(
@@ -182,6 +208,9 @@ class JsonTextTest : public QObject {
         QTest::newRow("cut sequence at the end") << QByteArray("ab\xE2\x82");
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80 x");
         QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+        // The writer has grown its buffer by the time it finds the bad byte, and takes back what
+        // it wrote of this text.
+        QTest::newRow("bad byte after 200 KB") << QByteArray(200000, 'a') + "\xFF";
     }
     void writer_replaces_invalid_utf8_like_the_library() {
         QFETCH(QByteArray, raw);
