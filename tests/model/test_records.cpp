@@ -13,6 +13,9 @@ namespace {
 Json js(const char* text) {
     return Json::parse(text);
 }
+// Data columns carry JSON as text: a Json column does not compile with MinGW, where QDebug's
+// operator for the Windows MSG type makes the metatype's debug-stream check test a conversion
+// to an incomplete type.
 QByteArray dumped(const Json& v) {
     return QByteArray::fromStdString(v.dump());
 }
@@ -269,31 +272,32 @@ class TestRecords : public QObject {
     }
 
     void display_order_data() {
-        QTest::addColumn<Json>("category");
+        QTest::addColumn<QByteArray>("category");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("A to Z, stable among equal lower-case labels")
-            << labelled({{"b", false}, {"Apple", false}, {"B", false}, {"apple", false}}, "alpha")
+            << dumped(labelled({{"b", false}, {"Apple", false}, {"B", false}, {"apple", false}},
+                               "alpha"))
             << QStringList{"Apple", "apple", "b", "B"};
         QTest::newRow("A to Z by code point, no natural numbers")
-            << labelled(
+            << dumped(labelled(
                    {{"Snippet 2", false}, {"Snippet 10", false}, {"Émile", false}, {"zed", false}},
-                   "alpha")
+                   "alpha"))
             << QStringList{"Snippet 10", "Snippet 2", "zed", "Émile"};
         QTest::newRow("favourites first")
-            << labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, "favorites")
+            << dumped(labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, "favorites"))
             << QStringList{"B", "D", "A", "C"};
         QTest::newRow("no sort_mode key orders favourites first")
-            << labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, nullptr)
+            << dumped(labelled({{"A", false}, {"B", true}, {"C", false}, {"D", true}}, nullptr))
             << QStringList{"B", "D", "A", "C"};
-        QTest::newRow("manual") << labelled({{"b", true}, {"a", false}}, "manual")
+        QTest::newRow("manual") << dumped(labelled({{"b", true}, {"a", false}}, "manual"))
                                 << QStringList{"b", "a"};
         QTest::newRow("unknown sort is storage order")
-            << labelled({{"b", true}, {"a", false}}, "sideways") << QStringList{"b", "a"};
+            << dumped(labelled({{"b", true}, {"a", false}}, "sideways")) << QStringList{"b", "a"};
     }
     void display_order() {
-        QFETCH(Json, category);
+        QFETCH(QByteArray, category);
         QFETCH(QStringList, expected);
-        QCOMPARE(shown_labels(category), expected);
+        QCOMPARE(shown_labels(Json::parse(category.toStdString())), expected);
     }
 
     void effective_mode_data() {
@@ -325,25 +329,26 @@ class TestRecords : public QObject {
     }
 
     void search_match_data() {
-        QTest::addColumn<Json>("snippet");
+        QTest::addColumn<QByteArray>("snippet_text");
         QTest::addColumn<QString>("search");
         QTest::addColumn<bool>("expected");
         const Json s1 = tavrel::make_snippet("Snippet 1", "Text for snippet 1");
-        QTest::newRow("label") << s1 << "pet 1" << true;
-        QTest::newRow("text, case folded") << s1 << "text for" << true;
-        QTest::newRow("across label and text") << s1 << "1 text" << false;
-        QTest::newRow("line break joins them") << s1 << "1\ntext" << true;
-        QTest::newRow("empty search") << s1 << "" << true;
+        QTest::newRow("label") << dumped(s1) << "pet 1" << true;
+        QTest::newRow("text, case folded") << dumped(s1) << "text for" << true;
+        QTest::newRow("across label and text") << dumped(s1) << "1 text" << false;
+        QTest::newRow("line break joins them") << dumped(s1) << "1\ntext" << true;
+        QTest::newRow("empty search") << dumped(s1) << "" << true;
         QTest::newRow("archived, empty search")
-            << tavrel::make_snippet("a", "b", false, nullptr, true) << "" << false;
+            << dumped(tavrel::make_snippet("a", "b", false, nullptr, true)) << "" << false;
         QTest::newRow("archived, matching search")
-            << tavrel::make_snippet("a", "b", false, nullptr, true) << "a" << false;
+            << dumped(tavrel::make_snippet("a", "b", false, nullptr, true)) << "a" << false;
         QTest::newRow("non-ASCII folded")
-            << tavrel::make_snippet(QString::fromUtf8("ÉCOLE").toStdString(), "")
+            << dumped(tavrel::make_snippet(QString::fromUtf8("ÉCOLE").toStdString(), ""))
             << QString::fromUtf8("éc") << true;
     }
     void search_match() {
-        QFETCH(Json, snippet);
+        QFETCH(QByteArray, snippet_text);
+        const Json snippet = Json::parse(snippet_text.toStdString());
         QFETCH(QString, search);
         QFETCH(bool, expected);
         QCOMPARE(snippet_matches_search(snippet, search.toStdString()), expected);
