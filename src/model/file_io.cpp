@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -25,40 +24,6 @@ Fill fill_with(const QByteArray& bytes, const QString& path) {
     };
 }
 
-// Temporary file beside the target, then one rename over it, without waiting for the disk.
-IoResult write_lazy(const QString& path, const Fill& fill) {
-    const QFileInfo target(path);
-    if (target.isDir())
-        return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
-    QTemporaryFile tmp(target.absoluteDir().filePath(
-        target.fileName() + QLatin1String(TEMP_FILE_MARK) + QStringLiteral("XXXXXX")));
-    if (!tmp.open())
-        return IoResult::failure(
-            QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
-    if (!make_file_private(tmp))
-        return IoResult::failure(
-            QStringLiteral("cannot restrict access to %1: %2").arg(path, tmp.errorString()));
-    if (IoResult filled = fill(tmp); !filled)
-        return filled;
-    if (!tmp.flush())
-        return IoResult::failure(
-            QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString()));
-    const QString tmp_path = tmp.fileName();
-    tmp.close();
-    if (tmp.error() != QFileDevice::NoError)
-        return IoResult::failure(
-            QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString()));
-    // std::filesystem::rename replaces an existing target in one step on every platform.
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tmp_path.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), ec);
-    if (ec)
-        return IoResult::failure(
-            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message())));
-    tmp.setAutoRemove(false);
-    return {};
-}
-
 // A free name "<path>" TEMP_FILE_MARK "<six random letters>" beside path.
 QString marked_temp_name(const QString& path) {
     static constexpr char letters[] =
@@ -70,6 +35,45 @@ QString marked_temp_name(const QString& path) {
             name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
     } while (QFileInfo::exists(name));
     return name;
+}
+
+// Temporary file beside the target, then one rename over it, without waiting for the disk.
+// A plain file made new under a marked name rather than a QTemporaryFile: on Windows the
+// rename of a closed QTemporaryFile over an existing target failed.
+IoResult write_lazy(const QString& path, const Fill& fill) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
+    const QString tmp_path = marked_temp_name(target.absoluteFilePath());
+    QFile tmp(tmp_path);
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return IoResult::failure(
+            QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
+    const auto give_up = [&tmp, &tmp_path](IoResult failed) {
+        tmp.close();
+        QFile::remove(tmp_path);
+        return failed;
+    };
+    if (!make_file_private(tmp))
+        return give_up(IoResult::failure(
+            QStringLiteral("cannot restrict access to %1: %2").arg(path, tmp.errorString())));
+    if (IoResult filled = fill(tmp); !filled)
+        return give_up(filled);
+    if (!tmp.flush())
+        return give_up(
+            IoResult::failure(QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString())));
+    tmp.close();
+    if (tmp.error() != QFileDevice::NoError)
+        return give_up(
+            IoResult::failure(QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString())));
+    // std::filesystem::rename replaces an existing target in one step on every platform.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tmp_path.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), ec);
+    if (ec)
+        return give_up(IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message()))));
+    return {};
 }
 
 IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
