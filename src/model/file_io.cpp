@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -38,8 +39,10 @@ QString marked_temp_name(const QString& path) {
 }
 
 // Temporary file beside the target, then one rename over it, without waiting for the disk.
-// A plain file made new under a marked name rather than a QTemporaryFile: on Windows the
-// rename of a closed QTemporaryFile over an existing target failed.
+// On Windows a plain file made new under a marked name: the rename of a closed QTemporaryFile
+// over an existing target fails there. Elsewhere QTemporaryFile, which on Linux can keep its
+// file unnamed until the content is complete, so a crash while writing leaves less behind.
+#ifdef Q_OS_WIN
 IoResult write_lazy(const QString& path, const Fill& fill) {
     const QFileInfo target(path);
     if (target.isDir())
@@ -75,6 +78,40 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message()))));
     return {};
 }
+#else
+IoResult write_lazy(const QString& path, const Fill& fill) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
+    QTemporaryFile tmp(target.absoluteDir().filePath(
+        target.fileName() + QLatin1String(TEMP_FILE_MARK) + QStringLiteral("XXXXXX")));
+    if (!tmp.open())
+        return IoResult::failure(
+            QStringLiteral("cannot open %1 for writing: %2").arg(path, tmp.errorString()));
+    if (!make_file_private(tmp))
+        return IoResult::failure(
+            QStringLiteral("cannot restrict access to %1: %2").arg(path, tmp.errorString()));
+    if (IoResult filled = fill(tmp); !filled)
+        return filled;
+    if (!tmp.flush())
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString()));
+    const QString tmp_path = tmp.fileName();
+    tmp.close();
+    if (tmp.error() != QFileDevice::NoError)
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, tmp.errorString()));
+    // std::filesystem::rename replaces an existing target in one step on every platform.
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(tmp_path.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), ec);
+    if (ec)
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message())));
+    tmp.setAutoRemove(false);
+    return {};
+}
+#endif
 
 IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
     // A link is written through, so a configuration file linked into another folder stays so.
