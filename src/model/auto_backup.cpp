@@ -200,12 +200,19 @@ bool file_state(const QString& path, qint64& size, qint64& mtime_ns) {
     return true;
 }
 
+// Now, on the clock of file modification times, in nanoseconds.
+qint64 file_clock_now_ns() {
+    return static_cast<qint64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::filesystem::file_time_type::clock::now().time_since_epoch())
+                                   .count());
+}
+
 // Remembers that the file at path (as it is now) holds a text of this hash.
 void remember(DatedCopyMemo* memo, const QString& path, size_t hash) {
     if (!memo)
         return;
     *memo = DatedCopyMemo{};
-    DatedCopyMemo m{path, -1, 0, hash};
+    DatedCopyMemo m{path, -1, 0, file_clock_now_ns(), hash};
     if (file_state(path, m.size, m.mtime_ns))
         *memo = m;
 }
@@ -329,6 +336,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
     if (newest_own != entries.end()) {
         qint64 size = -1, mtime_ns = 0;
         if (memo && memo->path == newest_own->path &&
+            memo->mtime_ns + FILE_TIME_STEP_MS * 1'000'000 < memo->taken_ns &&
             file_state(newest_own->path, size, mtime_ns) && size == memo->size &&
             mtime_ns == memo->mtime_ns) {
             wanted = memo->hash != hash_of_current();

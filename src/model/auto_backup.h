@@ -22,8 +22,14 @@ struct DatedCopyMemo {
     QString path;
     qint64 size = -1;
     qint64 mtime_ns = 0;
+    // When it was taken: a file written again within the file system's time resolution of that
+    // keeps its time, so size and time stand for it only once it is older than that.
+    qint64 taken_ns = 0;
     size_t hash = 0;
 };
+
+// The largest step of file modification times we allow for: FAT keeps them in two seconds.
+inline constexpr qint64 FILE_TIME_STEP_MS = 2500;
 
 // Never reports; a failed deletion is skipped, any other failure ends it quietly. written: the
 // bytes just written to the configuration file, when the caller has them (saves reading it

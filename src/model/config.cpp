@@ -267,6 +267,7 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
     if (fp.exists) {
         fp.size = fi.size();
         fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
+        fp.seen_at_ms = QDateTime::currentMSecsSinceEpoch();
         fp.hash = hash_bytes(bytes);
     }
     return fp;
@@ -376,10 +377,14 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
         return false;  // gone: nothing to lose
     if (!known.exists)
         return true;  // appeared
-    if (known.path == path && fi.size() == known.size &&
+    // Right after our own write another write may leave the same size and time (times step in
+    // jiffies here, in two seconds on FAT): then only the content tells.
+    const bool time_trusted = known.mtime_ms + FILE_TIME_STEP_MS < known.seen_at_ms;
+    if (time_trusted && known.path == path && fi.size() == known.size &&
         fi.lastModified().toMSecsSinceEpoch() == known.mtime_ms)
         return false;
-    // Touched, or another path (after a switch of storage mode): the content decides.
+    // Touched, written again too soon to tell by time, or another path (after a switch of
+    // storage mode): the content decides.
     std::optional<QByteArray> now = read_file(path, nullptr, MAX_CONFIG_BYTES);
     if (!now || now->size() != known.size)
         return true;

@@ -44,6 +44,10 @@ struct FileFingerprint {
     bool exists = false;
     qint64 size = 0;
     qint64 mtime_ms = 0;
+    // When this was taken (same clock as file times). A file changed again within the file
+    // system's time resolution keeps its time, so size and time alone are trusted only for a
+    // file that was already older than that when it was seen.
+    qint64 seen_at_ms = 0;
     size_t hash = 0;
     // Carried from save to save: what the newest automatic dated copy held.
     DatedCopyMemo dated_copy;

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <filesystem>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -161,6 +162,8 @@ class TestAutoBackup : public QObject {
         QTest::addColumn<QByteArray>("edit");  // "size": another length; "same": same length
         QTest::newRow("other size") << QByteArray("size");
         QTest::newRow("same size") << QByteArray("same");
+        // Written again within the time step of the file system: size and time as we left them.
+        QTest::newRow("same size and time") << QByteArray("same time");
         QTest::newRow("restored view-only twin") << QByteArray("twin");
     }
     void newest_copy_changed_on_disk_is_read_again() {
@@ -171,7 +174,7 @@ class TestAutoBackup : public QObject {
         QByteArray text = bytes_of(copy);
         if (edit == "size") {
             text += " ";
-        } else if (edit == "same") {
+        } else if (edit == "same" || edit == "same time") {
             const qsizetype at = text.indexOf("Snippet 1");
             QVERIFY(at > 0);
             text[at] = 'X';
@@ -182,7 +185,11 @@ class TestAutoBackup : public QObject {
                        .toUtf8();
             QVERIFY(text.contains("4321"));
         }
+        const std::filesystem::path copy_path(copy.toStdU16String());
+        const auto our_time = std::filesystem::last_write_time(copy_path);
         put(copy, text);
+        if (edit == "same time")
+            std::filesystem::last_write_time(copy_path, our_time);
         view_save(T0.addSecs(10), 1);
         QCOMPARE(folder().contains(stamp_name(T0.addSecs(10))), edit != "twin");
         // And what is remembered now is right again.

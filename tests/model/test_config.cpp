@@ -344,6 +344,8 @@ class TestConfig : public QObject {
         QTest::addColumn<bool>("kept");
         QTest::newRow("other content") << "edit" << true;
         QTest::newRow("same size, other content") << "same size" << true;
+        // Written again within the time step of the file system: size and time as we left them.
+        QTest::newRow("same size and time, other content") << "same time" << true;
         QTest::newRow("touched only") << "touch" << false;
         QTest::newRow("deleted") << "delete" << false;
         QTest::newRow("appeared where none was") << "appear" << true;
@@ -361,12 +363,19 @@ class TestConfig : public QObject {
             QVERIFY(save_config_file(storage, state, 0, NOW, &seen).ok);
         const QByteArray ours = bytes_of(config);
         QByteArray theirs = "{\"categories\": [], \"dark_mode\": false}";
-        if (change == "same size") {
+        const QDateTime our_time = QFileInfo(config).lastModified();
+        if (change == "same size" || change == "same time") {
             theirs = ours;
             theirs[theirs.size() - 3] = 'X';
         }
-        if (change == "edit" || change == "same size" || change == "appear")
+        if (change == "edit" || change == "same size" || change == "same time" ||
+            change == "appear")
             put(config, theirs);
+        if (change == "same time") {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(our_time, QFileDevice::FileModificationTime));
+        }
         if (change == "touch") {
             QFile f(config);
             QVERIFY(f.open(QIODevice::ReadWrite));
