@@ -28,9 +28,15 @@ for d in "${dirs[@]}"; do
   fi
 done
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-timeout -k 10 "${TAVREL_WINE_TIMEOUT:-580}" wine "$@" >"$out" 2>&1 </dev/null
+log=$(mktemp --suffix=.txt)
+trap 'rm -f "$out" "$log"' EXIT
+args=("$@")
+# A Qt Test program built for Windows writes its report where Wine does not pass it on; it is
+# asked to write it into a file instead, shown below with the rest.
+[ "${TAVREL_WINE_QTEST:-0}" = 1 ] && args+=(-o "$(win_path "$log"),txt")
+timeout -k 10 "${TAVREL_WINE_TIMEOUT:-580}" wine "${args[@]}" >"$out" 2>&1 </dev/null
 rc=$?
 # Wine writes the program's text as it is; drop the carriage returns of Windows line ends.
 tr -d '\r' <"$out"
+tr -d '\r' <"$log"
 exit $rc
