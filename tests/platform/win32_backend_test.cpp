@@ -294,9 +294,15 @@ void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
 void check_held_modifier(Backend& backend, WindowHandle target, HWND edit) {
     clear_edit(edit);
     check(backend.restore_and_focus(target), "modifier: focus the target");
+    // Wine sets its key state from the X server's keymap when the focus arrives; a Ctrl pressed
+    // before that focus notice is processed reads as released again. Let the focus settle, then
+    // press it and wait until it reads as held.
+    Sleep(300);
     INPUT down = key_event(VK_CONTROL, 0);
     SendInput(1, &down, sizeof(INPUT));
-    Sleep(50);
+    for (int i = 0; i < 100 && !(GetAsyncKeyState(VK_CONTROL) & 0x8000); ++i)
+        Sleep(10);
+    check((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0, "Ctrl held: the key reads as down");
     const auto start = std::chrono::steady_clock::now();
     bool refused = false;
     try {
