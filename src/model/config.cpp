@@ -268,6 +268,7 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
         fp.size = fi.size();
         fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
         fp.seen_at_ms = QDateTime::currentMSecsSinceEpoch();
+        fp.hashed = true;
         fp.hash = hash_bytes(bytes);
     }
     return fp;
@@ -379,8 +380,10 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
         return true;  // appeared
     // Right after our own write another write may leave the same size and time (times step in
     // jiffies here, in two seconds on FAT): then only the content tells.
-    const bool time_trusted = known.mtime_ms + FILE_TIME_STEP_MS < known.seen_at_ms;
-    if (time_trusted && known.path == path && fi.size() == known.size &&
+    // A file we could not read is known by size and time alone.
+    const bool stamp_decides =
+        known.mtime_ms + FILE_TIME_STEP_MS < known.seen_at_ms || !known.hashed;
+    if (stamp_decides && known.path == path && fi.size() == known.size &&
         fi.lastModified().toMSecsSinceEpoch() == known.mtime_ms)
         return false;
     // Touched, written again too soon to tell by time, or another path (after a switch of

@@ -48,6 +48,8 @@ struct FileFingerprint {
     // system's time resolution keeps its time, so size and time alone are trusted only for a
     // file that was already older than that when it was seen.
     qint64 seen_at_ms = 0;
+    // hash is of the content; false for a file too large or unreadable to be read.
+    bool hashed = false;
     size_t hash = 0;
     // Carried from save to save: what the newest automatic dated copy held.
     DatedCopyMemo dated_copy;

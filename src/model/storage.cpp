@@ -7,8 +7,6 @@
 
 #include "model/file_io.h"
 
-#include "model/file_io.h"
-
 namespace tavrel {
 
 Storage::Storage(QString base_dir, QString appdata_dir, bool system_install)

@@ -299,10 +299,13 @@ class TestStorage : public QObject {
         QCOMPARE(s.get_config_path(), appdata_ + "/tavrel_config.json");
         QVERIFY(!switch_storage_mode(s).ok);
         QVERIFY(s.using_profile_mode());
+#ifdef Q_OS_UNIX
+        // A packaged program's folder is under /usr (on Windows the folder's rights decide).
         QVERIFY(!Storage::from_environment(QStringLiteral("/usr/bin"))
                      .portable_config_path()
                      .isEmpty());
         QVERIFY(Storage::from_environment(QStringLiteral("/usr/bin")).using_profile_mode());
+#endif
     }
 };
 
