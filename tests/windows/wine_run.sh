@@ -27,6 +27,11 @@ for d in "${dirs[@]}"; do
     export QT_PLUGIN_PATH
   fi
 done
+# Wine drops the variables whose names start with QT_; the test programs take them back from
+# these (tests/support/wine_qt_env.h).
+for name in $(compgen -e); do
+  if [[ $name == QT_* ]]; then export "TAVREL_WINE_ENV_$name=${!name}"; fi
+done
 out=$(mktemp)
 log=$(mktemp --suffix=.txt)
 trap 'rm -f "$out" "$log"' EXIT
