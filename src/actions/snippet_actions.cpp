@@ -18,17 +18,15 @@ namespace tavrel {
 namespace {
 
 // Clipboard managers and the system clipboard history leave data with these markers alone.
+// The Windows markers are clipboard formats of these exact names holding a DWORD 0. Qt offers a
+// format of any other name under that name; its "application/x-qt-windows-mime;value=" form
+// is understood only when reading, and written it registers the whole string as the name, so no
+// clipboard history ever saw the markers.
 void mark_as_secret(QMimeData* mime) {
-    const QByteArray zero(4, '\0');  // a DWORD 0
-    mime->setData(
-        QStringLiteral(
-            "application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\""),
-        zero);
-    mime->setData(
-        QStringLiteral("application/x-qt-windows-mime;value=\"CanIncludeInClipboardHistory\""),
-        zero);
-    mime->setData(
-        QStringLiteral("application/x-qt-windows-mime;value=\"CanUploadToCloudClipboard\""), zero);
+    const QByteArray zero(4, '\0');
+    for (const char* format : {"ExcludeClipboardContentFromMonitorProcessing",
+                               "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"})
+        mime->setData(QLatin1String(format), zero);
     mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
 }
 

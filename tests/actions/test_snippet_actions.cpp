@@ -493,12 +493,13 @@ class TestSnippetActions : public QObject {
         QVERIFY(mime);
         QCOMPARE(mime->text(), QStringLiteral("s3cret line\nsecond"));
         const QStringList formats = mime->formats();
-        const QString win = QStringLiteral("application/x-qt-windows-mime;value=\"%1\"");
+        // Offered under the Windows format names themselves (the Windows tree reads them back
+        // from the system clipboard).
         for (const char* name : {"ExcludeClipboardContentFromMonitorProcessing",
                                  "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"}) {
-            QCOMPARE(formats.contains(win.arg(QLatin1String(name))), secret);
+            QCOMPARE(formats.contains(QLatin1String(name)), secret);
             if (secret)
-                QCOMPARE(mime->data(win.arg(QLatin1String(name))), QByteArray(4, '\0'));
+                QCOMPARE(mime->data(QLatin1String(name)), QByteArray(4, '\0'));
         }
         QCOMPARE(formats.contains(QStringLiteral("x-kde-passwordManagerHint")), secret);
         if (secret)
