@@ -149,13 +149,20 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(QFileInfo::exists(target), written);
         if (!written)
             QCOMPARE(f.clock_calls, saves);  // not even the configuration is saved
+#ifdef Q_OS_UNIX
         else
             QCOMPARE(mode_of(target), QStringLiteral("0600"));
+#endif
     }
 
     // ---- files found readable by others -----------------------------------------------------
 
     void readable_configuration_is_tightened_at_start() {
+#ifndef Q_OS_UNIX
+        QSKIP(
+            "Unix file modes: on Windows a file takes its rights from its folder, which Tavrel "
+            "leaves as they are");
+#endif
         AppFixture f;
         f.write_config(config(true));
         QCOMPARE(::chmod(QFile::encodeName(f.config_path()).constData(), 0644), 0);

@@ -514,7 +514,10 @@ class TestBackupFiles : public QObject {
     void full_restore_that_cannot_finish_leaves_the_configuration_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("backup folder is a file") << "folder is a file";
+#ifdef Q_OS_UNIX
+        // On Windows QFile::link makes a shortcut, an ordinary file.
         QTest::newRow("a backup to restore is a link") << "link";
+#endif
         QTest::newRow("configuration member cannot be read") << "bad config";
         QTest::newRow("the step before replacing fails") << "before";
     }

@@ -157,7 +157,13 @@ void TestCrashSafety::kills_during_saves() {
     QVERIFY2(with_save > 0, "no save finished in any round");
     // A kill while a temporary file is being written leaves it behind (a few kills in a hundred
     // land there), and the next start sweeps old ones away; one per save would be a leak.
+#ifdef Q_OS_WIN
+    // Windows has no unnamed files: every write in progress has its marked name, and a kill can
+    // land in any of them (under Wine, writes are most of a round). Still at most one per kill.
+    const int stray_limit = std::max(10, done);
+#else
     const int stray_limit = std::max(10, done / 20);
+#endif
     QVERIFY2(max_stray <= stray_limit,
              qPrintable(
                  QStringLiteral("%1 stray files at once after %2 kills").arg(max_stray).arg(done)));
