@@ -29,6 +29,15 @@ TargetTracker::TargetTracker(platform::Backend& backend, QObject* parent)
     poll_timer_->setSingleShot(true);
     poll_timer_->setInterval(TARGET_POLL_MS);
     connect(poll_timer_, &QTimer::timeout, this, &TargetTracker::track);
+    // While our window is in front the slow double-check rests (see watch_changes); it resumes
+    // with a look as soon as another window takes over.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive && (notifier_ || watched_) &&
+                        !poll_timer_->isActive())
+                        look(false);
+                });
 }
 
 TargetTracker::~TargetTracker() {
@@ -58,6 +67,10 @@ bool TargetTracker::is_program_window(platform::WindowHandle window) {
 }
 
 void TargetTracker::track() {
+    look(QGuiApplication::applicationState() == Qt::ApplicationActive);
+}
+
+void TargetTracker::look(bool ours_in_front) {
     // The backend is an outside interface: a failed look (an X error, a lost display) may come
     // as any exception, and must never end the poll.
     try {
@@ -77,10 +90,10 @@ void TargetTracker::track() {
         poll_timer_->start(TARGET_POLL_MS);
         return;
     }
-    watch_changes();
+    watch_changes(ours_in_front);
 }
 
-void TargetTracker::watch_changes() {
+void TargetTracker::watch_changes(bool ours_in_front) {
     // Waiting for the system's notice costs nothing while the user works elsewhere; polling 20
     // times a second kept the processor waking. The slow poll still catches what no notice told.
     const int fd = backend_.foreground_change_fd();
@@ -97,7 +110,14 @@ void TargetTracker::watch_changes() {
     // Windows announces a new foreground window as a message to this thread instead.
     if (fd < 0 && !watched_)
         watched_ = backend_.watch_foreground([this] { track(); });
-    poll_timer_->start(notifier_ || watched_ ? TARGET_WATCH_MS : TARGET_POLL_MS);
+    if (!notifier_ && !watched_)
+        poll_timer_->start(TARGET_POLL_MS);
+    else if (ours_in_front)
+        // Our own window is in front: nothing to double-check until another one is, which ends
+        // our active state. An idle board then wakes only for the caret.
+        poll_timer_->stop();
+    else
+        poll_timer_->start(TARGET_WATCH_MS);
 }
 
 void TargetTracker::forget() {

@@ -51,7 +51,10 @@ class TargetTracker : public QObject {
                   const std::function<void(std::optional<bool>)>& topmost);
 
   private:
-    void watch_changes();
+    // ours_in_front: our application is the active one, so no other window can be the target's
+    // successor until that ends.
+    void look(bool ours_in_front);
+    void watch_changes(bool ours_in_front);
 
     platform::Backend& backend_;
     platform::WindowHandle own_window_ = 0;

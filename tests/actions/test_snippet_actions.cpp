@@ -112,12 +112,26 @@ class TestSnippetActions : public QObject {
         backend.offers_foreground_notices = true;
         TavrelApp& app = f.start(true, false, &backend);
         QTRY_VERIFY_WITH_TIMEOUT(bool(backend.foreground_notify), 2000);  // at the first poll
-        QCOMPARE(app.poll_timer()->interval(), TARGET_WATCH_MS);
-        // A notice is looked at right away, without waiting for the slow poll.
+        // Our window is in front: no poll at all, so an idle board does not wake for it.
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QVERIFY(!app.poll_timer()->isActive());
+        // A notice is looked at right away.
         backend.foreground = FOREIGN;
         backend.foreground_notify();
         QCOMPARE(app.last_hwnd(), FOREIGN);
+        QVERIFY(!app.poll_timer()->isActive());
+        // Another program in front ends our active state: a look at once, then the slow
+        // double-check of what no notice told.
+        const int before = backend.foreground_calls;
+        backend.foreground = FOREIGN + 1;
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(backend.foreground_calls, before + 1);
+        QCOMPARE(app.last_hwnd(), FOREIGN + 1);
+        QVERIFY(app.poll_timer()->isActive());
         QCOMPARE(app.poll_timer()->interval(), TARGET_WATCH_MS);
+        // It keeps looking while we stay in the background.
+        backend.foreground = FOREIGN + 2;
+        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), FOREIGN + 2, 3 * TARGET_WATCH_MS);
     }
 
     void paste_into_a_program_with_more_rights_data() {
