@@ -95,7 +95,7 @@ class TabDragFilter final : public QObject {
 }  // namespace
 
 void TavrelApp::install_tab_drag_filter() {
-    tabs->tabBar()->installEventFilter(new TabDragFilter(this, tabs->tabBar()));
+    ui_.tabs->tabBar()->installEventFilter(new TabDragFilter(this, ui_.tabs->tabBar()));
 }
 
 // ---- snippets -------------------------------------------------------------------------------
@@ -120,10 +120,10 @@ void TavrelApp::snippet_motion(const PointerEvent& e, int cat_idx, int, const st
         }
         snippet_drag.dragging = true;
         destroy_ghost(snippet_drag.ghost);
-        snippet_drag.ghost = make_ghost(root, qs(label));
+        snippet_drag.ghost = make_ghost(ui_.root, qs(label));
     }
     if (snippet_drag.dragging)
-        place_ghost(snippet_drag.ghost, root, e.global);
+        place_ghost(snippet_drag.ghost, ui_.root, e.global);
 }
 
 void TavrelApp::snippet_release(const PointerEvent& e, int cat_idx, int snip_idx,
@@ -140,7 +140,7 @@ void TavrelApp::snippet_release(const PointerEvent& e, int cat_idx, int snip_idx
         // board's viewport. The rows' index widgets (Add/Archive) are children of the viewport
         // and therefore never match.
         QWidget* under = QApplication::widgetAt(e.global);
-        for (BoardView* view : scroll_canvases) {
+        for (BoardView* view : ui_.scroll_canvases) {
             if (!under || view->viewport() != under)
                 continue;
             const QPoint pos = view->viewport()->mapFromGlobal(e.global);
@@ -183,7 +183,7 @@ std::optional<int> tab_under(QTabWidget* tabs, const QPoint& bar_pos) {
 void TavrelApp::tab_press(const PointerEvent& e) {
     destroy_ghost(tab_drag.ghost);
     tab_drag = TabDrag{};
-    tab_drag.start_index = tab_under(tabs, e.local);
+    tab_drag.start_index = tab_under(ui_.tabs, e.local);
     tab_drag.start_x = e.global.x();
     tab_drag.start_y = e.global.y();
 }
@@ -197,10 +197,10 @@ void TavrelApp::tab_motion(const PointerEvent& e) {
         const std::string name =
             si < static_cast<int>(data.size()) ? category_name(data[si]) : std::string();
         destroy_ghost(tab_drag.ghost);
-        tab_drag.ghost = make_ghost(root, qs(name));
+        tab_drag.ghost = make_ghost(ui_.root, qs(name));
     }
     if (tab_drag.dragging)
-        place_ghost(tab_drag.ghost, root, e.global);
+        place_ghost(tab_drag.ghost, ui_.root, e.global);
 }
 
 void TavrelApp::tab_release(const PointerEvent& e) {
@@ -209,7 +209,7 @@ void TavrelApp::tab_release(const PointerEvent& e) {
     tab_drag = TabDrag{};
     if (!drag.dragging)
         return;
-    const std::optional<int> target = tab_under(tabs, e.local);
+    const std::optional<int> target = tab_under(ui_.tabs, e.local);
     if (!drag.start_index || !target)
         return;
     if (std::optional<int> moved = reorder_category(data, *drag.start_index, *target)) {

@@ -20,6 +20,7 @@
 #include "actions/target_tracker.h"
 #include "app/theme.h"
 #include "app/tray.h"
+#include "app/widgets.h"
 #include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
@@ -294,8 +295,9 @@ class TavrelApp : public QObject, public AppState {
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
+    // The widgets of the main window.
+    const Widgets& ui() const { return ui_; }
 
-    MainWindow* root = nullptr;
     // The window auto-paste types into, and our own main window's native handle.
     platform::WindowHandle last_hwnd() const { return tracker_->target(); }
     platform::WindowHandle root_hwnd() const { return tracker_->own_window(); }
@@ -303,9 +305,6 @@ class TavrelApp : public QObject, public AppState {
     QSystemTrayIcon* tray_icon() const { return tray_->icon(); }
     bool credentials_unlocked() const { return lock_.is_open(); }
     void set_credentials_unlocked(bool open) { lock_.set_open(open); }
-
-    std::vector<BoardView*> scroll_canvases;
-    std::vector<BoardModel*> board_models;
 
     QTimer* pending_save_job = nullptr;
     QTimer* search_job = nullptr;
@@ -317,30 +316,6 @@ class TavrelApp : public QObject, public AppState {
     }
     SnippetDrag snippet_drag;
     TabDrag tab_drag;
-
-    // Widgets of the main window.
-    QLabel* title_label = nullptr;
-    QFrame* favorites_bar = nullptr;
-    QLineEdit* search_entry = nullptr;
-    BarButton* clear_search_btn = nullptr;
-    BarButton* theme_btn = nullptr;
-    BarButton* rename_cat_btn = nullptr;
-    BarButton* pin_btn = nullptr;
-    QMenu* pin_menu = nullptr;
-    BarButton* add_cat_btn = nullptr;
-    BarButton* remove_cat_btn = nullptr;
-    BarButton* more_btn = nullptr;
-    QMenu* more_menu = nullptr;
-    QComboBox* mode_dropdown = nullptr;
-    QComboBox* sort_dropdown = nullptr;
-    QComboBox* size_dropdown = nullptr;
-    BarButton* pin_credentials_btn = nullptr;
-    QLabel* storage_mode_label = nullptr;
-    QTabWidget* tabs = nullptr;
-    BarButton* backup_manager_btn = nullptr;
-    BarButton* backup_btn = nullptr;
-    BarButton* restore_btn = nullptr;
-    QLabel* status_label = nullptr;
 
     // The last text given to set_status.
     QString status_text;
@@ -355,23 +330,7 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-    // The tab pages, and the rows and labels of the main window that only the layout needs.
-    std::vector<QWidget*> frames;
-    QFrame* top = nullptr;
-    QFrame* search_row = nullptr;
-    QFrame* top_row = nullptr;
-    QFrame* controls_row = nullptr;
-    QLabel* mode_icon_label = nullptr;
-    QLabel* mode_label = nullptr;
-    QLabel* sort_icon_label = nullptr;
-    QLabel* sort_label = nullptr;
-    QLabel* size_icon_label = nullptr;
-    QLabel* size_label = nullptr;
-    QLabel* storage_icon_label = nullptr;
-    QFrame* bottom = nullptr;
-    QFrame* bottom_row_1 = nullptr;
-    QFrame* bottom_row_2 = nullptr;
-
+    Widgets ui_;
     WindowPlacement* placement_ = nullptr;
     Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;
