@@ -46,6 +46,7 @@ TavrelApp::TavrelApp(AppContext context)
     ui_.root = new MainWindow(this);
     ui_.root->hide();
     ui_.root->setWindowTitle(APP_TITLE);
+    drag_ = std::make_unique<DragState>(ui_.root);
     placement_ = new WindowPlacement(*this, ui_.root, this);
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);

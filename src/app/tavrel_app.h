@@ -18,6 +18,7 @@
 
 #include "actions/credentials_lock.h"
 #include "actions/target_tracker.h"
+#include "app/drag_state.h"
 #include "app/theme.h"
 #include "app/tray.h"
 #include "app/widgets.h"
@@ -52,7 +53,6 @@ inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
-inline constexpr int DRAG_THRESHOLD = 8;
 
 // Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
 using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
@@ -80,21 +80,6 @@ struct AppContext {
 struct PointerEvent {
     QPoint global;
     QPoint local;
-};
-
-struct SnippetDrag {
-    std::optional<int> cat;
-    std::optional<int> index;
-    int start_x = 0, start_y = 0;
-    bool dragging = false;
-    QPointer<QLabel> ghost;
-};
-
-struct TabDrag {
-    std::optional<int> start_index;
-    int start_x = 0, start_y = 0;
-    bool dragging = false;
-    QPointer<QLabel> ghost;
 };
 
 class TavrelApp : public QObject, public AppState {
@@ -194,6 +179,10 @@ class TavrelApp : public QObject, public AppState {
     void tab_release(const PointerEvent& e);
     // Routes the left-button events of the tab row to tab_press/motion/release.
     void install_tab_drag_filter();
+    // Drops the record of the last press on a snippet (its release belongs to someone else).
+    void forget_snippet_press();
+    const SnippetDrag& snippet_drag() const { return drag_->snippet(); }
+    const TabDrag& tab_drag() const { return drag_->tab(); }
 
     // ---- placement and tray ---------------------------------------------------------------
     void move_to_corner(const Json& corner, bool save = true);
@@ -314,8 +303,6 @@ class TavrelApp : public QObject, public AppState {
     void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt) {
         secret_clipboard_.clear(serial);
     }
-    SnippetDrag snippet_drag;
-    TabDrag tab_drag;
 
     // The last text given to set_status.
     QString status_text;
@@ -331,6 +318,7 @@ class TavrelApp : public QObject, public AppState {
     QString save_notice;
 
     Widgets ui_;
+    std::unique_ptr<DragState> drag_;
     WindowPlacement* placement_ = nullptr;
     Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;

@@ -156,7 +156,8 @@ class TestDragDrop : public QObject {
             QCOMPARE(shown_order(app, 0), expected);
         QCOMPARE(app.get_current_tab_index(), 0);
         QVERIFY(!ghost(app));
-        QVERIFY(!app.snippet_drag.dragging && !app.snippet_drag.cat && !app.snippet_drag.index);
+        QVERIFY(!app.snippet_drag().dragging && !app.snippet_drag().cat &&
+                !app.snippet_drag().index);
         // A drag is not a click.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
     }
@@ -181,7 +182,7 @@ class TestDragDrop : public QObject {
         const QPoint start = button_center(app, 0, "B");
         QTest::mousePress(vp, Qt::LeftButton, {}, start);
         QTest::mouseMove(vp, start + move);
-        QCOMPARE(app.snippet_drag.dragging, drags);
+        QCOMPARE(app.snippet_drag().dragging, drags);
         QCOMPARE(ghost(app) != nullptr, drags);
         if (drags) {
             QLabel* g = ghost(app);
@@ -311,7 +312,7 @@ class TestDragDrop : public QObject {
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
         QVERIFY(!ghost(app));
-        QVERIFY(!app.snippet_drag.dragging);
+        QVERIFY(!app.snippet_drag().dragging);
     }
 
     void tab_drop_takes_out_then_inserts_data() {
@@ -348,7 +349,7 @@ class TestDragDrop : public QObject {
         QCOMPARE(app.ui().board_models[now_at]->cat_idx(), now_at);
         QCOMPARE(app.ui().board_models[now_at]->row(0).text, QStringLiteral("📋 moved"));
         QVERIFY(!ghost(app));
-        QVERIFY(!app.tab_drag.start_index && !app.tab_drag.dragging);
+        QVERIFY(!app.tab_drag().start_index && !app.tab_drag().dragging);
         QTRY_COMPARE_WITH_TIMEOUT(f.saved()["selected_tab_index"].get<int>(), now_at, 1000);
     }
 
