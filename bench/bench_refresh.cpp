@@ -87,7 +87,7 @@ void BM_search_to_repaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.app->ui().search_entry->setText(queries[n++ % 3]);
-        b.app->search_job->stop();
+        b.app->search_job()->stop();
         state.ResumeTiming();
         b.app->apply_search();
         b.app->ui().scroll_canvases[b.app->get_current_tab_index()]->repaint();

@@ -47,13 +47,13 @@ void TavrelApp::reload_restored_config() {
 }
 
 void TavrelApp::open_backup_manager() {
-    FolderOpener opener = open_folder_in_browser;
+    FolderOpener opener = open_folder_in_browser_;
     if (!opener)
         opener = [](const QString& folder) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         };
     auto* manager = new BackupManager(*this, std::move(opener));
-    backup_manager = manager;
+    backup_manager_ = manager;
     manager->show();
 }
 

@@ -33,7 +33,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
     const SearchScope scope =
         app.credentials_texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
     for (int si : get_display_order(cat))
-        if (snippet_matches_search(snippets[si], app.search_text, scope))
+        if (snippet_matches_search(snippets[si], app.search_text(), scope))
             visible.push_back(si);
 
     const bool credentials = is_credentials_category(name);
@@ -64,7 +64,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
         rows.push_back({RowKind::FavoritesHeader, -1, QStringLiteral("Favorites")});
     if (shown.empty())
         rows.push_back({RowKind::Empty, -1,
-                        app.search_text.empty()
+                        app.search_text().empty()
                             ? QStringLiteral("No snippets in this category.")
                             : QStringLiteral("No snippets match your search.")});
     for (int si : shown) {

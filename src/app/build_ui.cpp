@@ -237,8 +237,8 @@ void TavrelApp::build_ui() {
     ui_.status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     b2->addWidget(ui_.status_label, 1);
     bottom_l->addWidget(ui_.bottom_row_2);
-    if (status_text.isEmpty())
-        status_text = QStringLiteral("Ready");
+    if (status_text_.isEmpty())
+        status_text_ = QStringLiteral("Ready");
     render_status();
 
     refresh_more_menu();

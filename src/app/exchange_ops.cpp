@@ -69,7 +69,7 @@ TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
     const SearchScope scope = credentials_texts_hidden(category_name(data[ci]))
                                   ? SearchScope::LabelOnly
                                   : SearchScope::LabelAndText;
-    std::optional<int> si = first_visible_snippet(data[ci], search_text, scope);
+    std::optional<int> si = first_visible_snippet(data[ci], search_text_, scope);
     if (!si)
         return {ci, std::nullopt, std::nullopt};
     return {ci, si, category_snippets(data[ci])[static_cast<size_t>(*si)]};

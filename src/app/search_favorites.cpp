@@ -21,11 +21,11 @@ constexpr int FAVORITES_BAR_MAX = 8;
 
 void TavrelApp::on_search_changed() {
     // Restarting a single-shot timer cancels the pending run.
-    search_job->start(SEARCH_DEBOUNCE_MS);
+    search_job_->start(SEARCH_DEBOUNCE_MS);
 }
 
 void TavrelApp::apply_search() {
-    search_text = lower_text(trim_text(ui_.search_entry->text().toStdString()));
+    search_text_ = lower_text(trim_text(ui_.search_entry->text().toStdString()));
     refresh(get_current_tab_index());
 }
 

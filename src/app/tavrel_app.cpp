@@ -52,14 +52,14 @@ TavrelApp::TavrelApp(AppContext context)
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
     tracker_ = new TargetTracker(backend(), this);
 
-    pending_save_job = new QTimer(this);
-    pending_save_job->setSingleShot(true);
-    pending_save_job->setInterval(SAVE_DEBOUNCE_MS);
-    connect(pending_save_job, &QTimer::timeout, this, [this] { save_config(true, true); });
-    search_job = new QTimer(this);
-    search_job->setSingleShot(true);
-    search_job->setInterval(SEARCH_DEBOUNCE_MS);
-    connect(search_job, &QTimer::timeout, this, &TavrelApp::apply_search);
+    pending_save_job_ = new QTimer(this);
+    pending_save_job_->setSingleShot(true);
+    pending_save_job_->setInterval(SAVE_DEBOUNCE_MS);
+    connect(pending_save_job_, &QTimer::timeout, this, [this] { save_config(true, true); });
+    search_job_ = new QTimer(this);
+    search_job_->setSingleShot(true);
+    search_job_->setInterval(SEARCH_DEBOUNCE_MS);
+    connect(search_job_, &QTimer::timeout, this, &TavrelApp::apply_search);
 
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
@@ -121,7 +121,7 @@ void TavrelApp::finish_startup() {
         move_to_corner(pin_corner, false);
     else
         apply_geometry_string();
-    startup_complete = true;
+    startup_complete_ = true;
     save_config_once_drawn();
     if (unlock_credentials_on_start && !credentials_pin.empty())
         QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
@@ -168,7 +168,7 @@ int TavrelApp::run() {
 // ---- status line ---------------------------------------------------------------------------
 
 void TavrelApp::set_status(const QString& text) {
-    status_text = text;
+    status_text_ = text;
     render_status();
 }
 
@@ -176,21 +176,21 @@ void TavrelApp::render_status() {
     if (!ui_.status_label)
         return;
     if (save_error.isEmpty() && save_notice.isEmpty()) {
-        ui_.status_label->setText(status_text);
+        ui_.status_label->setText(status_text_);
         ui_.status_label->setToolTip(QString());
         return;
     }
     if (save_error.isEmpty()) {
-        ui_.status_label->setText(status_text.isEmpty()
+        ui_.status_label->setText(status_text_.isEmpty()
                                       ? save_notice
-                                      : QStringLiteral("%1 — %2").arg(status_text, save_notice));
+                                      : QStringLiteral("%1 — %2").arg(status_text_, save_notice));
         ui_.status_label->setToolTip(save_notice);
         return;
     }
     // A failed save must not hide behind the operation's success text.
     QString warn = QStringLiteral("Configuration NOT saved: %1").arg(save_error);
     ui_.status_label->setText(
-        status_text.isEmpty() ? warn : QStringLiteral("%1 — %2").arg(status_text, warn));
+        status_text_.isEmpty() ? warn : QStringLiteral("%1 — %2").arg(status_text_, warn));
     // Tooltips guess at markup; the error may quote a path from outside.
     ui_.status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
 }
@@ -203,7 +203,7 @@ void TavrelApp::report_tightened_files(int count) {
             "Restricted %1 to your user only: other users of this computer could read %2")
             .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
                  count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    status_text = status_text.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text, note);
+    status_text_ = status_text_.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text_, note);
     render_status();
 }
 
@@ -268,7 +268,7 @@ void TavrelApp::on_window_close() {
 }
 
 void TavrelApp::exit_app() {
-    pending_save_job->stop();
+    pending_save_job_->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
     clear_secret_clipboard();
@@ -296,13 +296,13 @@ void TavrelApp::load_config() {
         if (kept.isEmpty()) {
             // Without a copy, overwriting the file would destroy it: saves stay off.
             keep_config_untouched = true;
-            status_text = QStringLiteral(
-                              "Configuration file could not be read (%1) and could not be copied; "
-                              "it is left untouched and changes are not saved")
-                              .arg(why);
+            status_text_ = QStringLiteral(
+                               "Configuration file could not be read (%1) and could not be copied; "
+                               "it is left untouched and changes are not saved")
+                               .arg(why);
         } else {
-            status_text = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                              .arg(why, kept);
+            status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
+                               .arg(why, kept);
         }
         render_status();
     }
@@ -357,9 +357,9 @@ void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> 
 }
 
 void TavrelApp::schedule_save_config() {
-    if (!startup_complete)
+    if (!startup_complete_)
         return;
-    pending_save_job->start();  // restarting cancels the pending one
+    pending_save_job_->start();  // restarting cancels the pending one
 }
 
 }  // namespace tavrel

@@ -3,8 +3,9 @@
 // program under its own name. It conducts: each operation asks the model to change the data,
 // then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
 // placement (WindowPlacement), the tray (Tray), the target window and the typing run
-// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard). Member functions live
-// in the .cpp file of the folder that owns their subsystem.
+// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
+// the board or the tab row (DragState). The widgets of the main window are named in Widgets.
+// Member functions live in the .cpp file of the folder that owns their subsystem.
 
 #include <QLabel>
 #include <QObject>
@@ -41,6 +42,7 @@ class QWidget;
 
 namespace tavrel {
 
+class ArchiveManager;
 class BackupManager;
 class BarButton;
 class BoardModel;
@@ -48,6 +50,7 @@ class BoardView;
 class Dialogs;
 class MainWindow;
 class SingleInstance;
+class SnippetEditor;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
@@ -224,8 +227,8 @@ class TavrelApp : public QObject, public AppState {
     // Opens the modal editor and returns once it has closed.
     void open_snippet_editor(int cat_idx, int snip_idx, bool is_new = false);
     // The open editor and the last snippet menu (popped up without blocking), for tests.
-    QPointer<class SnippetEditor> snippet_editor;
-    QPointer<QMenu> snippet_menu;
+    QPointer<SnippetEditor> snippet_editor() const { return snippet_editor_; }
+    QPointer<QMenu> snippet_menu() const { return snippet_menu_; }
 
     // ---- category operations and archive --------------------------------------------------
     void add_category();
@@ -242,7 +245,7 @@ class TavrelApp : public QObject, public AppState {
     std::optional<QString> prompt_category_name(const QString& title, const QString& prompt,
                                                 const QString& initial = {});
     // The open Archive Manager, if any (it is modal, so there is at most one).
-    QPointer<class ArchiveManager> archive_manager;
+    QPointer<ArchiveManager> archive_manager() const { return archive_manager_; }
 
     // ---- exchange files and backups -------------------------------------------------------
     void export_current_category();
@@ -275,15 +278,20 @@ class TavrelApp : public QObject, public AppState {
     // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
     // controls. Window state (on top, size lock, place) is left to the caller.
     void reload_restored_config();
-    QPointer<BackupManager> backup_manager;  // the open one, if any
-    // Opens a folder in the system file browser, true when it did; tests replace it.
-    std::function<bool(const QString& folder)> open_folder_in_browser;
+    // The open Backup Manager, if any.
+    QPointer<BackupManager> backup_manager() const { return backup_manager_; }
+    // Replaces the way a folder is opened in the system file browser (tests).
+    void set_open_folder_in_browser(std::function<bool(const QString& folder)> open) {
+        open_folder_in_browser_ = std::move(open);
+    }
 
-    // ---- fields ---------------------------------------------------------------------------
-    AppContext ctx;
+    // ---- state ----------------------------------------------------------------------------
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
+    // Tests swap these seams after the start: the real dialogs, the lock of a storage location.
+    void set_dialogs(Dialogs* dialogs) { ctx.dialogs = dialogs; }
+    void set_instance(SingleInstance* instance) { ctx.instance = instance; }
     // The widgets of the main window.
     const Widgets& ui() const { return ui_; }
 
@@ -295,19 +303,35 @@ class TavrelApp : public QObject, public AppState {
     bool credentials_unlocked() const { return lock_.is_open(); }
     void set_credentials_unlocked(bool open) { lock_.set_open(open); }
 
-    QTimer* pending_save_job = nullptr;
-    QTimer* search_job = nullptr;
-    bool startup_complete = false;
-    std::string search_text;
+    // The debounced save and the debounced search.
+    QTimer* pending_save_job() const { return pending_save_job_; }
+    QTimer* search_job() const { return search_job_; }
+    // finish_startup has run: from here on view changes schedule a save.
+    bool startup_complete() const { return startup_complete_; }
+    // The search the boards show: the search box's text trimmed and lower-cased, empty for
+    // none. Tests set it without going through the box.
+    const std::string& search_text() const { return search_text_; }
+    void set_search_text(std::string text) { search_text_ = std::move(text); }
     // Clears the clipboard while it still holds that very copy (the given one, or any).
     void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt) {
         secret_clipboard_.clear(serial);
     }
-
     // The last text given to set_status.
-    QString status_text;
+    const QString& status_text() const { return status_text_; }
 
   private:
+    AppContext ctx;
+    QString status_text_;
+    std::string search_text_;
+    QTimer* pending_save_job_ = nullptr;
+    QTimer* search_job_ = nullptr;
+    bool startup_complete_ = false;
+    QPointer<SnippetEditor> snippet_editor_;
+    QPointer<QMenu> snippet_menu_;
+    QPointer<ArchiveManager> archive_manager_;
+    QPointer<BackupManager> backup_manager_;
+    std::function<bool(const QString& folder)> open_folder_in_browser_;
+
     // Why the last save failed (empty after success).
     QString save_error;
     // Set when an unusable configuration file could not be kept aside: saving would destroy it.

@@ -82,15 +82,15 @@ void TavrelApp::archive_current_category() {
 }
 
 void TavrelApp::open_archive_manager() {
-    if (archive_manager) {
-        archive_manager->raise();
-        archive_manager->activateWindow();
+    if (archive_manager_) {
+        archive_manager_->raise();
+        archive_manager_->activateWindow();
         return;
     }
-    archive_manager = new ArchiveManager(*this);
-    archive_manager->show();
-    archive_manager->raise();
-    archive_manager->activateWindow();
+    archive_manager_ = new ArchiveManager(*this);
+    archive_manager_->show();
+    archive_manager_->raise();
+    archive_manager_->activateWindow();
 }
 
 // The four list operations report nothing on the status line.

@@ -151,7 +151,7 @@ class TestCredentials : public QObject {
 
         QCOMPARE(app.ensure_credentials_access(utf8(category)), passes);
         QCOMPARE(calls(f), dialogs);
-        QCOMPARE(app.status_text, status.isEmpty() ? QStringLiteral("before") : status);
+        QCOMPARE(app.status_text(), status.isEmpty() ? QStringLiteral("before") : status);
         QCOMPARE(app.credentials_unlocked(), unlocked_after);
     }
 
@@ -181,7 +181,7 @@ class TestCredentials : public QObject {
         click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hunter2"));
         QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
-        QCOMPARE(app.status_text, QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.status_text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QCOMPARE(banner_text(app), QStringLiteral("🔐 Credentials - Preview hidden for safety"));
         click();  // the lock stays open on this tab
         QCOMPARE(calls(f), QStringList{UNLOCK_PROMPT});
@@ -269,11 +269,11 @@ class TestCredentials : public QObject {
         if (!updated) {
             QCOMPARE(app.credentials_pin, pin_before);
             QVERIFY(app.credentials_unlocked());
-            QCOMPARE(app.status_text, QStringLiteral("before"));
+            QCOMPARE(app.status_text(), QStringLiteral("before"));
             QCOMPARE(f.clock_calls, saves);
             return;
         }
-        QCOMPARE(app.status_text, QStringLiteral("Credentials PIN updated"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials PIN updated"));
         QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.credentials_pin);
@@ -344,7 +344,7 @@ class TestCredentials : public QObject {
         QVERIFY(unlock);
         QTest::mouseClick(unlock, Qt::LeftButton);
         QVERIFY(app.credentials_unlocked());
-        QCOMPARE(app.status_text, QStringLiteral("Credentials unlocked"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials unlocked"));
         QCOMPARE(calls(f), pin_set ? QStringList{UNLOCK_PROMPT} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -353,7 +353,7 @@ class TestCredentials : public QObject {
         QVERIFY(!banner_button(app, QStringLiteral("Unlock")));
         QTest::mouseClick(lock, Qt::LeftButton);
         QVERIFY(!app.credentials_unlocked());
-        QCOMPARE(app.status_text, QStringLiteral("Credentials locked"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials locked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(banner_button(app, QStringLiteral("Unlock")));
         QCOMPARE(app.get_current_tab_index(), CRED_TAB);
@@ -373,7 +373,7 @@ class TestCredentials : public QObject {
         app.toggle_unlock_credentials_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: On"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(true));
-        QCOMPARE(app.status_text, QStringLiteral("Credentials startup unlock setting updated"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials startup unlock setting updated"));
         app.toggle_unlock_credentials_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: Off"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(false));

@@ -369,7 +369,7 @@ class TestSnippetActions : public QObject {
         PasteFixture p(utf8(title));
         TavrelApp& app = *p.app;
         QtDialogs real;
-        app.ctx.dialogs = &real;
+        app.set_dialogs(&real);
         QString seen_text;
         std::optional<Qt::TextFormat> seen_format;
         QTimer watcher;

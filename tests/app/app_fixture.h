@@ -108,7 +108,7 @@ struct AppFixture {
     }
 
     void finish_startup() {
-        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete(), 2000);
         QCoreApplication::processEvents();
     }
 

@@ -58,7 +58,7 @@ void make_zip_of(TavrelApp& app, const QString& zip) {
 
 BackupManager* open_manager(TavrelApp& app) {
     QTest::mouseClick(app.ui().backup_manager_btn, Qt::LeftButton);
-    return app.backup_manager.data();
+    return app.backup_manager().data();
 }
 
 }  // namespace
@@ -417,7 +417,7 @@ class TestBackupGui : public QObject {
         QVERIFY(!app.always_on_top);
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
-        QTRY_VERIFY(app.backup_manager.isNull());
+        QTRY_VERIFY(app.backup_manager().isNull());
     }
 
     void manager_restore_declined_or_failed_keeps_it_open() {
@@ -455,12 +455,12 @@ class TestBackupGui : public QObject {
         QDir(auto_dir).removeRecursively();
         QStringList opened;
         bool works = true;
-        app.open_folder_in_browser = [&](const QString& folder) {
+        app.set_open_folder_in_browser([&](const QString& folder) {
             opened << folder;
             return works;
-        };
+        });
         trigger_more(app, QStringLiteral("Backup Manager"));
-        BackupManager* m = app.backup_manager.data();
+        BackupManager* m = app.backup_manager().data();
         QVERIFY(m);
 
         QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);

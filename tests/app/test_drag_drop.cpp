@@ -30,7 +30,7 @@ TavrelApp& start_with(AppFixture& f, Json data, int tab = 0) {
     app.refresh_tabs(tab);
     QCoreApplication::processEvents();
     // The tab change of the rebuild saves later; keep that save out of the counts.
-    app.pending_save_job->stop();
+    app.pending_save_job()->stop();
     app.set_status("Ready");
     return app;
 }
@@ -141,7 +141,7 @@ class TestDragDrop : public QObject {
                                        make_category("Other", "copyonly", "manual", abcd())}));
         if (!search.isEmpty()) {
             app.ui().search_entry->setText(search);
-            QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+            QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
             QCOMPARE(shown_order(app, 0), QStringLiteral("AD"));
         }
         BoardView* view = app.ui().scroll_canvases[0];

@@ -156,7 +156,7 @@ class TestExchangeGui : public QObject {
         app.data[3]["sort_mode"] = std::string(SORT_ALPHA);
         QCOMPARE(app.get_selected_snippet_from_current_tab().snip_idx, std::optional<int>(2));
 
-        app.search_text = "zzz";
+        app.set_search_text("zzz");
         sel = app.get_selected_snippet_from_current_tab();
         QCOMPARE(sel.cat_idx, std::optional<int>(3));
         QVERIFY(!sel.snip_idx);
@@ -211,7 +211,7 @@ class TestExchangeGui : public QObject {
     void export_selected_with_nothing_shown() {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
-        app.search_text = "zzz";
+        app.set_search_text("zzz");
         trigger_more(app, QStringLiteral("Export Selected Snippet"));
         QCOMPARE(f.dialogs.calls.size(), 1u);
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("info"));

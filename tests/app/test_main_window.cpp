@@ -172,7 +172,7 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.data = Json::parse(categories.toStdString());
-        app.search_text = search.toStdString();
+        app.set_search_text(search.toStdString());
         app.refresh_tabs(0);
         QCOMPARE(board_rows(app, index), expected);
     }

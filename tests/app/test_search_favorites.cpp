@@ -87,13 +87,13 @@ class TestSearchFavorites : public QObject {
                 QTest::qWait(20);  // well inside the debounce: each key restarts it
             QTest::keyClick(app.ui().search_entry, c);
             since_last_key.start();
-            QVERIFY(app.search_job->isActive());
+            QVERIFY(app.search_job()->isActive());
         }
         QCOMPARE(resets.count(), 0);
-        QVERIFY(app.search_text.empty());  // still the previous search
+        QVERIFY(app.search_text().empty());  // still the previous search
         QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 1000);
         QVERIFY(since_last_key.elapsed() >= 120);
-        QCOMPARE(app.search_text, std::string("abc"));
+        QCOMPARE(app.search_text(), std::string("abc"));
         QTest::qWait(200);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(shown_labels(app, 0), QStringList{QStringLiteral("📋 Gamma")});
@@ -127,7 +127,7 @@ class TestSearchFavorites : public QObject {
                                         snip("Plain", "a secret word")}),
                          make_category("Home", "copyonly", "manual", {snip("Garden", "water")})}));
         app.ui().search_entry->setText(typed);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
         QCOMPARE(shown_labels(app, 0), work);
         QCOMPARE(shown_labels(app, 1), home);
         if (work.isEmpty()) {
@@ -140,9 +140,9 @@ class TestSearchFavorites : public QObject {
         // "Clear" empties the box and shows everything again after the debounce.
         QTest::mouseClick(app.ui().clear_search_btn, Qt::LeftButton);
         QCOMPARE(app.ui().search_entry->text(), QString());
-        QVERIFY(app.search_job->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
-        QVERIFY(app.search_text.empty());
+        QVERIFY(app.search_job()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
+        QVERIFY(app.search_text().empty());
         QCOMPARE(shown_labels(app, 0).size(), 3);
         QCOMPARE(shown_labels(app, 1).size(), 1);
     }
@@ -165,7 +165,7 @@ class TestSearchFavorites : public QObject {
 
         // The search does not change the bar.
         app.ui().search_entry->setText("zzz");
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job->isActive(), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
         QCOMPARE(bar_texts(app).size(), 9);
 
         for (int n = 1; n <= 5; ++n) {

@@ -135,7 +135,7 @@ class TestStorageMode : public QObject {
         TavrelApp& app = f.start();
         SingleInstance mine;
         QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
-        app.ctx.instance = &mine;
+        app.set_instance(&mine);
         {
             SingleInstance other;  // another copy running in profile mode
             QVERIFY(QDir().mkpath(f.appdata()));
@@ -153,7 +153,7 @@ class TestStorageMode : public QObject {
         // The program folder is free again: a copy started there now would run.
         SingleInstance later;
         QCOMPARE(later.claim(f.base()), SingleInstance::Outcome::First);
-        app.ctx.instance = nullptr;
+        app.set_instance(nullptr);
     }
 };
 

@@ -60,7 +60,7 @@ ArchiveManager* open_from_menu(TavrelApp& app) {
         if (a->text() == QStringLiteral("Archive Manager"))
             a->trigger();
     QCoreApplication::processEvents();
-    return app.archive_manager.data();
+    return app.archive_manager().data();
 }
 
 void show_tab(ArchiveManager* m, int tab) {
@@ -128,12 +128,12 @@ class TestArchiveManager : public QObject {
         QTest::keyClick(m, Qt::Key_Escape);
         QTest::keyClick(m, Qt::Key_Return);
         QCoreApplication::processEvents();
-        QVERIFY(app.archive_manager);
+        QVERIFY(app.archive_manager());
         QVERIFY(m->isVisible());
         QVERIFY(f.dialogs.calls.empty());
 
         m->close();  // the window's close control
-        QTRY_VERIFY(!app.archive_manager);
+        QTRY_VERIFY(!app.archive_manager());
     }
 
     void empty_lists_show_no_rows() {
@@ -373,7 +373,7 @@ class TestArchiveManager : public QObject {
 
         // The rebuilt records survive a restart.
         m->close();
-        QTRY_VERIFY(!app.archive_manager);
+        QTRY_VERIFY(!app.archive_manager());
         const Json before = app.data;
         f.app.reset();
         TavrelApp& again = f.start();

@@ -96,7 +96,7 @@ class TestSnippetEditor : public QObject {
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        QVERIFY(app.snippet_editor.isNull());
+        QVERIFY(app.snippet_editor().isNull());
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
@@ -172,7 +172,7 @@ class TestSnippetEditor : public QObject {
         const int ci = category_index(app, "Work");
         app.jump_to_tab(ci);
         // Hidden by the search: still a duplicate candidate.
-        app.search_text = "beta";
+        app.set_search_text("beta");
         app.refresh(ci);
         const Json before = app.data;
         const int saves = f.clock_calls;

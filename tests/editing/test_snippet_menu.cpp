@@ -254,7 +254,7 @@ class TestSnippetMenu : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Zoo");
         app.jump_to_tab(ci);
-        app.search_text = search.toStdString();
+        app.set_search_text(search.toStdString());
         app.refresh(ci);
         f.dialogs.yes_no_answers = {answer};
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Archive last snippet")),
