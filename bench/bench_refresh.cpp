@@ -86,11 +86,11 @@ void BM_search_to_repaint(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b.app->search_entry->setText(queries[n++ % 3]);
-        b.app->search_job->stop();
+        b.app->ui().search_entry->setText(queries[n++ % 3]);
+        b.app->search_job()->stop();
         state.ResumeTiming();
         b.app->apply_search();
-        b.app->scroll_canvases[b.app->get_current_tab_index()]->repaint();
+        b.app->ui().scroll_canvases[b.app->get_current_tab_index()]->repaint();
     }
 }
 BENCHMARK(BM_search_to_repaint)

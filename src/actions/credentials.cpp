@@ -35,7 +35,8 @@ struct WipeOnExit {
 };
 
 std::optional<std::string> ask_pin(TavrelApp& app, const QString& title, const QString& prompt) {
-    std::optional<QString> entry = app.dialogs().ask_text(app.root, title, prompt, QString(), true);
+    std::optional<QString> entry =
+        app.dialogs().ask_text(app.ui().root, title, prompt, QString(), true);
     if (!entry)
         return std::nullopt;
     return take_pin(*entry);
@@ -75,7 +76,7 @@ void TavrelApp::close_credentials_lock() {
 bool TavrelApp::pin_attempt_allowed() {
     if (lock_.pin_damaged()) {
         // No entry could ever match; asking for one would only invite guessing.
-        dialogs().error(root, QStringLiteral("PIN Cannot Be Checked"),
+        dialogs().error(ui_.root, QStringLiteral("PIN Cannot Be Checked"),
                         QStringLiteral("The stored Credentials PIN is damaged and cannot be "
                                        "checked. Remove \"credentials_pin\" from the "
                                        "configuration file while Tavrel is closed to set a new "
@@ -86,7 +87,7 @@ bool TavrelApp::pin_attempt_allowed() {
     const qint64 wait = lock_.wait_left();
     if (wait > 0) {
         dialogs().warning(
-            root, QStringLiteral("Unlock Credentials"),
+            ui_.root, QStringLiteral("Unlock Credentials"),
             QStringLiteral("Too many incorrect PINs. Try again in %1.").arg(seconds_text(wait)));
         set_status(
             QStringLiteral("Too many incorrect PINs: try again in %1").arg(seconds_text(wait)));
@@ -126,7 +127,7 @@ bool TavrelApp::prompt_unlock_credentials() {
         refresh(get_current_tab_index());
         return true;
     }
-    dialogs().error(root, QStringLiteral("Incorrect PIN"),
+    dialogs().error(ui_.root, QStringLiteral("Incorrect PIN"),
                     wrong_pin_text(QStringLiteral("The PIN you entered is incorrect.")));
     set_status(QStringLiteral("Incorrect Credentials PIN"));
     return false;
@@ -143,7 +144,7 @@ void TavrelApp::set_credentials_pin() {
         WipeOnExit wipe{*current};
         // Counted like the unlock prompt: this one must not be a way round the waiting.
         if (!check_pin_entry(*current)) {
-            dialogs().error(root, QStringLiteral("Incorrect PIN"),
+            dialogs().error(ui_.root, QStringLiteral("Incorrect PIN"),
                             wrong_pin_text(QStringLiteral("Current PIN is incorrect.")));
             return;
         }
@@ -167,7 +168,7 @@ void TavrelApp::set_credentials_pin() {
         WipeOnExit wipe_confirm{*confirm};
         // Not trimmed: the PIN must be typed the way it is stored.
         if (*confirm != new_pin) {
-            dialogs().error(root, QStringLiteral("PIN Mismatch"),
+            dialogs().error(ui_.root, QStringLiteral("PIN Mismatch"),
                             QStringLiteral("The PINs did not match."));
             return;
         }
@@ -203,7 +204,7 @@ void TavrelApp::toggle_unlock_credentials_on_start() {
 
 void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     // A window of its own, owned by the main window; each use opens another one.
-    auto* window = new QWidget(root, Qt::Window | Qt::WindowStaysOnTopHint);
+    auto* window = new QWidget(ui_.root, Qt::Window | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("credentials_reveal"));
     window->setWindowTitle(QStringLiteral("Credentials Reveal"));

@@ -90,7 +90,7 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
 }
 
 void TavrelApp::paste(const std::string& text) {
-    set_status(tracker_->paste(text, dialogs(), root,
+    set_status(tracker_->paste(text, dialogs(), ui_.root,
                                [this](std::optional<bool> on) { apply_topmost(on); }));
 }
 

@@ -14,7 +14,7 @@
 namespace tavrel {
 
 BackupManager::BackupManager(TavrelApp& app, FolderOpener opener)
-    : QDialog(app.root), app_(app), opener_(std::move(opener)) {
+    : QDialog(app.ui().root), app_(app), opener_(std::move(opener)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Backup Manager"));
     // The main window takes no input while the manager is open.

@@ -47,13 +47,13 @@ void TavrelApp::reload_restored_config() {
 }
 
 void TavrelApp::open_backup_manager() {
-    FolderOpener opener = open_folder_in_browser;
+    FolderOpener opener = open_folder_in_browser_;
     if (!opener)
         opener = [](const QString& folder) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         };
     auto* manager = new BackupManager(*this, std::move(opener));
-    backup_manager = manager;
+    backup_manager_ = manager;
     manager->show();
 }
 
@@ -63,7 +63,7 @@ void TavrelApp::backup_config() {
     // Saving first leaves fresh automatic backups even when the chooser is cancelled.
     save_config();
     const QDateTime now = ctx.clock();
-    std::optional<QString> target = dialogs().save_file(root, manual_backup_suggested_name(now),
+    std::optional<QString> target = dialogs().save_file(ui_.root, manual_backup_suggested_name(now),
                                                         JSON_FILTER, QStringLiteral("json"));
     if (!target)
         return;
@@ -77,7 +77,7 @@ void TavrelApp::backup_config() {
 }
 
 void TavrelApp::restore_config() {
-    std::optional<QString> chosen = dialogs().open_file(root, JSON_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
     if (!chosen)
         return;
     QString failure;
@@ -102,7 +102,7 @@ void TavrelApp::restore_config() {
         failure = QString::fromUtf8(e.what());
     }
     if (!failure.isEmpty()) {
-        dialogs().error(root, QStringLiteral("Error"),
+        dialogs().error(ui_.root, QStringLiteral("Error"),
                         QStringLiteral("Could not restore file:\n%1").arg(failure));
         return;
     }
@@ -113,25 +113,25 @@ void TavrelApp::full_backup_everything() {
     if (!ensure_whole_config_access())
         return;
     const QDateTime started = ctx.clock();
-    std::optional<QString> target = dialogs().save_file(root, full_backup_suggested_name(started),
-                                                        ZIP_FILTER, QStringLiteral("zip"));
+    std::optional<QString> target = dialogs().save_file(
+        ui_.root, full_backup_suggested_name(started), ZIP_FILTER, QStringLiteral("zip"));
     if (!target)
         return;
     save_config();
     IoResult written = write_full_backup(storage(), *target, file_stamp(started), ctx.clock());
     if (!written) {
-        dialogs().error(root, QStringLiteral("Full Backup Error"), written.error);
+        dialogs().error(ui_.root, QStringLiteral("Full Backup Error"), written.error);
         return;
     }
     set_status(QStringLiteral("Full backup created"));
 }
 
 void TavrelApp::restore_full_backup() {
-    std::optional<QString> chosen = dialogs().open_file(root, ZIP_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(ui_.root, ZIP_FILTER);
     if (!chosen)
         return;
     if (!dialogs().ask_yes_no(
-            root, QStringLiteral("Restore Full Backup"),
+            ui_.root, QStringLiteral("Restore Full Backup"),
             QStringLiteral(
                 "This will replace your current config and restore saved backups. Continue?")))
         return;
@@ -156,7 +156,7 @@ void TavrelApp::restore_full_backup() {
         failure = QString::fromUtf8(e.what());
     }
     if (!failure.isEmpty()) {
-        dialogs().error(root, QStringLiteral("Restore Full Backup Error"), failure);
+        dialogs().error(ui_.root, QStringLiteral("Restore Full Backup Error"), failure);
         return;
     }
     set_status(QStringLiteral("Full backup restored"));

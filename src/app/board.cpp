@@ -468,7 +468,7 @@ void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && si >= 0) {
         // The release that follows belongs to the editor, not to a click.
         pressed_snip_ = -1;
-        app_->snippet_drag = SnippetDrag{};
+        app_->forget_snippet_press();
         app_->edit_snippet(model_->cat_idx(), si);
         e->accept();
         return;

@@ -33,7 +33,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
     const SearchScope scope =
         app.credentials_texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
     for (int si : get_display_order(cat))
-        if (snippet_matches_search(snippets[si], app.search_text, scope))
+        if (snippet_matches_search(snippets[si], app.search_text(), scope))
             visible.push_back(si);
 
     const bool credentials = is_credentials_category(name);
@@ -64,7 +64,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
         rows.push_back({RowKind::FavoritesHeader, -1, QStringLiteral("Favorites")});
     if (shown.empty())
         rows.push_back({RowKind::Empty, -1,
-                        app.search_text.empty()
+                        app.search_text().empty()
                             ? QStringLiteral("No snippets in this category.")
                             : QStringLiteral("No snippets match your search.")});
     for (int si : shown) {
@@ -155,14 +155,14 @@ QString TavrelApp::get_tooltip_text(const Json& category, const Json& snippet,
 void TavrelApp::refresh_tabs(std::optional<int> select) {
     const int wanted = select.value_or(get_current_tab_index());
     {
-        QSignalBlocker block(tabs);
-        for (QWidget* page : frames)
+        QSignalBlocker block(ui_.tabs);
+        for (QWidget* page : ui_.frames)
             delete page;
-        frames.clear();
-        scroll_canvases.clear();
-        board_models.clear();
-        while (tabs->count() > 0)
-            tabs->removeTab(0);
+        ui_.frames.clear();
+        ui_.scroll_canvases.clear();
+        ui_.board_models.clear();
+        while (ui_.tabs->count() > 0)
+            ui_.tabs->removeTab(0);
         for (int ci = 0; ci < static_cast<int>(data.size()); ++ci) {
             auto* page = new QWidget;
             page->setAutoFillBackground(true);
@@ -177,22 +177,22 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
             // Shown literally on one line; a long name is shortened, whole in the tooltip.
             const std::string name = category_name(data[ci]);
             const QString title = menu_text(name);
-            const int at = tabs->addTab(page, title);
+            const int at = ui_.tabs->addTab(page, title);
             const QString whole = display_line(qs(name));
             if (QString(whole).replace('&', QStringLiteral("&&")) != title)
-                tabs->setTabToolTip(at, plain_tooltip(whole));
-            frames.push_back(page);
-            scroll_canvases.push_back(view);
-            board_models.push_back(model);
+                ui_.tabs->setTabToolTip(at, plain_tooltip(whole));
+            ui_.frames.push_back(page);
+            ui_.scroll_canvases.push_back(view);
+            ui_.board_models.push_back(model);
         }
     }
     refresh(wanted);
-    if (tabs->count() > 0) {
-        QSignalBlocker block(tabs);
-        tabs->setCurrentIndex(std::clamp(wanted, 0, tabs->count() - 1));
+    if (ui_.tabs->count() > 0) {
+        QSignalBlocker block(ui_.tabs);
+        ui_.tabs->setCurrentIndex(std::clamp(wanted, 0, ui_.tabs->count() - 1));
     }
     // Rebuilding the tabs always counts as a change of the selected tab.
-    if (tabs->count() > 0)
+    if (ui_.tabs->count() > 0)
         post_tab_changed();
     update_category_controls();
 }
@@ -201,10 +201,10 @@ void TavrelApp::refresh(std::optional<int> select) {
     render_favorites_bar();
     const ButtonGeometry geom = get_button_geometry();
     const int count =
-        std::min<int>(static_cast<int>(board_models.size()), static_cast<int>(data.size()));
+        std::min<int>(static_cast<int>(ui_.board_models.size()), static_cast<int>(data.size()));
     for (int ci = 0; ci < count; ++ci) {
-        BoardModel* model = board_models[ci];
-        BoardView* view = scroll_canvases[ci];
+        BoardModel* model = ui_.board_models[ci];
+        BoardView* view = ui_.scroll_canvases[ci];
         view->tooltip()->hide();
         // Only a board on screen is made now; the others when they are shown or asked about.
         model->reset_rows_later([this, ci] { return board_rows(*this, ci); },
@@ -214,8 +214,8 @@ void TavrelApp::refresh(std::optional<int> select) {
     }
     apply_theme();
     update_category_controls();
-    if (select && tabs->count() > 0)
-        tabs->setCurrentIndex(std::clamp(*select, 0, tabs->count() - 1));
+    if (select && ui_.tabs->count() > 0)
+        ui_.tabs->setCurrentIndex(std::clamp(*select, 0, ui_.tabs->count() - 1));
 }
 
 }  // namespace tavrel

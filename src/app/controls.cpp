@@ -32,29 +32,30 @@ void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
 
 void TavrelApp::update_category_controls() {
     Json* cat = get_current_category();
-    if (!cat || !mode_dropdown)
+    if (!cat || !ui_.mode_dropdown)
         return;
-    QSignalBlocker b1(mode_dropdown), b2(sort_dropdown), b3(size_dropdown);
+    QSignalBlocker b1(ui_.mode_dropdown), b2(ui_.sort_dropdown), b3(ui_.size_dropdown);
     const std::string mode = category_shown_mode(*cat);
-    mode_dropdown->setCurrentText(mode == ACTION_COPYONLY ? QStringLiteral("Copy Only")
-                                                          : QStringLiteral("Auto Paste"));
+    ui_.mode_dropdown->setCurrentText(mode == ACTION_COPYONLY ? QStringLiteral("Copy Only")
+                                                              : QStringLiteral("Auto Paste"));
     std::string_view icon = mode_icon(mode);
-    mode_icon_label->setText(qs(icon.empty() ? AUTOPASTE_ICON : icon));
+    ui_.mode_icon_label->setText(qs(icon.empty() ? AUTOPASTE_ICON : icon));
     const std::string sort = category_sort_mode(*cat);
-    sort_dropdown->setCurrentText(
+    ui_.sort_dropdown->setCurrentText(
         qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
-    size_dropdown->setCurrentText(qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
+    ui_.size_dropdown->setCurrentText(
+        qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
     update_storage_ui();
-    pin_credentials_btn->setVisible(category_name(*cat) == CREDENTIALS_NAME);
+    ui_.pin_credentials_btn->setVisible(category_name(*cat) == CREDENTIALS_NAME);
 }
 
 void TavrelApp::on_mode_changed() {
     int i = get_current_tab_index();
     if (i < 0 || i >= static_cast<int>(data.size()))
         return;
-    data[i]["mode"] =
-        std::string(mode_dropdown->currentText() == QStringLiteral("Copy Only") ? ACTION_COPYONLY
-                                                                                : ACTION_AUTOPASTE);
+    data[i]["mode"] = std::string(ui_.mode_dropdown->currentText() == QStringLiteral("Copy Only")
+                                      ? ACTION_COPYONLY
+                                      : ACTION_AUTOPASTE);
     commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 
@@ -63,13 +64,13 @@ void TavrelApp::on_sort_changed() {
     if (i < 0 || i >= static_cast<int>(data.size()))
         return;
     data[i]["sort_mode"] = std::string(value_for_label(
-        SORT_LABEL_TO_VALUE, sort_dropdown->currentText().toStdString(), SORT_FAVORITES));
+        SORT_LABEL_TO_VALUE, ui_.sort_dropdown->currentText().toStdString(), SORT_FAVORITES));
     commit(QStringLiteral("Sort option updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_size_changed() {
     button_size = std::string(value_for_label(
-        SIZE_LABEL_TO_VALUE, size_dropdown->currentText().toStdString(), BUTTON_NORMAL));
+        SIZE_LABEL_TO_VALUE, ui_.size_dropdown->currentText().toStdString(), BUTTON_NORMAL));
     commit(QStringLiteral("Button size updated"), Redraw::Board, get_current_tab_index());
 }
 
@@ -80,31 +81,33 @@ void TavrelApp::toggle_theme() {
 }
 
 void TavrelApp::apply_theme() {
-    if (!top)
+    if (!ui_.top)
         return;
     const Palette& p = palette_for(dark_mode);
-    set_colors(root, p.bg);
-    for (QWidget* w : {static_cast<QWidget*>(top), static_cast<QWidget*>(search_row),
-                       static_cast<QWidget*>(top_row), static_cast<QWidget*>(bottom),
-                       static_cast<QWidget*>(bottom_row_1), static_cast<QWidget*>(bottom_row_2)})
+    set_colors(ui_.root, p.bg);
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_.top), static_cast<QWidget*>(ui_.search_row),
+          static_cast<QWidget*>(ui_.top_row), static_cast<QWidget*>(ui_.bottom),
+          static_cast<QWidget*>(ui_.bottom_row_1), static_cast<QWidget*>(ui_.bottom_row_2)})
         set_colors(w, p.bar_bg);
-    if (favorites_bar->parentWidget())
-        set_colors(favorites_bar->parentWidget(), p.bar_bg);
-    set_colors(favorites_bar, p.accent_bg);
-    set_colors(controls_row, p.accent_bg);
-    set_colors(title_label, p.bar_bg, p.title_fg);
-    title_label->setFont(QFont(QStringLiteral("Segoe UI"), 21, QFont::Bold));
-    set_colors(status_label, p.bar_bg, p.btn_fg);
-    for (QLabel* l : {mode_label, sort_label, size_label, mode_icon_label, sort_icon_label,
-                      size_icon_label, storage_icon_label, storage_mode_label})
+    if (ui_.favorites_bar->parentWidget())
+        set_colors(ui_.favorites_bar->parentWidget(), p.bar_bg);
+    set_colors(ui_.favorites_bar, p.accent_bg);
+    set_colors(ui_.controls_row, p.accent_bg);
+    set_colors(ui_.title_label, p.bar_bg, p.title_fg);
+    ui_.title_label->setFont(QFont(QStringLiteral("Segoe UI"), 21, QFont::Bold));
+    set_colors(ui_.status_label, p.bar_bg, p.btn_fg);
+    for (QLabel* l :
+         {ui_.mode_label, ui_.sort_label, ui_.size_label, ui_.mode_icon_label, ui_.sort_icon_label,
+          ui_.size_icon_label, ui_.storage_icon_label, ui_.storage_mode_label})
         set_colors(l, p.accent_bg, p.btn_fg);
     {
-        QPalette pal = search_entry->palette();
+        QPalette pal = ui_.search_entry->palette();
         pal.setColor(QPalette::Base, p.entry_bg);
         pal.setColor(QPalette::Text, p.btn_fg);
         pal.setColor(QPalette::PlaceholderText, p.btn_fg.darker(dark_mode ? 160 : 60));
-        search_entry->setPalette(pal);
-        search_entry->setStyleSheet(
+        ui_.search_entry->setPalette(pal);
+        ui_.search_entry->setStyleSheet(
             QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                            " padding: 3px 4px; }")
                 .arg(p.entry_bg.name(), p.btn_fg.name(), p.btn_bg.name()));
@@ -114,17 +117,17 @@ void TavrelApp::apply_theme() {
         BarButton* b;
         FixedColor colors;
     };
-    const Fixed fixed[] = {{theme_btn, FixedColor::ThemeButton},
-                           {rename_cat_btn, FixedColor::RenameCategory},
-                           {pin_btn, FixedColor::PinCorner},
-                           {add_cat_btn, FixedColor::AddCategory},
-                           {remove_cat_btn, FixedColor::RemoveCategory},
-                           {more_btn, FixedColor::More},
-                           {backup_btn, FixedColor::Backup},
-                           {restore_btn, FixedColor::Restore},
-                           {backup_manager_btn, FixedColor::BackupManager},
-                           {clear_search_btn, FixedColor::ClearSearch},
-                           {pin_credentials_btn, FixedColor::PinCredentials}};
+    const Fixed fixed[] = {{ui_.theme_btn, FixedColor::ThemeButton},
+                           {ui_.rename_cat_btn, FixedColor::RenameCategory},
+                           {ui_.pin_btn, FixedColor::PinCorner},
+                           {ui_.add_cat_btn, FixedColor::AddCategory},
+                           {ui_.remove_cat_btn, FixedColor::RemoveCategory},
+                           {ui_.more_btn, FixedColor::More},
+                           {ui_.backup_btn, FixedColor::Backup},
+                           {ui_.restore_btn, FixedColor::Restore},
+                           {ui_.backup_manager_btn, FixedColor::BackupManager},
+                           {ui_.clear_search_btn, FixedColor::ClearSearch},
+                           {ui_.pin_credentials_btn, FixedColor::PinCredentials}};
     for (const Fixed& f : fixed) {
         const ColorPair c = fixed_colors(f.colors);
         f.b->set_colors(c.background, c.text, p.btn_bg, p.btn_fg);
@@ -134,16 +137,16 @@ void TavrelApp::apply_theme() {
     ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), dark_mode);
     const QString tab_sheet = notebook_style_sheet(dark_mode, accent);
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
-    if (tabs->tabBar()->styleSheet() != tab_sheet)
-        tabs->tabBar()->setStyleSheet(tab_sheet);
-    set_colors(tabs, p.bg);
-    for (QComboBox* c : {mode_dropdown, sort_dropdown, size_dropdown})
+    if (ui_.tabs->tabBar()->styleSheet() != tab_sheet)
+        ui_.tabs->tabBar()->setStyleSheet(tab_sheet);
+    set_colors(ui_.tabs, p.bg);
+    for (QComboBox* c : {ui_.mode_dropdown, ui_.sort_dropdown, ui_.size_dropdown})
         apply_dropdown_theme(c, dark_mode);
-    apply_favorites_bar_theme(favorites_bar, p);
+    apply_favorites_bar_theme(ui_.favorites_bar, p);
 
-    for (QWidget* page : frames)
+    for (QWidget* page : ui_.frames)
         set_colors(page, p.bg);
-    for (BoardView* v : scroll_canvases)
+    for (BoardView* v : ui_.scroll_canvases)
         apply_board_theme(v, p);
 }
 

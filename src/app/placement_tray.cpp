@@ -57,34 +57,34 @@ void TavrelApp::hide_to_tray() {
     ensure_tray_icon();
     // A hidden window's geometry is not read by later saves; keep the place it had.
     capture_current_geometry();
-    root->hide();
+    ui_.root->hide();
     set_status(QStringLiteral("Hidden to tray"));
 }
 
 void TavrelApp::show_from_tray() {
-    root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
-    root->show();
+    ui_.root->setWindowState(ui_.root->windowState() & ~Qt::WindowMinimized);
+    ui_.root->show();
     // Mapped again, the window may be placed before the window manager frames it, like at
     // start-up; the place it had is the one stored when it was hidden.
     apply_geometry_string();
     apply_topmost();
-    root->raise();
-    root->activateWindow();
+    ui_.root->raise();
+    ui_.root->activateWindow();
     set_status(QStringLiteral("Restored from tray"));
 }
 
 void TavrelApp::bring_to_front() {
-    if (!root->isVisible()) {
+    if (!ui_.root->isVisible()) {
         show_from_tray();
     } else {
-        root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
-        root->raise();
-        root->activateWindow();
+        ui_.root->setWindowState(ui_.root->windowState() & ~Qt::WindowMinimized);
+        ui_.root->raise();
+        ui_.root->activateWindow();
     }
     // A window manager may turn down a background program's own request for the focus; then it
     // is asked the way a task bar asks, once the window is mapped.
     QTimer::singleShot(150, this, [this] {
-        if (root->isVisible() && !root->isActiveWindow() && !root->isMaximized())
+        if (ui_.root->isVisible() && !ui_.root->isActiveWindow() && !ui_.root->isMaximized())
             backend().restore_and_focus(root_hwnd());
     });
 }

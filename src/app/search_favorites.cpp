@@ -21,24 +21,24 @@ constexpr int FAVORITES_BAR_MAX = 8;
 
 void TavrelApp::on_search_changed() {
     // Restarting a single-shot timer cancels the pending run.
-    search_job->start(SEARCH_DEBOUNCE_MS);
+    search_job_->start(SEARCH_DEBOUNCE_MS);
 }
 
 void TavrelApp::apply_search() {
-    search_text = lower_text(trim_text(search_entry->text().toStdString()));
+    search_text_ = lower_text(trim_text(ui_.search_entry->text().toStdString()));
     refresh(get_current_tab_index());
 }
 
 void TavrelApp::clear_search() {
     // Emptying an already empty box emits no change, yet it still counts as one.
-    if (search_entry->text().isEmpty())
+    if (ui_.search_entry->text().isEmpty())
         on_search_changed();
     else
-        search_entry->clear();
+        ui_.search_entry->clear();
 }
 
 void TavrelApp::render_favorites_bar() {
-    QLayout* layout = favorites_bar->layout();
+    QLayout* layout = ui_.favorites_bar->layout();
     if (!layout)
         return;
     // A bar button may be the sender of the click that led here: delete later, not now.
@@ -52,16 +52,16 @@ void TavrelApp::render_favorites_bar() {
 
     // As tall with "None" as with buttons, so the header does not jump when favourites come and go.
     const QMargins m = layout->contentsMargins();
-    favorites_bar->setMinimumHeight(FavoriteButton::bar_height(favorites_bar->font()) + m.top() +
-                                    m.bottom());
+    ui_.favorites_bar->setMinimumHeight(FavoriteButton::bar_height(ui_.favorites_bar->font()) +
+                                        m.top() + m.bottom());
 
-    auto* title = new QLabel(QStringLiteral("★ Favorites:"), favorites_bar);
+    auto* title = new QLabel(QStringLiteral("★ Favorites:"), ui_.favorites_bar);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(title);
 
     const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
     if (favorites.empty()) {
-        auto* none = new QLabel(QStringLiteral("None"), favorites_bar);
+        auto* none = new QLabel(QStringLiteral("None"), ui_.favorites_bar);
         none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         layout->addWidget(none);
     } else {
@@ -71,14 +71,14 @@ void TavrelApp::render_favorites_bar() {
             std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
             if (label.empty())
                 label = "Unnamed";
-            auto* button = new FavoriteButton(n + 1, qs(label), favorites_bar);
+            auto* button = new FavoriteButton(n + 1, qs(label), ui_.favorites_bar);
             const int ci = fav.cat_idx, si = fav.snip_idx;
             connect(button, &QPushButton::clicked, this,
                     [this, ci, si] { run_favorite_by_indices(ci, si); });
             layout->addWidget(button);
         }
     }
-    apply_favorites_bar_theme(favorites_bar, palette_for(dark_mode));
+    apply_favorites_bar_theme(ui_.favorites_bar, palette_for(dark_mode));
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {

@@ -15,7 +15,7 @@ void TavrelApp::toggle_storage_mode() {
         QString why;
         const QString target = to_portable ? storage().base_dir() : storage().appdata_dir();
         if (!ctx.instance->move_to(target, &why)) {
-            dialogs().error(root, QStringLiteral("Storage Mode Error"), why);
+            dialogs().error(ui_.root, QStringLiteral("Storage Mode Error"), why);
             return;
         }
     }
@@ -23,7 +23,7 @@ void TavrelApp::toggle_storage_mode() {
     if (ctx.instance)
         ctx.instance->move_to(storage().storage_dir());  // back, when the switch did not happen
     if (!result) {
-        dialogs().error(root, QStringLiteral("Storage Mode Error"), result.error);
+        dialogs().error(ui_.root, QStringLiteral("Storage Mode Error"), result.error);
         return;
     }
     set_status(to_portable

@@ -43,22 +43,23 @@ std::function<qint64()> steady_clock_ms() {
 
 TavrelApp::TavrelApp(AppContext context)
     : ctx(std::move(context)), lock_(credentials_pin, ctx.steady_ms) {
-    root = new MainWindow(this);
-    root->hide();
-    root->setWindowTitle(APP_TITLE);
-    placement_ = new WindowPlacement(*this, root, this);
+    ui_.root = new MainWindow(this);
+    ui_.root->hide();
+    ui_.root->setWindowTitle(APP_TITLE);
+    drag_ = std::make_unique<DragState>(ui_.root);
+    placement_ = new WindowPlacement(*this, ui_.root, this);
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
     tracker_ = new TargetTracker(backend(), this);
 
-    pending_save_job = new QTimer(this);
-    pending_save_job->setSingleShot(true);
-    pending_save_job->setInterval(SAVE_DEBOUNCE_MS);
-    connect(pending_save_job, &QTimer::timeout, this, [this] { save_config(true, true); });
-    search_job = new QTimer(this);
-    search_job->setSingleShot(true);
-    search_job->setInterval(SEARCH_DEBOUNCE_MS);
-    connect(search_job, &QTimer::timeout, this, &TavrelApp::apply_search);
+    pending_save_job_ = new QTimer(this);
+    pending_save_job_->setSingleShot(true);
+    pending_save_job_->setInterval(SAVE_DEBOUNCE_MS);
+    connect(pending_save_job_, &QTimer::timeout, this, [this] { save_config(true, true); });
+    search_job_ = new QTimer(this);
+    search_job_->setSingleShot(true);
+    search_job_->setInterval(SEARCH_DEBOUNCE_MS);
+    connect(search_job_, &QTimer::timeout, this, &TavrelApp::apply_search);
 
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
@@ -69,14 +70,15 @@ TavrelApp::TavrelApp(AppContext context)
     load_config();
 
     apply_topmost();
-    root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    root->resize(placement_->logical_geometry().size());  // the stored numbers are device pixels
+    ui_.root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    ui_.root->resize(
+        placement_->logical_geometry().size());  // the stored numbers are device pixels
     apply_size_lock();
 
-    root->winId();  // the native window exists from here on, still hidden
+    ui_.root->winId();  // the native window exists from here on, still hidden
     platform::WindowHandle own = backend().find_window_by_title(APP_TITLE.toStdString());
     if (!own)
-        own = static_cast<platform::WindowHandle>(root->winId());
+        own = static_cast<platform::WindowHandle>(ui_.root->winId());
     tracker_->set_own_window(own);
 
     build_ui();
@@ -85,14 +87,14 @@ TavrelApp::TavrelApp(AppContext context)
 
     // Key bindings act anywhere in the main window, the search box included.
     for (int n = 1; n <= 9; ++n) {
-        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), root);
+        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), ui_.root);
         connect(sc, &QShortcut::activated, this, [this, n] { jump_to_tab(n - 1); });
     }
     for (int n = 1; n <= 5; ++n) {
-        auto* sc = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_0 + n)), root);
+        auto* sc = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_0 + n)), ui_.root);
         connect(sc, &QShortcut::activated, this, [this, n] { run_favorite_hotkey(n - 1); });
     }
-    auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Escape), root);
+    auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Escape), ui_.root);
     connect(stop, &QShortcut::activated, this, &TavrelApp::emergency_stop);
 
     tracker_->poll_timer()->start();
@@ -105,13 +107,13 @@ TavrelApp::~TavrelApp() {
     tracker_->stop();
     stop_tray_icon();
     lock_.set_open(false);  // hiding the window on the way out re-renders nothing
-    delete root;
+    delete ui_.root;
 }
 
 void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     apply_geometry_string();
-    root->show();
+    ui_.root->show();
     if (start_minimized && tray_->available())
         QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
     QCoreApplication::processEvents();
@@ -119,7 +121,7 @@ void TavrelApp::finish_startup() {
         move_to_corner(pin_corner, false);
     else
         apply_geometry_string();
-    startup_complete = true;
+    startup_complete_ = true;
     save_config_once_drawn();
     if (unlock_credentials_on_start && !credentials_pin.empty())
         QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
@@ -130,8 +132,8 @@ void TavrelApp::save_config_once_drawn() {
     // not left blank while it runs. The window is drawn as soon as it is exposed.
     // Nobody has moved the window yet: the start-up save keeps the placement as it was asked
     // for, not a spot the window manager passes through while it frames the window.
-    QWindow* window = root->windowHandle();
-    if (!root->isVisible() || !window || window->isExposed()) {
+    QWindow* window = ui_.root->windowHandle();
+    if (!ui_.root->isVisible() || !window || window->isExposed()) {
         save_config(false);
         return;
     }
@@ -166,31 +168,31 @@ int TavrelApp::run() {
 // ---- status line ---------------------------------------------------------------------------
 
 void TavrelApp::set_status(const QString& text) {
-    status_text = text;
+    status_text_ = text;
     render_status();
 }
 
 void TavrelApp::render_status() {
-    if (!status_label)
+    if (!ui_.status_label)
         return;
     if (save_error.isEmpty() && save_notice.isEmpty()) {
-        status_label->setText(status_text);
-        status_label->setToolTip(QString());
+        ui_.status_label->setText(status_text_);
+        ui_.status_label->setToolTip(QString());
         return;
     }
     if (save_error.isEmpty()) {
-        status_label->setText(status_text.isEmpty()
-                                  ? save_notice
-                                  : QStringLiteral("%1 — %2").arg(status_text, save_notice));
-        status_label->setToolTip(save_notice);
+        ui_.status_label->setText(status_text_.isEmpty()
+                                      ? save_notice
+                                      : QStringLiteral("%1 — %2").arg(status_text_, save_notice));
+        ui_.status_label->setToolTip(save_notice);
         return;
     }
     // A failed save must not hide behind the operation's success text.
     QString warn = QStringLiteral("Configuration NOT saved: %1").arg(save_error);
-    status_label->setText(status_text.isEmpty() ? warn
-                                                : QStringLiteral("%1 — %2").arg(status_text, warn));
+    ui_.status_label->setText(
+        status_text_.isEmpty() ? warn : QStringLiteral("%1 — %2").arg(status_text_, warn));
     // Tooltips guess at markup; the error may quote a path from outside.
-    status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
+    ui_.status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
 }
 
 void TavrelApp::report_tightened_files(int count) {
@@ -201,16 +203,16 @@ void TavrelApp::report_tightened_files(int count) {
             "Restricted %1 to your user only: other users of this computer could read %2")
             .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
                  count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    status_text = status_text.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text, note);
+    status_text_ = status_text_.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text_, note);
     render_status();
 }
 
 // ---- tabs ----------------------------------------------------------------------------------
 
 int TavrelApp::get_current_tab_index() const {
-    if (!tabs)
+    if (!ui_.tabs)
         return 0;
-    int i = tabs->currentIndex();
+    int i = ui_.tabs->currentIndex();
     return i < 0 ? 0 : i;
 }
 
@@ -248,8 +250,8 @@ void TavrelApp::jump_to_tab(int index) {
     if (index < 0 || index >= static_cast<int>(data.size()))
         return;
     {
-        QSignalBlocker block(tabs);
-        tabs->setCurrentIndex(index);
+        QSignalBlocker block(ui_.tabs);
+        ui_.tabs->setCurrentIndex(index);
     }
     on_tab_changed();
 }
@@ -266,13 +268,13 @@ void TavrelApp::on_window_close() {
 }
 
 void TavrelApp::exit_app() {
-    pending_save_job->stop();
+    pending_save_job_->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
     clear_secret_clipboard();
     stop_tray_icon();
     save_config();
-    root->hide();
+    ui_.root->hide();
     QCoreApplication::quit();
 }
 
@@ -294,13 +296,13 @@ void TavrelApp::load_config() {
         if (kept.isEmpty()) {
             // Without a copy, overwriting the file would destroy it: saves stay off.
             keep_config_untouched = true;
-            status_text = QStringLiteral(
-                              "Configuration file could not be read (%1) and could not be copied; "
-                              "it is left untouched and changes are not saved")
-                              .arg(why);
+            status_text_ = QStringLiteral(
+                               "Configuration file could not be read (%1) and could not be copied; "
+                               "it is left untouched and changes are not saved")
+                               .arg(why);
         } else {
-            status_text = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                              .arg(why, kept);
+            status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
+                               .arg(why, kept);
         }
         render_status();
     }
@@ -355,9 +357,9 @@ void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> 
 }
 
 void TavrelApp::schedule_save_config() {
-    if (!startup_complete)
+    if (!startup_complete_)
         return;
-    pending_save_job->start();  // restarting cancels the pending one
+    pending_save_job_->start();  // restarting cancels the pending one
 }
 
 }  // namespace tavrel

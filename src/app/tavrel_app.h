@@ -3,8 +3,9 @@
 // program under its own name. It conducts: each operation asks the model to change the data,
 // then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
 // placement (WindowPlacement), the tray (Tray), the target window and the typing run
-// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard). Member functions live
-// in the .cpp file of the folder that owns their subsystem.
+// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
+// the board or the tab row (DragState). The widgets of the main window are named in Widgets.
+// Member functions live in the .cpp file of the folder that owns their subsystem.
 
 #include <QLabel>
 #include <QObject>
@@ -18,8 +19,10 @@
 
 #include "actions/credentials_lock.h"
 #include "actions/target_tracker.h"
+#include "app/drag_state.h"
 #include "app/theme.h"
 #include "app/tray.h"
+#include "app/widgets.h"
 #include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
@@ -39,6 +42,7 @@ class QWidget;
 
 namespace tavrel {
 
+class ArchiveManager;
 class BackupManager;
 class BarButton;
 class BoardModel;
@@ -46,12 +50,12 @@ class BoardView;
 class Dialogs;
 class MainWindow;
 class SingleInstance;
+class SnippetEditor;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
-inline constexpr int DRAG_THRESHOLD = 8;
 
 // Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
 using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
@@ -79,21 +83,6 @@ struct AppContext {
 struct PointerEvent {
     QPoint global;
     QPoint local;
-};
-
-struct SnippetDrag {
-    std::optional<int> cat;
-    std::optional<int> index;
-    int start_x = 0, start_y = 0;
-    bool dragging = false;
-    QPointer<QLabel> ghost;
-};
-
-struct TabDrag {
-    std::optional<int> start_index;
-    int start_x = 0, start_y = 0;
-    bool dragging = false;
-    QPointer<QLabel> ghost;
 };
 
 class TavrelApp : public QObject, public AppState {
@@ -193,6 +182,10 @@ class TavrelApp : public QObject, public AppState {
     void tab_release(const PointerEvent& e);
     // Routes the left-button events of the tab row to tab_press/motion/release.
     void install_tab_drag_filter();
+    // Drops the record of the last press on a snippet (its release belongs to someone else).
+    void forget_snippet_press();
+    const SnippetDrag& snippet_drag() const { return drag_->snippet(); }
+    const TabDrag& tab_drag() const { return drag_->tab(); }
 
     // ---- placement and tray ---------------------------------------------------------------
     void move_to_corner(const Json& corner, bool save = true);
@@ -234,8 +227,8 @@ class TavrelApp : public QObject, public AppState {
     // Opens the modal editor and returns once it has closed.
     void open_snippet_editor(int cat_idx, int snip_idx, bool is_new = false);
     // The open editor and the last snippet menu (popped up without blocking), for tests.
-    QPointer<class SnippetEditor> snippet_editor;
-    QPointer<QMenu> snippet_menu;
+    QPointer<SnippetEditor> snippet_editor() const { return snippet_editor_; }
+    QPointer<QMenu> snippet_menu() const { return snippet_menu_; }
 
     // ---- category operations and archive --------------------------------------------------
     void add_category();
@@ -252,7 +245,7 @@ class TavrelApp : public QObject, public AppState {
     std::optional<QString> prompt_category_name(const QString& title, const QString& prompt,
                                                 const QString& initial = {});
     // The open Archive Manager, if any (it is modal, so there is at most one).
-    QPointer<class ArchiveManager> archive_manager;
+    QPointer<ArchiveManager> archive_manager() const { return archive_manager_; }
 
     // ---- exchange files and backups -------------------------------------------------------
     void export_current_category();
@@ -285,17 +278,23 @@ class TavrelApp : public QObject, public AppState {
     // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
     // controls. Window state (on top, size lock, place) is left to the caller.
     void reload_restored_config();
-    QPointer<BackupManager> backup_manager;  // the open one, if any
-    // Opens a folder in the system file browser, true when it did; tests replace it.
-    std::function<bool(const QString& folder)> open_folder_in_browser;
+    // The open Backup Manager, if any.
+    QPointer<BackupManager> backup_manager() const { return backup_manager_; }
+    // Replaces the way a folder is opened in the system file browser (tests).
+    void set_open_folder_in_browser(std::function<bool(const QString& folder)> open) {
+        open_folder_in_browser_ = std::move(open);
+    }
 
-    // ---- fields ---------------------------------------------------------------------------
-    AppContext ctx;
+    // ---- state ----------------------------------------------------------------------------
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
+    // Tests swap these seams after the start: the real dialogs, the lock of a storage location.
+    void set_dialogs(Dialogs* dialogs) { ctx.dialogs = dialogs; }
+    void set_instance(SingleInstance* instance) { ctx.instance = instance; }
+    // The widgets of the main window.
+    const Widgets& ui() const { return ui_; }
 
-    MainWindow* root = nullptr;
     // The window auto-paste types into, and our own main window's native handle.
     platform::WindowHandle last_hwnd() const { return tracker_->target(); }
     platform::WindowHandle root_hwnd() const { return tracker_->own_window(); }
@@ -304,48 +303,35 @@ class TavrelApp : public QObject, public AppState {
     bool credentials_unlocked() const { return lock_.is_open(); }
     void set_credentials_unlocked(bool open) { lock_.set_open(open); }
 
-    std::vector<BoardView*> scroll_canvases;
-    std::vector<BoardModel*> board_models;
-
-    QTimer* pending_save_job = nullptr;
-    QTimer* search_job = nullptr;
-    bool startup_complete = false;
-    std::string search_text;
+    // The debounced save and the debounced search.
+    QTimer* pending_save_job() const { return pending_save_job_; }
+    QTimer* search_job() const { return search_job_; }
+    // finish_startup has run: from here on view changes schedule a save.
+    bool startup_complete() const { return startup_complete_; }
+    // The search the boards show: the search box's text trimmed and lower-cased, empty for
+    // none. Tests set it without going through the box.
+    const std::string& search_text() const { return search_text_; }
+    void set_search_text(std::string text) { search_text_ = std::move(text); }
     // Clears the clipboard while it still holds that very copy (the given one, or any).
     void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt) {
         secret_clipboard_.clear(serial);
     }
-    SnippetDrag snippet_drag;
-    TabDrag tab_drag;
-
-    // Widgets of the main window.
-    QLabel* title_label = nullptr;
-    QFrame* favorites_bar = nullptr;
-    QLineEdit* search_entry = nullptr;
-    BarButton* clear_search_btn = nullptr;
-    BarButton* theme_btn = nullptr;
-    BarButton* rename_cat_btn = nullptr;
-    BarButton* pin_btn = nullptr;
-    QMenu* pin_menu = nullptr;
-    BarButton* add_cat_btn = nullptr;
-    BarButton* remove_cat_btn = nullptr;
-    BarButton* more_btn = nullptr;
-    QMenu* more_menu = nullptr;
-    QComboBox* mode_dropdown = nullptr;
-    QComboBox* sort_dropdown = nullptr;
-    QComboBox* size_dropdown = nullptr;
-    BarButton* pin_credentials_btn = nullptr;
-    QLabel* storage_mode_label = nullptr;
-    QTabWidget* tabs = nullptr;
-    BarButton* backup_manager_btn = nullptr;
-    BarButton* backup_btn = nullptr;
-    BarButton* restore_btn = nullptr;
-    QLabel* status_label = nullptr;
-
     // The last text given to set_status.
-    QString status_text;
+    const QString& status_text() const { return status_text_; }
 
   private:
+    AppContext ctx;
+    QString status_text_;
+    std::string search_text_;
+    QTimer* pending_save_job_ = nullptr;
+    QTimer* search_job_ = nullptr;
+    bool startup_complete_ = false;
+    QPointer<SnippetEditor> snippet_editor_;
+    QPointer<QMenu> snippet_menu_;
+    QPointer<ArchiveManager> archive_manager_;
+    QPointer<BackupManager> backup_manager_;
+    std::function<bool(const QString& folder)> open_folder_in_browser_;
+
     // Why the last save failed (empty after success).
     QString save_error;
     // Set when an unusable configuration file could not be kept aside: saving would destroy it.
@@ -355,23 +341,8 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-    // The tab pages, and the rows and labels of the main window that only the layout needs.
-    std::vector<QWidget*> frames;
-    QFrame* top = nullptr;
-    QFrame* search_row = nullptr;
-    QFrame* top_row = nullptr;
-    QFrame* controls_row = nullptr;
-    QLabel* mode_icon_label = nullptr;
-    QLabel* mode_label = nullptr;
-    QLabel* sort_icon_label = nullptr;
-    QLabel* sort_label = nullptr;
-    QLabel* size_icon_label = nullptr;
-    QLabel* size_label = nullptr;
-    QLabel* storage_icon_label = nullptr;
-    QFrame* bottom = nullptr;
-    QFrame* bottom_row_1 = nullptr;
-    QFrame* bottom_row_2 = nullptr;
-
+    Widgets ui_;
+    std::unique_ptr<DragState> drag_;
     WindowPlacement* placement_ = nullptr;
     Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;

@@ -14,7 +14,7 @@ std::optional<QString> TavrelApp::prompt_category_name(const QString& title, con
                                                        const QString& initial) {
     // A topmost main window would cover the prompt on some window managers.
     apply_topmost(false);
-    std::optional<QString> answer = dialogs().ask_text(root, title, prompt, initial, false);
+    std::optional<QString> answer = dialogs().ask_text(ui_.root, title, prompt, initial, false);
     apply_topmost();
     return answer;
 }
@@ -66,13 +66,13 @@ void TavrelApp::archive_current_category() {
         case ArchiveCategoryCheck::no_category:
             return;
         case ArchiveCategoryCheck::protected_name:
-            dialogs().info(root, QStringLiteral("Protected Category"),
+            dialogs().info(ui_.root, QStringLiteral("Protected Category"),
                            QStringLiteral("Tickets, Emails, and Credentials cannot be archived."));
             return;
         case ArchiveCategoryCheck::allowed:
             break;
     }
-    if (!dialogs().ask_yes_no(root, QStringLiteral("Archive Category"),
+    if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Category"),
                               qs(archive_category_question(data[index]))))
         return;
     const std::optional<int> select = archive_category(data, archived_categories, index);
@@ -82,15 +82,15 @@ void TavrelApp::archive_current_category() {
 }
 
 void TavrelApp::open_archive_manager() {
-    if (archive_manager) {
-        archive_manager->raise();
-        archive_manager->activateWindow();
+    if (archive_manager_) {
+        archive_manager_->raise();
+        archive_manager_->activateWindow();
         return;
     }
-    archive_manager = new ArchiveManager(*this);
-    archive_manager->show();
-    archive_manager->raise();
-    archive_manager->activateWindow();
+    archive_manager_ = new ArchiveManager(*this);
+    archive_manager_->show();
+    archive_manager_->raise();
+    archive_manager_->activateWindow();
 }
 
 // The four list operations report nothing on the status line.

@@ -66,7 +66,7 @@ QPushButton* bar_button(const QString& text, int width_chars, FixedColor colors,
 }  // namespace
 
 SnippetEditor::SnippetEditor(TavrelApp& application, int cat, int snip, bool new_snippet)
-    : QDialog(application.root),
+    : QDialog(application.ui().root),
       app(application),
       cat_idx(cat),
       snip_idx(snip),

@@ -18,7 +18,7 @@ namespace tavrel {
 void TavrelApp::open_snippet_editor(int cat_idx, int snip_idx, bool is_new) {
     apply_topmost(false);
     QPointer<SnippetEditor> editor = new SnippetEditor(*this, cat_idx, snip_idx, is_new);
-    snippet_editor = editor;
+    snippet_editor_ = editor;
     editor->exec();
     delete editor.data();  // null when the main window took it down meanwhile
     apply_topmost();
@@ -54,12 +54,12 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
     const std::string mode = get_snippet_effective_mode(cat, *snippet);
     const bool favorite = snippet_favorite(*snippet);
 
-    if (snippet_menu)
-        snippet_menu->deleteLater();
-    auto* menu = new QMenu(root);
+    if (snippet_menu_)
+        snippet_menu_->deleteLater();
+    auto* menu = new QMenu(ui_.root);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setTearOffEnabled(false);
-    snippet_menu = menu;
+    snippet_menu_ = menu;
 
     auto add = [menu](const QString& label, auto&& fn) {
         QAction* a = menu->addAction(label);
@@ -137,7 +137,7 @@ void TavrelApp::move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx
 void TavrelApp::remove_snippet(int cat_idx) {
     if (!category_has_snippets(data, cat_idx))
         return;
-    if (!dialogs().ask_yes_no(root, QStringLiteral("Archive Snippet"),
+    if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Snippet"),
                               QStringLiteral("Archive the last snippet?")))
         return;
     if (!archive_last_snippet(data, archived_snippets, cat_idx))

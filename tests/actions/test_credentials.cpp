@@ -53,7 +53,7 @@ QStringList calls(const AppFixture& f) {
         out << QStringList({c.kind, c.title, c.text}).join('|');
         if (c.kind == "text" && !c.masked)
             out.last() += QStringLiteral(" (NOT MASKED)");
-        if (c.owner != static_cast<QWidget*>(f.app->root))
+        if (c.owner != static_cast<QWidget*>(f.app->ui().root))
             out.last() += QStringLiteral(" (WRONG OWNER)");
     }
     return out;
@@ -64,14 +64,14 @@ const QString WRONG_PIN_BOX =
     QStringLiteral("error|Incorrect PIN|The PIN you entered is incorrect.");
 
 QPushButton* banner_button(TavrelApp& app, const QString& text) {
-    for (auto* b : app.scroll_canvases[CRED_TAB]->findChildren<QPushButton*>())
+    for (auto* b : app.ui().scroll_canvases[CRED_TAB]->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
 }
 
 QString banner_text(TavrelApp& app) {
-    return app.board_models[CRED_TAB]->row(0).text;
+    return app.ui().board_models[CRED_TAB]->row(0).text;
 }
 
 QWidget* reveal_window(const QWidget* skip = nullptr) {
@@ -151,7 +151,7 @@ class TestCredentials : public QObject {
 
         QCOMPARE(app.ensure_credentials_access(utf8(category)), passes);
         QCOMPARE(calls(f), dialogs);
-        QCOMPARE(app.status_text, status.isEmpty() ? QStringLiteral("before") : status);
+        QCOMPARE(app.status_text(), status.isEmpty() ? QStringLiteral("before") : status);
         QCOMPARE(app.credentials_unlocked(), unlocked_after);
     }
 
@@ -161,7 +161,7 @@ class TestCredentials : public QObject {
         f.write_config(config_bytes(make_pin_verifier("1234")));
         TavrelApp& app = f.start(true, false, &backend);
         app.jump_to_tab(CRED_TAB);
-        BoardView* view = app.scroll_canvases[CRED_TAB];
+        BoardView* view = app.ui().scroll_canvases[CRED_TAB];
         QCOMPARE(banner_text(app),
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
         auto click = [&] {
@@ -181,7 +181,7 @@ class TestCredentials : public QObject {
         click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hunter2"));
         QVERIFY(QApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
-        QCOMPARE(app.status_text, QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.status_text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QCOMPARE(banner_text(app), QStringLiteral("🔐 Credentials - Preview hidden for safety"));
         click();  // the lock stays open on this tab
         QCOMPARE(calls(f), QStringList{UNLOCK_PROMPT});
@@ -269,11 +269,11 @@ class TestCredentials : public QObject {
         if (!updated) {
             QCOMPARE(app.credentials_pin, pin_before);
             QVERIFY(app.credentials_unlocked());
-            QCOMPARE(app.status_text, QStringLiteral("before"));
+            QCOMPARE(app.status_text(), QStringLiteral("before"));
             QCOMPARE(f.clock_calls, saves);
             return;
         }
-        QCOMPARE(app.status_text, QStringLiteral("Credentials PIN updated"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials PIN updated"));
         QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.credentials_pin);
@@ -344,7 +344,7 @@ class TestCredentials : public QObject {
         QVERIFY(unlock);
         QTest::mouseClick(unlock, Qt::LeftButton);
         QVERIFY(app.credentials_unlocked());
-        QCOMPARE(app.status_text, QStringLiteral("Credentials unlocked"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials unlocked"));
         QCOMPARE(calls(f), pin_set ? QStringList{UNLOCK_PROMPT} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -353,7 +353,7 @@ class TestCredentials : public QObject {
         QVERIFY(!banner_button(app, QStringLiteral("Unlock")));
         QTest::mouseClick(lock, Qt::LeftButton);
         QVERIFY(!app.credentials_unlocked());
-        QCOMPARE(app.status_text, QStringLiteral("Credentials locked"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials locked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(banner_button(app, QStringLiteral("Unlock")));
         QCOMPARE(app.get_current_tab_index(), CRED_TAB);
@@ -363,7 +363,7 @@ class TestCredentials : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         auto entry = [&] {
-            for (QAction* a : app.more_menu->actions())
+            for (QAction* a : app.ui().more_menu->actions())
                 if (a->text().startsWith("Unlock Credentials at Startup"))
                     return a->text();
             return QString();
@@ -373,7 +373,7 @@ class TestCredentials : public QObject {
         app.toggle_unlock_credentials_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: On"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(true));
-        QCOMPARE(app.status_text, QStringLiteral("Credentials startup unlock setting updated"));
+        QCOMPARE(app.status_text(), QStringLiteral("Credentials startup unlock setting updated"));
         app.toggle_unlock_credentials_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: Off"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(false));
@@ -420,7 +420,7 @@ class TestCredentials : public QObject {
         QCOMPARE(first->size(), QSize(500, 220));
         QVERIFY(first->isWindow());
         QVERIFY(first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(first->parentWidget(), static_cast<QWidget*>(app.root));
+        QCOMPARE(first->parentWidget(), static_cast<QWidget*>(app.ui().root));
         QVERIFY(!first->isModal());
         auto* label = first->findChild<QLabel*>();
         QVERIFY(label);

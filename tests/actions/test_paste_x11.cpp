@@ -206,14 +206,14 @@ class TestPasteX11 : public QObject {
         QVERIFY(backend->restore_and_focus(target));
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
 
-        BoardView* view = app.scroll_canvases[work_tab];
+        BoardView* view = app.ui().scroll_canvases[work_tab];
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         const qint64 run_ms = clock.elapsed();
-        QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(HELLO), HELLO);
         qInfo("click to last key, %lld characters: %lld ms",
               static_cast<long long>(HELLO.toUcs4().size()), static_cast<long long>(run_ms));
@@ -225,16 +225,17 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
-        QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.
         app.jump_to_tab(3);
-        BoardView* creds = app.scroll_canvases[3];
+        BoardView* creds = app.ui().scroll_canvases[3];
         QTRY_VERIFY(!creds->snippet_button_rect(0).isEmpty());
         QTest::mouseClick(creds->viewport(), Qt::LeftButton, {},
                           creds->snippet_button_rect(0).center());
-        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.ui().status_label->text(),
+                 QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
         QVERIFY(xclip.waitForStarted(5000));
@@ -267,11 +268,11 @@ class TestPasteX11 : public QObject {
         QCOMPARE(app.last_hwnd(), doomed_window);
 
         auto* favourite =
-            app.favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
+            app.ui().favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
         QVERIFY(favourite);
         const int restores = backend.restores;
         QTest::mouseClick(favourite, Qt::LeftButton);
-        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
+        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.last_hwnd(), 0u);
 
@@ -279,8 +280,8 @@ class TestPasteX11 : public QObject {
         QTest::qWait(1500);
         QCOMPARE(backend.restores, restores);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
-        QVERIFY(app.search_entry->text().isEmpty());
+        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
+        QVERIFY(app.ui().search_entry->text().isEmpty());
         QCOMPARE(read_back(QString()), QString());
     }
 
@@ -322,8 +323,8 @@ class TestPasteX11 : public QObject {
             QRegularExpression(
                 QStringLiteral("^Typing stopped: the focus moved to another window after (\\d+) of "
                                "600 characters$"))
-                .match(app.status_label->text());
-        QVERIFY2(match.hasMatch(), qPrintable(app.status_label->text()));
+                .match(app.ui().status_label->text());
+        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(read_back(text.left(typed)), text.left(typed));
@@ -347,7 +348,7 @@ class TestPasteX11 : public QObject {
         app.run_snippet_action("Work", "autopaste", "abc");
         XTestFakeKeyEvent(dpy_, alt, False, CurrentTime);
         XSync(dpy_, False);
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         QTest::qWait(300);
         QCOMPARE(read_back(QString()), QString());
@@ -380,7 +381,7 @@ class TestPasteX11 : public QObject {
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("Pasting into 'user@host: ~' is blocked for safety."));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
         XDestroyWindow(dpy_, term);
         XSync(dpy_, False);
     }

@@ -23,7 +23,7 @@ const QString NOTHING_TYPED =
     QStringLiteral("Nothing typed: the target window is gone or could not be brought to the front");
 
 bool on_top(TavrelApp& app) {
-    return app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
 // An app whose target window is FOREIGN with the given title (nullopt: unreadable).
@@ -148,7 +148,7 @@ class TestSnippetActions : public QObject {
         else
             p.backend.on_type = [] { throw platform::ElevatedTargetError(); };
         app.paste("secret");
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("The target window runs as administrator; Tavrel cannot type "
                                 "into it"));
         QVERIFY(p.backend.typed.empty());
@@ -228,21 +228,21 @@ class TestSnippetActions : public QObject {
 
         PasteFixture p(utf8(title));
         TavrelApp& app = *p.app;
-        const int status_height = app.status_label->sizeHint().height();
+        const int status_height = app.ui().status_label->sizeHint().height();
         p.f.dialogs.yes_no_answers.push_back(confirm);
         app.paste(utf8(text));
 
-        QCOMPARE(app.status_label->text(), status);
+        QCOMPARE(app.ui().status_label->text(), status);
         // Shown as it is, never as markup (which would also make the line taller).
-        QCOMPARE(app.status_label->textFormat(), Qt::PlainText);
-        QCOMPARE(app.status_label->sizeHint().height(), status_height);
+        QCOMPARE(app.ui().status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(app.ui().status_label->sizeHint().height(), status_height);
         if (dialog.isEmpty()) {
             QVERIFY(p.f.dialogs.calls.empty());
         } else {
             QCOMPARE(p.f.dialogs.calls.size(), 1u);
             const DialogCall& c = p.f.dialogs.calls[0];
             QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'), dialog);
-            QCOMPARE(c.owner, static_cast<QWidget*>(app.root));
+            QCOMPARE(c.owner, static_cast<QWidget*>(app.ui().root));
         }
         if (types) {
             QCOMPARE(p.backend.typed.size(), 1u);
@@ -257,7 +257,7 @@ class TestSnippetActions : public QObject {
             QVERIFY(p.backend.restored.empty());
         }
         QVERIFY(on_top(app));
-        QVERIFY(app.root->isVisible());
+        QVERIFY(app.ui().root->isVisible());
     }
 
     void nothing_typed_unless_the_target_is_in_front_data() {
@@ -284,14 +284,14 @@ class TestSnippetActions : public QObject {
             p.backend.own.insert(FOREIGN);
 
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
-        QCOMPARE(app.status_label->text(), NOTHING_TYPED);
+        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
         QVERIFY(p.typed_text().empty());
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(on_top(app));
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
         QCOMPARE(app.last_hwnd(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
-        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
     }
 
@@ -322,7 +322,7 @@ class TestSnippetActions : public QObject {
         p.backend.focus_moves_after = static_cast<std::size_t>(after);
         app.paste(utf8(text));
         QVERIFY(p.typed_text() == to_u32(utf8(typed)));
-        QCOMPARE(app.status_label->text(), status);
+        QCOMPARE(app.ui().status_label->text(), status);
         QVERIFY(on_top(app));
     }
 
@@ -332,7 +332,7 @@ class TestSnippetActions : public QObject {
         p.backend.modifiers_held = true;
         app.paste("abc");
         QVERIFY(p.typed_text().empty());
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         QCOMPARE(app.last_hwnd(), FOREIGN);  // still the right window, once the keys are up
         QVERIFY(on_top(app));
@@ -370,10 +370,10 @@ class TestSnippetActions : public QObject {
             QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'),
                      QStringLiteral("warning|Paste Blocked|Pasting into 'user@host: ~' is "
                                     "blocked for safety."));
-            QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
         } else {
             QVERIFY(p.typed_text() == U"rm -rf ~\n");
-            QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into user@host: ~"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into user@host: ~"));
         }
     }
 
@@ -383,7 +383,7 @@ class TestSnippetActions : public QObject {
         PasteFixture p(utf8(title));
         TavrelApp& app = *p.app;
         QtDialogs real;
-        app.ctx.dialogs = &real;
+        app.set_dialogs(&real);
         QString seen_text;
         std::optional<Qt::TextFormat> seen_format;
         QTimer watcher;
@@ -402,7 +402,7 @@ class TestSnippetActions : public QObject {
         watcher.stop();
         QCOMPARE(seen_text, QStringLiteral("Pasting into '%1' is blocked for safety.").arg(title));
         QCOMPARE(seen_format, std::optional<Qt::TextFormat>(Qt::PlainText));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
         QVERIFY(p.backend.typed.empty());
     }
 
@@ -411,12 +411,12 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
-        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
         QVERIFY(backend.typed.empty());
         QVERIFY(f.dialogs.calls.empty());
         // Copy only never needs one.
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
     }
@@ -452,8 +452,8 @@ class TestSnippetActions : public QObject {
         app.paste("abc");
         QCOMPARE(top_while_typing, std::optional<bool>(false));
         QCOMPARE(on_top(app), always_on_top);
-        QVERIFY(app.root->isVisible());
-        QCOMPARE(app.status_label->text(), status);
+        QVERIFY(app.ui().root->isVisible());
+        QCOMPARE(app.ui().status_label->text(), status);
     }
 
     void run_snippet_action_by_mode_data() {
@@ -482,7 +482,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         QApplication::clipboard()->setText(QStringLiteral("before"));
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), utf8(mode), utf8(text));
-        QCOMPARE(app.status_label->text(), status);
+        QCOMPARE(app.ui().status_label->text(), status);
         QCOMPARE(p.backend.typed.size(), typed ? 1u : 0u);
         QCOMPARE(QApplication::clipboard()->text(), typed ? QStringLiteral("before") : text);
     }
@@ -528,26 +528,26 @@ class TestSnippetActions : public QObject {
     void click_on_a_board_row_types_into_the_target() {
         PasteFixture p;
         TavrelApp& app = *p.app;
-        BoardView* view = app.scroll_canvases[0];
+        BoardView* view = app.ui().scroll_canvases[0];
         const Json& snippets = category_snippets(app.data[0]);
         QVERIFY(!snippets.empty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         QCOMPARE(p.backend.typed.size(), 1u);
         QVERIFY(p.backend.typed[0].text == to_u32(snippet_text(snippets[0])));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Pasted into Notes"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into Notes"));
     }
 
     void ctrl_alt_escape_saves_and_closes() {
         AppFixture f;
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        app.root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app.root));
+        app.ui().root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.ui().root));
         const int saves = f.clock_calls;
-        QTest::keyClick(app.root, Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(app.ui().root, Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.root->isVisible());
+        QVERIFY(!app.ui().root->isVisible());
     }
 };
 

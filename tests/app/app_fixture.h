@@ -46,14 +46,14 @@ inline QStringList menu_texts(QMenu* menu) {
 // Titles of the category tabs, in order.
 inline QStringList tab_texts(const TavrelApp& app) {
     QStringList out;
-    for (int i = 0; i < app.tabs->count(); ++i)
-        out << app.tabs->tabText(i);
+    for (int i = 0; i < app.ui().tabs->count(); ++i)
+        out << app.ui().tabs->tabText(i);
     return out;
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.
 inline void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
+    for (QAction* a : app.ui().more_menu->actions())
         if (a->text() == text) {
             a->trigger();
             return;
@@ -108,7 +108,7 @@ struct AppFixture {
     }
 
     void finish_startup() {
-        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete(), 2000);
         QCoreApplication::processEvents();
     }
 

@@ -30,7 +30,7 @@ QStringList folder_names(const QString& dir) {
 }
 
 bool more_menu_has(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.more_menu->actions())
+    for (QAction* a : app.ui().more_menu->actions())
         if (a->text() == text)
             return true;
     return false;
@@ -57,8 +57,8 @@ void make_zip_of(TavrelApp& app, const QString& zip) {
 }
 
 BackupManager* open_manager(TavrelApp& app) {
-    QTest::mouseClick(app.backup_manager_btn, Qt::LeftButton);
-    return app.backup_manager.data();
+    QTest::mouseClick(app.ui().backup_manager_btn, Qt::LeftButton);
+    return app.backup_manager().data();
 }
 
 }  // namespace
@@ -74,18 +74,18 @@ class TestBackupGui : public QObject {
         app.dark_mode = false;  // in memory only until the backup saves it
         app.set_status(QStringLiteral("before"));
 
-        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
 
         QCOMPARE(f.saved()["dark_mode"].get<bool>(), false);
         QCOMPARE(folder_names(auto_dir).size(), before.size() + 1);
         const DialogCall* chooser = f.dialogs.last();
         QVERIFY(chooser);
         QCOMPARE(chooser->kind, QStringLiteral("save_file"));
-        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->owner, app.ui().root);
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->initial, QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
-        QCOMPARE(app.status_label->text(), QStringLiteral("before"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("before"));
     }
 
     void backup_copies_config_or_reports_failed_write() {
@@ -94,14 +94,14 @@ class TestBackupGui : public QObject {
         const QString target = f.dir.filePath("mine/backup.json");
         QDir().mkpath(f.dir.filePath("mine"));
         f.dialogs.file_answers.push_back(target);
-        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
         QCOMPARE(file_bytes(target), file_bytes(f.config_path()));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Backup created"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup created"));
 
         // A write that fails must not leave "Backup created" standing.
         f.dialogs.file_answers.push_back(f.dir.filePath("missing/folder/backup.json"));
-        QTest::mouseClick(app.backup_btn, Qt::LeftButton);
-        QVERIFY(app.status_label->text().startsWith(QStringLiteral("Backup failed: ")));
+        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
+        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Backup failed: ")));
         QVERIFY(!QFile::exists(f.dir.filePath("missing/folder/backup.json")));
         QVERIFY(f.dialogs.titles().filter(QStringLiteral("Error")).isEmpty());
     }
@@ -119,7 +119,7 @@ class TestBackupGui : public QObject {
         const DialogCall* chooser = f.dialogs.last();
         QVERIFY(chooser);
         QCOMPARE(chooser->kind, QStringLiteral("save_file"));
-        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->owner, app.ui().root);
         QCOMPARE(chooser->filter, QStringLiteral("ZIP (*.zip)"));
         QCOMPARE(chooser->suffix, QStringLiteral("zip"));
         QCOMPARE(chooser->initial,
@@ -143,7 +143,7 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 
-        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup created"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup created"));
         QVERIFY(QFile::exists(zip));
         QStringList made;
         for (const QString& n : folder_names(auto_dir))
@@ -172,13 +172,13 @@ class TestBackupGui : public QObject {
         QCOMPARE(f.dialogs.calls[1].text,
                  QStringLiteral("This will replace your current config and restore saved "
                                 "backups. Continue?"));
-        QCOMPARE(f.dialogs.calls[1].owner, app.root);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(f.dialogs.calls[1].owner, app.ui().root);
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), saved_config);
         QVERIFY(folder_names(auto_dir).contains(made[0]));
         QVERIFY(folder_names(auto_dir).contains(QStringLiteral("notes.txt")));
-        QCOMPARE(app.tabs->count(), 4);
-        QCOMPARE(app.tabs->tabText(3), QStringLiteral("Work"));
+        QCOMPARE(app.ui().tabs->count(), 4);
+        QCOMPARE(app.ui().tabs->tabText(3), QStringLiteral("Work"));
     }
 
     void restore_full_backup_answered_no_changes_nothing() {
@@ -189,7 +189,7 @@ class TestBackupGui : public QObject {
         trigger_more(app, QStringLiteral("Restore Full Backup"));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("yes_no"));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
     }
 
     void restore_full_backup_of_a_non_zip_changes_nothing() {
@@ -209,10 +209,10 @@ class TestBackupGui : public QObject {
         QCOMPARE(box->kind, QStringLiteral("error"));
         QCOMPARE(box->title, QStringLiteral("Restore Full Backup Error"));
         QVERIFY(!box->text.isEmpty());
-        QCOMPARE(box->owner, app.root);
+        QCOMPARE(box->owner, app.ui().root);
         QCOMPARE(file_bytes(f.config_path()), config);
         QCOMPARE(folder_names(auto_dir), backups);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
     }
 
     void archive_without_config_restores_backups_and_reloads() {
@@ -233,13 +233,13 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Restore Full Backup"));
 
-        QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), config);
         QCOMPARE(file_bytes(app.storage().get_latest_backup_path()),
                  QByteArray("{\"dark_mode\": false}"));
         QVERIFY(QFile::exists(
             QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
-        QCOMPARE(app.tabs->count(), 3);  // reloaded: the unsaved category is gone
+        QCOMPARE(app.ui().tabs->count(), 3);  // reloaded: the unsaved category is gone
         QCOMPARE(app.data.size(), 3u);
     }
 
@@ -256,16 +256,16 @@ class TestBackupGui : public QObject {
         f.dialogs.calls.clear();
         f.dialogs.file_answers.push_back(file);
 
-        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
 
         QCOMPARE(f.dialogs.calls.size(), 1u);  // the chooser, no question
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("open_file"));
         QCOMPARE(f.dialogs.calls[0].filter, QStringLiteral("JSON (*.json)"));
-        QCOMPARE(f.dialogs.calls[0].owner, app.root);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
+        QCOMPARE(f.dialogs.calls[0].owner, app.ui().root);
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(file));
-        QCOMPARE(app.tabs->count(), 3);
-        QCOMPARE(app.tabs->tabText(2), qs(CREDENTIALS_NAME));
+        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
         QVERIFY(app.dark_mode);
         QVERIFY(app.archived_snippets.empty());
         // The state before is still among the automatic backups.
@@ -277,26 +277,26 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         app.always_on_top = false;
         app.lock_window_size = true;
-        app.root->resize(600, 500);
-        app.root->move(40, 60);
+        app.ui().root->resize(600, 500);
+        app.ui().root->move(40, 60);
         app.save_config();
         const QString file = f.dir.filePath("mine.json");
         QVERIFY(QFile::copy(f.config_path(), file));
         app.always_on_top = true;
         app.lock_window_size = false;
-        app.root->resize(700, 700);
+        app.ui().root->resize(700, 700);
         app.save_config();
         app.refresh_more_menu();
-        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         f.dialogs.file_answers.push_back(file);
-        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
 
-        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
-        QVERIFY(!app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.root->minimumSize(), QSize(600, 500));
-        QCOMPARE(app.root->maximumSize(), QSize(600, 500));
-        QCOMPARE(app.root->size(), QSize(600, 500));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
+        QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.ui().root->minimumSize(), QSize(600, 500));
+        QCOMPARE(app.ui().root->maximumSize(), QSize(600, 500));
+        QCOMPARE(app.ui().root->size(), QSize(600, 500));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QVERIFY(more_menu_has(app, QStringLiteral("Lock Window Size: On")));
     }
@@ -306,13 +306,13 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         const QByteArray config = file_bytes(f.config_path());
         f.dialogs.file_answers.push_back(f.config_path());
-        QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
         const DialogCall* box = f.dialogs.last();
         QCOMPARE(box->kind, QStringLiteral("error"));
         QCOMPARE(box->title, QStringLiteral("Error"));
         QVERIFY(box->text.startsWith(QStringLiteral("Could not restore file:\n")));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
     }
 
     void manager_with_nothing_shows_one_row_that_cannot_be_restored() {
@@ -326,7 +326,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(m->windowTitle(), QStringLiteral("Backup Manager"));
         QCOMPARE(m->size(), QSize(760, 480));
         QCOMPARE(m->minimumSize(), QSize(640, 360));
-        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.root));
+        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.ui().root));
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QVERIFY(m->isVisible());
         QCOMPARE(rows(m->listbox), QStringList{QStringLiteral("No backups found.")});
@@ -392,7 +392,7 @@ class TestBackupGui : public QObject {
         app.data.erase(app.data.size() - 1);
         app.save_config();
         app.refresh_tabs(0);
-        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         BackupManager* m = open_manager(app);
         QVERIFY(m);
@@ -411,13 +411,13 @@ class TestBackupGui : public QObject {
         QCOMPARE(question.title, QStringLiteral("Restore Backup"));
         QCOMPARE(question.text, QStringLiteral("Restore this backup?\n\n%1").arg(path));
         QCOMPARE(question.owner, static_cast<QWidget*>(m));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored from manager"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
-        QCOMPARE(app.tabs->count(), 4);
+        QCOMPARE(app.ui().tabs->count(), 4);
         QVERIFY(!app.always_on_top);
-        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
-        QTRY_VERIFY(app.backup_manager.isNull());
+        QTRY_VERIFY(app.backup_manager().isNull());
     }
 
     void manager_restore_declined_or_failed_keeps_it_open() {
@@ -443,7 +443,7 @@ class TestBackupGui : public QObject {
         QVERIFY(box->text.size() > QStringLiteral("Could not restore backup:\n").size());
         QCOMPARE(box->owner, static_cast<QWidget*>(m));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         QVERIFY(m->isVisible());
         m->close();
     }
@@ -455,12 +455,12 @@ class TestBackupGui : public QObject {
         QDir(auto_dir).removeRecursively();
         QStringList opened;
         bool works = true;
-        app.open_folder_in_browser = [&](const QString& folder) {
+        app.set_open_folder_in_browser([&](const QString& folder) {
             opened << folder;
             return works;
-        };
+        });
         trigger_more(app, QStringLiteral("Backup Manager"));
-        BackupManager* m = app.backup_manager.data();
+        BackupManager* m = app.backup_manager().data();
         QVERIFY(m);
 
         QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);
@@ -501,7 +501,7 @@ class TestBackupGui : public QObject {
         set_mtime(broken, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
         if (way == "restore") {
             f.dialogs.file_answers.push_back(broken);
-            QTest::mouseClick(app.restore_btn, Qt::LeftButton);
+            QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
         } else if (way == "manager") {
             BackupManager* m = open_manager(app);
             QVERIFY(m);
@@ -523,9 +523,9 @@ class TestBackupGui : public QObject {
         const DialogCall* box = f.dialogs.last();
         QVERIFY(box);
         QCOMPARE(box->kind, QStringLiteral("error"));
-        QVERIFY(!app.status_label->text().contains(QStringLiteral("restored")));
+        QVERIFY(!app.ui().status_label->text().contains(QStringLiteral("restored")));
         QCOMPARE(file_bytes(f.config_path()), before);
-        QCOMPARE(app.tabs->count(), 4);
+        QCOMPARE(app.ui().tabs->count(), 4);
         QTest::qWait(SAVE_DEBOUNCE_MS + 100);  // a debounced save, if any, has run
         QCOMPARE(f.saved()["categories"].size(), std::size_t(4));
     }
@@ -562,8 +562,8 @@ class TestBackupGui : public QObject {
         put_file(chosen, theirs);
         if (way == "restore") {
             f.dialogs.file_answers.push_back(chosen);
-            QTest::mouseClick(app.restore_btn, Qt::LeftButton);
-            QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored"));
+            QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
         } else if (way == "manager") {
             set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);
             BackupManager* m = open_manager(app);
@@ -572,16 +572,16 @@ class TestBackupGui : public QObject {
             click_row(m->listbox, 0);
             f.dialogs.yes_no_answers.push_back(true);
             QTest::mouseClick(m->restore_btn, Qt::LeftButton);
-            QCOMPARE(app.status_label->text(), QStringLiteral("Backup restored from manager"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
         } else {
             const QString zip = f.dir.filePath("theirs.zip");
             QVERIFY(write_full_backup(other_app.storage(), zip, QStringLiteral("s")).ok);
             f.dialogs.file_answers.push_back(zip);
             f.dialogs.yes_no_answers.push_back(true);
             trigger_more(app, QStringLiteral("Restore Full Backup"));
-            QCOMPARE(app.status_label->text(), QStringLiteral("Full backup restored"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
         }
-        QCOMPARE(app.tabs->tabText(3), QStringLiteral("Theirs"));
+        QCOMPARE(app.ui().tabs->tabText(3), QStringLiteral("Theirs"));
         // The debounced save after the restore, and a few more changes, run their retention.
         QTest::qWait(SAVE_DEBOUNCE_MS + 100);
         for (int i = 0; i < 3; ++i) {
@@ -616,7 +616,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
         QTest::qWait(SAVE_DEBOUNCE_MS + 100);
         QCOMPARE(f.saved()["categories"], app.data);
-        QCOMPARE(app.tabs->count(), 3);
+        QCOMPARE(app.ui().tabs->count(), 3);
     }
 };
 

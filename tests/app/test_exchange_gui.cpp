@@ -55,9 +55,9 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->initial, qs(CREDENTIALS_NAME) + QStringLiteral(".json"));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->owner, app.ui().root);
         QCOMPARE(file_bytes(file), category_file_bytes(app.data[2]));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Category exported"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category exported"));
 
         // Export Work too, then import both: appended at the end, the last one selected.
         app.refresh_tabs(3);
@@ -73,9 +73,9 @@ class TestExchangeGui : public QObject {
 
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("open_file"));
         QCOMPARE(f.dialogs.last()->filter, QStringLiteral("JSON (*.json)"));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Category imported"));
-        QCOMPARE(app.tabs->count(), 6);
-        QCOMPARE(app.tabs->tabText(4), qs(CREDENTIALS_NAME));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category imported"));
+        QCOMPARE(app.ui().tabs->count(), 6);
+        QCOMPARE(app.ui().tabs->tabText(4), qs(CREDENTIALS_NAME));
         QCOMPARE(app.data[5], app.data[3]);  // archived flags travel too
         QCOMPARE(app.get_current_tab_index(), 5);
         QCOMPARE(f.saved()["categories"].size(), 6u);
@@ -85,13 +85,13 @@ class TestExchangeGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
         trigger_more(app, QStringLiteral("Export Current Category"));  // cancelled
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
 
         const QString bad = f.dir.filePath("no/such/folder/work.json");
         f.dialogs.file_answers.push_back(bad);
         trigger_more(app, QStringLiteral("Export Current Category"));
         QVERIFY(!QFile::exists(bad));
-        QVERIFY(app.status_label->text().startsWith(QStringLiteral("Export failed: ")));
+        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Export failed: ")));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("save_file"));  // no box
     }
 
@@ -133,16 +133,16 @@ class TestExchangeGui : public QObject {
             const DialogCall* box = f.dialogs.last();
             QCOMPARE(box->kind, QStringLiteral("error"));
             QCOMPARE(box->title, QStringLiteral("Import Error"));
-            QCOMPARE(box->owner, app.root);
+            QCOMPARE(box->owner, app.ui().root);
             QVERIFY(box->text.startsWith(QStringLiteral("Could not import category:\n")));
             QVERIFY(box->text.size() > QStringLiteral("Could not import category:\n").size());
-            QCOMPARE(app.tabs->count(), 3);
-            QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+            QCOMPARE(app.ui().tabs->count(), 3);
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         } else {
-            QCOMPARE(app.tabs->count(), 4);
-            QCOMPARE(app.tabs->tabText(3), name);
+            QCOMPARE(app.ui().tabs->count(), 4);
+            QCOMPARE(app.ui().tabs->tabText(3), name);
             QCOMPARE(app.get_current_tab_index(), 3);
-            QCOMPARE(app.status_label->text(), QStringLiteral("Category imported"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category imported"));
         }
     }
 
@@ -156,7 +156,7 @@ class TestExchangeGui : public QObject {
         app.data[3]["sort_mode"] = std::string(SORT_ALPHA);
         QCOMPARE(app.get_selected_snippet_from_current_tab().snip_idx, std::optional<int>(2));
 
-        app.search_text = "zzz";
+        app.set_search_text("zzz");
         sel = app.get_selected_snippet_from_current_tab();
         QCOMPARE(sel.cat_idx, std::optional<int>(3));
         QVERIFY(!sel.snip_idx);
@@ -177,9 +177,9 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->initial, QStringLiteral("a-b-c: x.json"));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->owner, app.ui().root);
         QCOMPARE(file_bytes(first), snippet_file_bytes(app.data[3]["snippets"][2]));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Snippet exported"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet exported"));
 
         // The context-menu export takes the snippet it is given, archived or not.
         const QString hidden = f.dir.filePath("hidden.json");
@@ -188,7 +188,7 @@ class TestExchangeGui : public QObject {
         app.export_one_snippet(3, 0);
         QCOMPARE(f.dialogs.last()->initial, QStringLiteral("hidden.json"));
         QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.data[3]["snippets"][0]));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Snippet exported"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet exported"));
 
         // Into Tickets: appended last, never archived.
         app.refresh_tabs(0);
@@ -197,7 +197,7 @@ class TestExchangeGui : public QObject {
             f.dialogs.file_answers.push_back(file);
             trigger_more(app, QStringLiteral("Import Snippet Into Current Category"));
         }
-        QCOMPARE(app.status_label->text(), QStringLiteral("Snippet imported"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet imported"));
         const Json& snippets = app.data[0]["snippets"];
         QCOMPARE(snippets.size(), before + 2);
         Json expected = app.data[3]["snippets"][2];
@@ -211,14 +211,14 @@ class TestExchangeGui : public QObject {
     void export_selected_with_nothing_shown() {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
-        app.search_text = "zzz";
+        app.set_search_text("zzz");
         trigger_more(app, QStringLiteral("Export Selected Snippet"));
         QCOMPARE(f.dialogs.calls.size(), 1u);
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("No Snippet"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("No visible snippet is available to export."));
-        QCOMPARE(f.dialogs.calls[0].owner, app.root);
+        QCOMPARE(f.dialogs.calls[0].owner, app.ui().root);
     }
 
     void import_snippet_cases_data() {
@@ -281,9 +281,9 @@ class TestExchangeGui : public QObject {
                  QStringLiteral("clipboard_bundle_%1.json").arg(file_stamp(f.now)));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.root);
+        QCOMPARE(chooser->owner, app.ui().root);
         QCOMPARE(file_bytes(file), bundle_bytes(app.data, app.button_size));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Bundle exported"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Bundle exported"));
     }
 
     void bundle_import_answers_data() {
@@ -334,7 +334,8 @@ class TestExchangeGui : public QObject {
         bool on_top_during_prompt = false;
         f.dialogs.on_open = [&](const DialogCall& c) {
             if (c.kind == QStringLiteral("text"))
-                on_top_during_prompt = app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                on_top_during_prompt =
+                    app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         };
 
         trigger_more(app, QStringLiteral("Import Bundle"));
@@ -345,10 +346,10 @@ class TestExchangeGui : public QObject {
         QCOMPARE(prompt->text, QStringLiteral("Choose import mode:\nreplace\nadd\nmerge"));
         QCOMPARE(prompt->initial, QString());
         QVERIFY(!prompt->masked);
-        QCOMPARE(prompt->owner, app.root);
+        QCOMPARE(prompt->owner, app.ui().root);
         QVERIFY(on_top_during_prompt);
         QCOMPARE(tab_texts(app), tabs);
-        QCOMPARE(app.status_label->text(), status);
+        QCOMPARE(app.ui().status_label->text(), status);
         if (box.isEmpty()) {
             QCOMPARE(f.dialogs.last()->kind, QStringLiteral("text"));
         } else {
@@ -389,7 +390,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(f.dialogs.calls[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Import Bundle Error"));
         QCOMPARE(f.dialogs.calls[1].text, text);
-        QCOMPARE(f.dialogs.calls[1].owner, app.root);
+        QCOMPARE(f.dialogs.calls[1].owner, app.ui().root);
         QCOMPARE(app.button_size, std::string(BUTTON_NORMAL));
     }
 

@@ -18,26 +18,26 @@ class TestKeyboard : public QObject {
     void tab_reaches_every_control() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.root->activateWindow();
-        QApplication::setActiveWindow(app.root);
-        app.search_entry->setFocus();
-        QTRY_VERIFY(app.search_entry->hasFocus());
-        const QList<QWidget*> wanted = {app.search_entry,
-                                        app.clear_search_btn,
-                                        app.theme_btn,
-                                        app.rename_cat_btn,
-                                        app.pin_btn,
-                                        app.add_cat_btn,
-                                        app.remove_cat_btn,
-                                        app.more_btn,
-                                        app.mode_dropdown,
-                                        app.sort_dropdown,
-                                        app.size_dropdown,
-                                        app.tabs->tabBar(),
-                                        app.scroll_canvases[0],
-                                        app.backup_manager_btn,
-                                        app.backup_btn,
-                                        app.restore_btn};
+        app.ui().root->activateWindow();
+        QApplication::setActiveWindow(app.ui().root);
+        app.ui().search_entry->setFocus();
+        QTRY_VERIFY(app.ui().search_entry->hasFocus());
+        const QList<QWidget*> wanted = {app.ui().search_entry,
+                                        app.ui().clear_search_btn,
+                                        app.ui().theme_btn,
+                                        app.ui().rename_cat_btn,
+                                        app.ui().pin_btn,
+                                        app.ui().add_cat_btn,
+                                        app.ui().remove_cat_btn,
+                                        app.ui().more_btn,
+                                        app.ui().mode_dropdown,
+                                        app.ui().sort_dropdown,
+                                        app.ui().size_dropdown,
+                                        app.ui().tabs->tabBar(),
+                                        app.ui().scroll_canvases[0],
+                                        app.ui().backup_manager_btn,
+                                        app.ui().backup_btn,
+                                        app.ui().restore_btn};
         QSet<QWidget*> seen;
         for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
             QWidget* w = QApplication::focusWidget();
@@ -53,9 +53,9 @@ class TestKeyboard : public QObject {
     void arrows_enter_and_menu_key_on_the_board() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.root->activateWindow();
-        QApplication::setActiveWindow(app.root);
-        BoardView* view = app.scroll_canvases[0];
+        app.ui().root->activateWindow();
+        QApplication::setActiveWindow(app.ui().root);
+        BoardView* view = app.ui().scroll_canvases[0];
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         // Focus lands on the first row; Down steps to the next snippet.
@@ -64,25 +64,25 @@ class TestKeyboard : public QObject {
         QCOMPARE(view->currentIndex().data(Qt::AccessibleTextRole).toString(),
                  QString::fromUtf8("⌨️ Snippet 2"));
         QTest::keyClick(view, Qt::Key_Return);  // the same path as a click
-        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
         app.set_status(QStringLiteral("Ready"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
         QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);
         QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY(app.snippet_menu && app.snippet_menu->isVisible());
-        app.snippet_menu->close();
+        QTRY_VERIFY(app.snippet_menu() && app.snippet_menu()->isVisible());
+        app.snippet_menu()->close();
         QTest::keyClick(view, Qt::Key_Menu);
-        QTRY_VERIFY(app.snippet_menu && app.snippet_menu->isVisible());
-        app.snippet_menu->close();
+        QTRY_VERIFY(app.snippet_menu() && app.snippet_menu()->isVisible());
+        app.snippet_menu()->close();
     }
 
     void captions_carry_no_mnemonics_that_clash_with_alt_digits() {
         AppFixture f;
         TavrelApp& app = f.start();
-        for (QAbstractButton* b : app.root->findChildren<QAbstractButton*>()) {
+        for (QAbstractButton* b : app.ui().root->findChildren<QAbstractButton*>()) {
             QVERIFY2(!b->text().contains('&') || b->text().contains("&&"), qPrintable(b->text()));
             QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
         }

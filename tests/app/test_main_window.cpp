@@ -21,7 +21,7 @@ namespace {
 // "kind:text" of every row of a board, in display order.
 QStringList board_rows(TavrelApp& app, int ci) {
     QStringList out;
-    BoardModel* m = app.board_models.at(ci);
+    BoardModel* m = app.ui().board_models.at(ci);
     static const char* kinds[] = {"banner", "banner-buttons", "header",
                                   "empty",  "snippet",        "add-archive"};
     for (int r = 0; r < m->rowCount(); ++r)
@@ -43,19 +43,19 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start(false);
         QVERIFY(!QFile::exists(f.config_path()));  // nothing written during construction
-        QCOMPARE(app.root->windowTitle(), QStringLiteral("Tavrel - by Orlund"));
+        QCOMPARE(app.ui().root->windowTitle(), QStringLiteral("Tavrel - by Orlund"));
         f.finish_startup();
         QCOMPARE(f.clock_calls, 1);
         QVERIFY(QFile::exists(f.config_path()));
-        QCOMPARE(app.tabs->count(), 3);
-        QCOMPARE(app.tabs->tabText(0), qs(TICKETS_NAME));
-        QCOMPARE(app.tabs->tabText(1), qs(EMAILS_NAME));
-        QCOMPARE(app.tabs->tabText(2), qs(CREDENTIALS_NAME));
-        QCOMPARE(app.root->size(), QSize(720, 780));
-        QCOMPARE(app.root->pos(), QPoint(100, 100));
+        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(app.ui().tabs->tabText(0), qs(TICKETS_NAME));
+        QCOMPARE(app.ui().tabs->tabText(1), qs(EMAILS_NAME));
+        QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
+        QCOMPARE(app.ui().root->size(), QSize(720, 780));
+        QCOMPARE(app.ui().root->pos(), QPoint(100, 100));
         QVERIFY(app.dark_mode);
-        QVERIFY(app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
+        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
         QCOMPARE(saved["window_width"].get<int>(), 720);
         QCOMPARE(saved["categories"].size(), 3u);
@@ -66,10 +66,10 @@ class TestMainWindow : public QObject {
     void ctrl_digit_selects_tab_closes_lock_and_saves_later() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.root->activateWindow();
+        app.ui().root->activateWindow();
         app.set_credentials_unlocked(true);
         int saves = f.clock_calls;
-        QTest::keyClick(app.search_entry, Qt::Key_3, Qt::ControlModifier);
+        QTest::keyClick(app.ui().search_entry, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 2);
         QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
@@ -77,15 +77,15 @@ class TestMainWindow : public QObject {
         QCOMPARE(f.clock_calls, saves);
         QTRY_COMPARE_WITH_TIMEOUT(f.clock_calls, saves + 1, 1000);
         QCOMPARE(f.saved()["selected_tab_index"].get<int>(), 2);
-        QVERIFY(app.pin_credentials_btn->isVisibleTo(app.root));
+        QVERIFY(app.ui().pin_credentials_btn->isVisibleTo(app.ui().root));
 
         // Ctrl+4 with three tabs does nothing.
-        QTest::keyClick(app.search_entry, Qt::Key_4, Qt::ControlModifier);
+        QTest::keyClick(app.ui().search_entry, Qt::Key_4, Qt::ControlModifier);
         QCoreApplication::processEvents();
         QCOMPARE(app.get_current_tab_index(), 2);
-        QTest::keyClick(app.search_entry, Qt::Key_1, Qt::ControlModifier);
+        QTest::keyClick(app.ui().search_entry, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 0);
-        QVERIFY(!app.pin_credentials_btn->isVisibleTo(app.root));
+        QVERIFY(!app.ui().pin_credentials_btn->isVisibleTo(app.ui().root));
     }
 
     void configure_burst_saves_once_and_never_before_startup() {
@@ -97,7 +97,7 @@ class TestMainWindow : public QObject {
         QTest::qWait(350);
         QCOMPARE(f.clock_calls, 1);  // only the start-up save
         for (int i = 0; i < 20; ++i) {
-            app.root->move(120 + i, 130 + i);
+            app.ui().root->move(120 + i, 130 + i);
             QTest::qWait(10);
         }
         QTest::qWait(150);
@@ -112,10 +112,10 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.refresh_tabs(99);
-        QCOMPARE(app.tabs->currentIndex(), 2);
+        QCOMPARE(app.ui().tabs->currentIndex(), 2);
         app.data = Json::array();
         app.refresh_tabs(0);
-        QCOMPARE(app.tabs->count(), 0);
+        QCOMPARE(app.ui().tabs->count(), 0);
         QVERIFY(app.get_current_category() == nullptr);
     }
 
@@ -172,7 +172,7 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.data = Json::parse(categories.toStdString());
-        app.search_text = search.toStdString();
+        app.set_search_text(search.toStdString());
         app.refresh_tabs(0);
         QCOMPARE(board_rows(app, index), expected);
     }
@@ -184,9 +184,9 @@ class TestMainWindow : public QObject {
         const int ci = 2;
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Locked - Click Unlock or click a snippet and enter PIN"));
-        BoardView* view = app.scroll_canvases[ci];
+        BoardView* view = app.ui().scroll_canvases[ci];
         auto buttons =
-            view->indexWidget(app.board_models[ci]->index(1))->findChildren<QPushButton*>();
+            view->indexWidget(app.ui().board_models[ci]->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Unlock"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("Set PIN"));
@@ -194,7 +194,8 @@ class TestMainWindow : public QObject {
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));
-        buttons = view->indexWidget(app.board_models[ci]->index(1))->findChildren<QPushButton*>();
+        buttons =
+            view->indexWidget(app.ui().board_models[ci]->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons[0]->text(), QStringLiteral("Lock"));
     }
 
@@ -214,7 +215,7 @@ class TestMainWindow : public QObject {
     void tooltip_shows_after_hover_and_hides_on_press() {
         AppFixture f;
         TavrelApp& app = f.start();
-        BoardView* view = app.scroll_canvases[0];
+        BoardView* view = app.ui().scroll_canvases[0];
         QRect r = view->snippet_button_rect(0);
         QTest::mouseMove(view->viewport(), r.center());
         QTRY_VERIFY_WITH_TIMEOUT(view->tooltip()->tip() != nullptr, 1500);
@@ -240,10 +241,10 @@ class TestMainWindow : public QObject {
     void clicking_a_row_runs_the_snippet() {
         AppFixture f;
         TavrelApp& app = f.start();
-        BoardView* view = app.scroll_canvases[0];
+        BoardView* view = app.ui().scroll_canvases[0];
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(3).center());
-        QCOMPARE(app.status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
     }
 
     void wheel_scrolls_a_tenth_per_notch() {
@@ -256,7 +257,7 @@ class TestMainWindow : public QObject {
                 .dump()));
         TavrelApp& app = f.start();
         app.jump_to_tab(2);  // after the built-in Tickets and Emails
-        BoardView* view = app.scroll_canvases[2];
+        BoardView* view = app.ui().scroll_canvases[2];
         QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
         const int tenth = view->viewport()->height() / 10;
         view->scroll_by_wheel(-120);
@@ -273,12 +274,12 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         int saves = f.clock_calls;
-        QComboBox* mode = app.mode_dropdown;
+        QComboBox* mode = app.ui().mode_dropdown;
         QCOMPARE(mode->currentText(), QStringLiteral("Auto Paste"));
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Return);  // picks the entry already shown
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.status_label->text(), QStringLiteral("Category mode updated"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category mode updated"));
 
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Down);
@@ -286,21 +287,21 @@ class TestMainWindow : public QObject {
         QCOMPARE(app.data[0]["mode"], "copyonly");
         QVERIFY(board_rows(app, 0).first().startsWith(QStringLiteral("snippet:📋 ")));
 
-        QComboBox* sort = app.sort_dropdown;
+        QComboBox* sort = app.ui().sort_dropdown;
         sort->showPopup();
         QTest::keyClick(sort->view(), Qt::Key_End);
         QTest::keyClick(sort->view(), Qt::Key_Return);
         QCOMPARE(app.data[0]["sort_mode"], "alpha");
-        QCOMPARE(app.status_label->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
         QCOMPARE(board_rows(app, 0).at(1), QStringLiteral("snippet:📋 Snippet 10"));
 
-        QComboBox* size = app.size_dropdown;
+        QComboBox* size = app.ui().size_dropdown;
         size->showPopup();
         QTest::keyClick(size->view(), Qt::Key_End);
         QTest::keyClick(size->view(), Qt::Key_Return);
         QCOMPARE(app.button_size, "large");
-        QCOMPARE(app.status_label->text(), QStringLiteral("Button size updated"));
-        QCOMPARE(app.board_models[1]->geometry().wrap, 320);
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Button size updated"));
+        QCOMPARE(app.ui().board_models[1]->geometry().wrap, 320);
         QCOMPARE(f.saved()["button_size"], "large");
     }
 
@@ -308,10 +309,11 @@ class TestMainWindow : public QObject {
         AppFixture f;
         {
             TavrelApp& app = f.start();
-            QTest::mouseClick(app.theme_btn, Qt::LeftButton);
+            QTest::mouseClick(app.ui().theme_btn, Qt::LeftButton);
             QVERIFY(!app.dark_mode);
-            QCOMPARE(app.status_label->text(), QStringLiteral("Ready"));
-            QCOMPARE(app.title_label->palette().color(QPalette::WindowText), QColor("#274690"));
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+            QCOMPARE(app.ui().title_label->palette().color(QPalette::WindowText),
+                     QColor("#274690"));
         }
         f.app.reset();
         TavrelApp& again = f.start();
@@ -322,26 +324,26 @@ class TestMainWindow : public QObject {
         AppFixture f;
         f.write_config(R"({"always_on_top": false, "start_minimized": 1})");
         TavrelApp& app = f.start();
-        QStringList texts = menu_texts(app.more_menu);
+        QStringList texts = menu_texts(app.ui().more_menu);
         QVERIFY(!texts.contains(QStringLiteral("Hide to Tray")));
         QCOMPARE(texts.mid(texts.size() - 7),
                  (QStringList{"Use Profile Mode", "---", "Start Minimized: On",
                               "Unlock Credentials at Startup: Off", "---", "Always On Top: Off",
                               "Lock Window Size: Off"}));
         QCOMPARE(texts.first(), QStringLiteral("Duplicate Category"));
-        QCOMPARE(app.storage_mode_label->text(), QStringLiteral("Portable"));
-        QVERIFY(!app.root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Portable"));
+        QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
     void close_without_tray_saves_and_exits() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.root->move(150, 160);
+        app.ui().root->move(150, 160);
         app.on_configure();  // a pending save that exit must cancel
         int saves = f.clock_calls;
-        app.root->close();
+        app.ui().root->close();
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.root->isVisible());
+        QVERIFY(!app.ui().root->isVisible());
         QCOMPARE(f.saved()["window_x"].get<int>(), 150);
         QTest::qWait(350);
         QCOMPARE(f.clock_calls, saves + 1);
@@ -355,26 +357,26 @@ class TestMainWindow : public QObject {
         QVERIFY(QDir().mkdir(f.config_path()));
         app.set_status(QStringLiteral("Category mode updated"));
         QVERIFY(!app.save_config());
-        QVERIFY(app.status_label->text().startsWith(QStringLiteral("Category mode updated")));
-        QVERIFY(app.status_label->text().contains(QStringLiteral("NOT saved")));
+        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Category mode updated")));
+        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("NOT saved")));
         app.set_status(QStringLiteral("Sort option updated"));
-        QVERIFY(app.status_label->text().contains(QStringLiteral("NOT saved")));
+        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("NOT saved")));
         QVERIFY(QDir().rmdir(f.config_path()));
         QVERIFY(app.save_config());
-        QCOMPARE(app.status_label->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
     }
 
     void unreadable_config_is_kept_before_the_first_save() {
         AppFixture f;
         f.write_config("{ not json");
         TavrelApp& app = f.start();
-        QCOMPARE(app.tabs->count(), 3);
+        QCOMPARE(app.ui().tabs->count(), 3);
         QStringList kept = QDir(f.base()).entryList({"tavrel_config_unreadable_*.json"});
         QCOMPARE(kept.size(), 1);
         QFile k(QDir(f.base()).filePath(kept.first()));
         QVERIFY(k.open(QIODevice::ReadOnly));
         QCOMPARE(k.readAll(), QByteArray("{ not json"));
-        QVERIFY(app.status_label->text().contains(QStringLiteral("could not be read")));
+        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("could not be read")));
     }
 };
 

@@ -57,7 +57,7 @@ QByteArray config(bool pin, bool credentials = true, Json extra = Json::object()
 
 int shown_snippets(TavrelApp& app, int ci) {
     int n = 0;
-    BoardModel* m = app.board_models.at(ci);
+    BoardModel* m = app.ui().board_models.at(ci);
     for (int r = 0; r < m->rowCount(); ++r)
         n += m->row(r).kind == RowKind::Snippet;
     return n;
@@ -133,7 +133,7 @@ class TestPrivateDataGui : public QObject {
         f.dialogs.file_answers.push_back(target);
 
         if (op == "Backup")
-            QTest::mouseClick(app.backup_btn, Qt::LeftButton);
+            QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
         else
             trigger_more(app, op);
 
@@ -168,7 +168,7 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(::chmod(QFile::encodeName(f.config_path()).constData(), 0644), 0);
         TavrelApp& app = f.start();
         QCOMPARE(mode_of(f.config_path()), QStringLiteral("0600"));
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Restricted 1 file to your user only: other users of this "
                                 "computer could read it"));
         QCOMPARE(mode_of(QDir(f.base()).filePath("auto_backups")), QStringLiteral("0700"));
@@ -176,7 +176,7 @@ class TestPrivateDataGui : public QObject {
                  QStringLiteral("0600"));
         f.app.reset();
         TavrelApp& again = f.start();
-        QCOMPARE(again.status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(again.ui().status_label->text(), QStringLiteral("Ready"));
     }
 
     // ---- search and the duplicate question --------------------------------------------------
@@ -203,7 +203,7 @@ class TestPrivateDataGui : public QObject {
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
         QCOMPARE(app.credentials_unlocked(), unlocked);
-        app.search_entry->setText(term);
+        app.ui().search_entry->setText(term);
         app.apply_search();
         QCOMPARE(shown_snippets(app, cred), shown);
         // Other categories still search their texts.
@@ -280,7 +280,8 @@ class TestPrivateDataGui : public QObject {
         app.run_snippet_action(std::string(CREDENTIALS_NAME), std::string(ACTION_COPYONLY),
                                "hunter2");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hunter2"));
-        QCOMPARE(app.status_label->text(), QStringLiteral("Copied to clipboard (cleared in 30 s)"));
+        QCOMPARE(app.ui().status_label->text(),
+                 QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QCOMPARE(timers.size(), size_t(1));
         QCOMPARE(timers[0].ms, 30'000);
         if (!between.isEmpty())
@@ -309,7 +310,7 @@ class TestPrivateDataGui : public QObject {
         // An ordinary copy is not a secret: no timer, the usual status.
         app.run_snippet_action(std::string(TICKETS_NAME), std::string(ACTION_COPYONLY), "plain");
         QCOMPARE(timers.size(), size_t(2));
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         app.exit_app();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("plain"));
@@ -347,9 +348,9 @@ class TestPrivateDataGui : public QObject {
         if (tray)
             app.hide_to_tray();
         else
-            app.root->showMinimized();
+            app.ui().root->showMinimized();
         QTRY_VERIFY(!app.credentials_unlocked());
-        QCOMPARE(app.board_models[cred]->row(0).text,
+        QCOMPARE(app.ui().board_models[cred]->row(0).text,
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
     }
 
@@ -379,7 +380,7 @@ class TestPrivateDataGui : public QObject {
         QVERIFY(!attempt("1234"));
         QCOMPARE(calls(f), QStringList{"warning|Unlock Credentials|Too many incorrect PINs. Try "
                                        "again in 1 second."});
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Too many incorrect PINs: try again in 1 second"));
         // The PIN dialog of "Set PIN" is no way round it.
         f.dialogs.calls.clear();
@@ -413,7 +414,7 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("PIN Cannot Be Checked"));
-        QCOMPARE(app.status_label->text(),
+        QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
     }
 
@@ -442,7 +443,7 @@ class TestPrivateDataGui : public QObject {
         TavrelApp& app = f.start();
         app.jump_to_tab(0);
         f.dialogs.text_answers.push_back(QStringLiteral("\u200B🔐 Credentials\u2069"));
-        QTest::mouseClick(app.rename_cat_btn, Qt::LeftButton);
+        QTest::mouseClick(app.ui().rename_cat_btn, Qt::LeftButton);
         QCOMPARE(category_name(app.data[0]), std::string(CREDENTIALS_NAME));
         // And it is guarded like the other one.
         f.dialogs.calls.clear();

@@ -50,15 +50,15 @@ class EditorScript {
     EditorScript(TavrelApp& app, std::function<void(SnippetEditor&)> steps) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this, &app, steps] {
-            SnippetEditor* ed = app.snippet_editor;
+            SnippetEditor* ed = app.snippet_editor();
             if (!ed || !ed->isVisible())
                 return;
             timer_.stop();
             ran_ = true;
             steps(*ed);
-            if (app.snippet_editor && app.snippet_editor->isVisible()) {
+            if (app.snippet_editor() && app.snippet_editor()->isVisible()) {
                 left_open_ = true;
-                app.snippet_editor->cancel();
+                app.snippet_editor()->cancel();
             }
         });
         timer_.start();
@@ -75,14 +75,14 @@ class EditorScript {
 // A real button of a board row (Add/Archive), found by its accessible name.
 inline QPushButton* board_button(TavrelApp& app, int ci, const QString& name) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QPushButton* b : app.scroll_canvases.at(ci)->findChildren<QPushButton*>())
+    for (QPushButton* b : app.ui().scroll_canvases.at(ci)->findChildren<QPushButton*>())
         if (b->accessibleName() == name)
             return b;
     return nullptr;
 }
 
 inline void double_click_snippet(TavrelApp& app, int ci, int si) {
-    BoardView* view = app.scroll_canvases.at(ci);
+    BoardView* view = app.ui().scroll_canvases.at(ci);
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
 }
@@ -91,10 +91,10 @@ inline void double_click_snippet(TavrelApp& app, int ci, int si) {
 inline QMenu* open_snippet_menu(TavrelApp& app, int ci, int si) {
     app.jump_to_tab(ci);
     QCoreApplication::processEvents();
-    BoardView* view = app.scroll_canvases.at(ci);
+    BoardView* view = app.ui().scroll_canvases.at(ci);
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, p);
-    return app.snippet_menu;
+    return app.snippet_menu();
 }
 
 inline QAction* menu_action(QMenu* menu, const QString& text) {
