@@ -176,7 +176,7 @@ class TestDisplay : public QObject {
 
         // With room to spare every caption is whole, and the bar still ends inside the window
         // (wider than 1900 pixels where the font is as wide as Wine's).
-        resize_window(app, std::max(1900, app.favorites_bar->sizeHint().width() + 40));
+        resize_window(app, std::max(1900, app.ui().favorites_bar->sizeHint().width() + 40));
         for (FavoriteButton* b : bar_buttons(app)) {
             QVERIFY2(!b->shown_caption().endsWith(ELLIPSIS), qPrintable(b->shown_caption()));
             QVERIFY(app.ui().root->rect().contains(
