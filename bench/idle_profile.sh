@@ -7,24 +7,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 secs="${2:-10}"
-work="$(mktemp -d)"
-cleanup() {
-  local pids
-  pids="$(jobs -p)"
-  [ -n "$pids" ] && kill $pids 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/tavrel" "$work/tavrel"
-export APPDATA="$work/appdata" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-display=":$((200 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-sleep 1
-export DISPLAY="$display"
-openbox >/dev/null 2>&1 &
-sleep 0.5
+# shellcheck source=bench/bench_session.sh
+. "$here/bench_session.sh"
 python3 "$here/make_config.py" 10000 "$work/tavrel_config.json"
 
 profile() {

@@ -12,24 +12,8 @@ idle_secs="${3:-20}"
 bare="$build/bench/bare_window"
 [ -x "$build/tavrel" ] || { echo "no $build/tavrel" >&2; exit 1; }
 [ -x "$bare" ] || { echo "no $bare (cmake --build $build --target bare_window)" >&2; exit 1; }
-work="$(mktemp -d)"
-cleanup() {
-  local pids
-  pids="$(jobs -p)"
-  [ -n "$pids" ] && kill $pids 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/tavrel" "$work/tavrel"
-export APPDATA="$work/appdata" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-display=":$((200 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-sleep 1
-export DISPLAY="$display"
-openbox >/dev/null 2>&1 &
-sleep 0.5
+# shellcheck source=bench/bench_session.sh
+. "$here/bench_session.sh"
 for n in 1000 10000; do python3 "$here/make_config.py" "$n" "$work/config_$n.json"; done
 
 TAVREL_TITLE="Tavrel - by Orlund"
