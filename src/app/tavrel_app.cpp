@@ -75,11 +75,10 @@ TavrelApp::TavrelApp(AppContext context)
         placement_->logical_geometry().size());  // the stored numbers are device pixels
     apply_size_lock();
 
-    ui_.root->winId();  // the native window exists from here on, still hidden
-    platform::WindowHandle own = backend().find_window_by_title(APP_TITLE.toStdString());
-    if (!own)
-        own = static_cast<platform::WindowHandle>(ui_.root->winId());
-    tracker_->set_own_window(own);
+    // The native window exists from here on, still hidden. Its handle is ours for certain: a
+    // search by title could find the window of another copy (one on the other storage place)
+    // and walks every window of the desktop to do it.
+    tracker_->set_own_window(static_cast<platform::WindowHandle>(ui_.root->winId()));
 
     build_ui();
     apply_theme();

@@ -90,6 +90,30 @@ class TestSnippetActions : public QObject {
         }
     }
 
+    void own_window_is_our_own_handle_not_a_namesake() {
+        // A second copy on the other storage place has a window of the same title.
+        constexpr RecordingBackend::Handle OTHER_COPY = 0x7000'0001;
+        AppFixture f;
+        RecordingBackend backend;
+        backend.window_by_title = OTHER_COPY;
+        TavrelApp& app = f.start(true, false, &backend);
+        QCOMPARE(app.root_hwnd(), static_cast<RecordingBackend::Handle>(app.ui().root->winId()));
+
+        // "Show" brings this copy's window forward, never the other one's.
+        app.bring_to_front();
+        QTest::qWait(300);
+        for (RecordingBackend::Handle h : backend.restored)
+            QCOMPARE(h, app.root_hwnd());
+
+        // The other copy is another program: a possible target; ours is not.
+        backend.foreground = app.root_hwnd();
+        app.track_active_window();
+        QCOMPARE(app.last_hwnd(), 0u);
+        backend.foreground = OTHER_COPY;
+        app.track_active_window();
+        QCOMPARE(app.last_hwnd(), OTHER_COPY);
+    }
+
     void poll_rearms_itself_also_after_a_failure() {
         AppFixture f;
         RecordingBackend backend;

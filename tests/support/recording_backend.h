@@ -32,6 +32,8 @@ class RecordingBackend final : public platform::Backend {
     bool foreground_throws = false;
     std::map<Handle, std::string> titles;  // a window missing here has an unreadable title
     std::map<Handle, std::vector<std::string>> classes;
+    // What a search by window title finds (another copy of the program bears the same title).
+    Handle window_by_title = 0;
     bool restore_fails = false;
     // The window that has the focus once a restore has been asked for; 0: the restored one.
     Handle focus_after_restore = 0;
@@ -81,7 +83,7 @@ class RecordingBackend final : public platform::Backend {
         return true;
     }
     bool runs_with_higher_rights(Handle window) override { return higher_rights.count(window) > 0; }
-    Handle find_window_by_title(const std::string&) override { return 0; }
+    Handle find_window_by_title(const std::string&) override { return window_by_title; }
     bool restore_and_focus(Handle window) override {
         restored.push_back(window);
         restored_at = Clock::now();
