@@ -291,7 +291,7 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         return {LoadStatus::Missing, {}};
     }
     QString why;
-    auto bytes = read_file(path, &why, MAX_CONFIG_BYTES);
+    std::optional<PageBuffer> bytes = read_file_pages(path, &why, MAX_CONFIG_BYTES);
     if (!bytes) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -305,8 +305,8 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         return {LoadStatus::Unreadable, why};
     }
     if (seen)
-        *seen = fingerprint_of(path, *bytes);
-    std::optional<Json> parsed = parse_json_text(*bytes, &why);
+        *seen = fingerprint_of(path, bytes->view());
+    std::optional<Json> parsed = parse_json_text(bytes->view(), &why);
     bytes.reset();  // the text is not needed while the records are made
     return load_parsed(std::move(parsed), why, state);
 }

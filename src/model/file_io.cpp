@@ -6,8 +6,15 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace tavrel {
 
@@ -240,6 +247,100 @@ std::optional<QByteArray> read_file(const QString& path, QString* error, qint64 
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
     return bytes;
+}
+
+namespace {
+#if defined(__linux__)
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+#endif
+// Below this the heap serves as well.
+constexpr std::size_t PAGE_BUFFER_MIN = std::size_t{1} << 20;
+}  // namespace
+
+PageBuffer::PageBuffer(std::size_t size) : size_(size) {
+#if defined(__linux__)
+    if (size >= PAGE_BUFFER_MIN) {
+        // Room to start at a 2 MiB boundary: only whole large pages can be given.
+        const std::size_t span = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* m = mmap(nullptr, span + HUGE_PAGE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            mapping_ = m;
+            mapped_ = span + HUGE_PAGE;
+            const auto start = (reinterpret_cast<std::uintptr_t>(m) + HUGE_PAGE - 1) &
+                               ~(std::uintptr_t{HUGE_PAGE} - 1);
+            data_ = reinterpret_cast<char*>(start);
+            // Only advice: where large pages are off, ordinary ones serve.
+            madvise(data_, span, MADV_HUGEPAGE);
+            return;
+        }
+    }
+#endif
+    data_ = new char[std::max<std::size_t>(size, 1)];
+}
+
+PageBuffer::~PageBuffer() {
+    release();
+}
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void PageBuffer::release() {
+#if defined(__linux__)
+    if (mapping_) {
+        munmap(mapping_, mapped_);
+        mapping_ = nullptr;
+        data_ = nullptr;
+        return;
+    }
+#endif
+    delete[] data_;
+    data_ = nullptr;
+}
+
+std::optional<PageBuffer> read_file_pages(const QString& path, QString* error, qint64 max_bytes) {
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && !f.isSequential() &&
+            (max_bytes < 0 || f.size() <= max_bytes)) {
+            const qint64 size = f.size();
+            PageBuffer buf(static_cast<std::size_t>(size));
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = f.read(buf.data() + got, size - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            // A file that did not read as its size said (it is being written, or a read
+            // failed) goes the ordinary way, which reads it to its end and words any failure.
+            char more = 0;
+            if (got == size && f.error() == QFileDevice::NoError && f.read(&more, 1) == 0)
+                return buf;
+        }
+    }
+    std::optional<QByteArray> bytes = read_file(path, error, max_bytes);
+    if (!bytes)
+        return std::nullopt;
+    PageBuffer buf(static_cast<std::size_t>(bytes->size()));
+    if (!bytes->isEmpty())
+        std::memcpy(buf.data(), bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    return buf;
 }
 
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {

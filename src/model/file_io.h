@@ -3,9 +3,12 @@
 // through write_file_atomic, so a crash or a full disk never leaves half a file behind.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QString>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -69,6 +72,36 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = 
 // or pipe is read no further than that), so a huge or endless file cannot exhaust memory.
 std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr,
                                     qint64 max_bytes = -1);
+
+// Memory of its own for one large text that is read or written in one piece and then dropped.
+// On Linux the system is asked to back it with 2 MiB pages: a 4 MB text then costs a few page
+// faults instead of a thousand, each of which is slow on a virtual machine. Elsewhere, and for
+// small texts, it is ordinary heap memory.
+class PageBuffer {
+  public:
+    PageBuffer() = default;
+    explicit PageBuffer(std::size_t size);
+    ~PageBuffer();
+    PageBuffer(PageBuffer&& other) noexcept;
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    QByteArrayView view() const { return {data_, static_cast<qsizetype>(size_)}; }
+
+  private:
+    void release();
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // the whole mapping, when the memory is one
+    std::size_t mapped_ = 0;
+};
+
+// read_file into a PageBuffer: the same limits, refusals and messages.
+std::optional<PageBuffer> read_file_pages(const QString& path, QString* error = nullptr,
+                                          qint64 max_bytes = -1);
 
 // A size for messages: megabytes (2^20 bytes) with one decimal, "0.5", "256.0".
 QString megabytes_text(qint64 bytes);

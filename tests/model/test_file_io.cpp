@@ -93,6 +93,49 @@ class TestFileIo : public QObject {
         QVERIFY(!read_file("/dev/zero", &why, 3 * 1024 * 1024));
         QVERIFY2(why.contains("over the limit of 3.0 MB"), qPrintable(why));
     }
+
+    // The large-page reader gives exactly what read_file gives: bytes, refusals and messages.
+    void page_buffer_reads_as_read_file_does_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");  // -1: not created
+        QTest::addColumn<qint64>("limit");
+        QTest::addRow("empty") << "f.json" << qint64{0} << qint64{-1};
+        QTest::addRow("small") << "f.json" << qint64{1000} << qint64{-1};
+        // Past one 2 MiB page, and not a multiple of any page.
+        QTest::addRow("large") << "f.json" << qint64{3 * 1024 * 1024 + 7} << qint64{-1};
+        QTest::addRow("large, at the limit")
+            << "f.json" << qint64{2 * 1024 * 1024} << qint64{2 * 1024 * 1024};
+        QTest::addRow("large, over the limit")
+            << "f.json" << qint64{2 * 1024 * 1024 + 1} << qint64{2 * 1024 * 1024};
+        QTest::addRow("missing") << "none.json" << qint64{-1} << qint64{-1};
+        QTest::addRow("a folder") << "dir" << qint64{-1} << qint64{-1};
+        QTest::addRow("endless device") << "/dev/zero" << qint64{-1} << qint64{3 * 1024 * 1024};
+    }
+    void page_buffer_reads_as_read_file_does() {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        if (name.startsWith('/') && !QFileInfo::exists(name))
+            QSKIP("no such device here");
+        QVERIFY(QDir().mkpath(tmp_.filePath("dir")));
+        const QString path = name.startsWith('/') ? name : tmp_.filePath(name);
+        if (size >= 0) {
+            QByteArray bytes;
+            for (int i = 0; bytes.size() < size; ++i)
+                bytes += QByteArray::number(i) + ',';
+            QVERIFY(write_file_atomic(path, bytes.left(size)).ok);
+        }
+        QString why_plain = QStringLiteral("<none>");
+        QString why_pages = QStringLiteral("<none>");
+        const std::optional<QByteArray> plain = read_file(path, &why_plain, limit);
+        const std::optional<PageBuffer> pages = read_file_pages(path, &why_pages, limit);
+        QCOMPARE(pages.has_value(), plain.has_value());
+        QCOMPARE(why_pages, why_plain);
+        if (plain) {
+            QCOMPARE(plain->size(), size);
+            QVERIFY(pages->view() == QByteArrayView(*plain));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFileIo)
