@@ -276,7 +276,7 @@ bool backup_folder_usable(const QString& folder) {
     return !fi.isSymLink() && !fi.isJunction() && (!fi.exists() || fi.isDir());
 }
 
-bool differs_beyond_view(const QByteArray& a, const QByteArray& b) {
+bool differs_beyond_view(QByteArrayView a, QByteArrayView b) {
     if (a == b)
         return false;
     // Compared part by part, without copying megabytes of text. Texts that do not hold the
@@ -340,8 +340,8 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
             file_state(newest_own->path, size, mtime_ns) && size == memo->size &&
             mtime_ns == memo->mtime_ns) {
             wanted = memo->hash != hash_of_current();
-        } else if (auto previous = read_file(newest_own->path, nullptr, MAX_CONFIG_BYTES)) {
-            wanted = differs_beyond_view(*current, *previous);
+        } else if (auto previous = read_file_pages(newest_own->path, nullptr, MAX_CONFIG_BYTES)) {
+            wanted = differs_beyond_view(*current, previous->view());
         }
         if (!wanted && memo)
             remember(memo, newest_own->path, hash_of_current());

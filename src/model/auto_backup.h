@@ -46,7 +46,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now,
 QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
 
 // True when two configuration texts differ in more than the window geometry and the selected tab.
-bool differs_beyond_view(const QByteArray& a, const QByteArray& b);
+bool differs_beyond_view(QByteArrayView a, QByteArrayView b);
 // A 64-bit hash of bytes, several bytes per instruction: tells a file's text from what was
 // last read or written without keeping the text. Not for use against an adversary.
 size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);

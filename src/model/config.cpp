@@ -388,10 +388,10 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
         return false;
     // Touched, written again too soon to tell by time, or another path (after a switch of
     // storage mode): the content decides.
-    std::optional<QByteArray> now = read_file(path, nullptr, MAX_CONFIG_BYTES);
-    if (!now || now->size() != known.size)
+    std::optional<PageBuffer> now = read_file_pages(path, nullptr, MAX_CONFIG_BYTES);
+    if (!now || static_cast<qint64>(now->size()) != known.size)
         return true;
-    return hash_bytes(*now) != known.hash;
+    return hash_bytes(now->view()) != known.hash;
 }
 
 QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {
