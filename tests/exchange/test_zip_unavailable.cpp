@@ -6,8 +6,10 @@
 
 #include "exchange/backup_files.h"
 #include "model/storage.h"
+#include "support/data_helpers.h"
 
 using namespace tavrel;
+using tavrel::testing::bytes_of;
 
 namespace {
 
@@ -16,11 +18,6 @@ void put(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace
@@ -46,7 +43,7 @@ class TestZipUnavailable : public QObject {
         QVERIFY(!restored.ok);
         QVERIFY2(restored.error.contains("could not be loaded"), qPrintable(restored.error));
         QVERIFY(!replaced);
-        QCOMPARE(contents(storage.get_config_path()), QByteArray(R"({"categories": []})"));
+        QCOMPARE(bytes_of(storage.get_config_path()), QByteArray(R"({"categories": []})"));
     }
 };
 
