@@ -1,6 +1,6 @@
-// The ZIP library is needed for full backups and bundles only. On Linux it is not linked but
-// loaded at its first use: with OpenSSL's libcrypto and libbz2 behind it, it would otherwise
-// cost every start 1.5 MiB of memory and the time to map and relocate three libraries.
+// The ZIP library is needed for full backups only (writing and restoring them). On Linux it is
+// not linked but loaded at its first use: with OpenSSL's libcrypto and libbz2 behind it, it would
+// otherwise cost every start 1.5 MiB of memory and the time to map and relocate three libraries.
 // The functions below stand in for the library's own (same names and types, from its header) and
 // hand each call on. Where the library cannot be loaded, the calls that begin an archive fail
 // with its own error code and the error texts say why, so callers report it as any other
