@@ -152,14 +152,19 @@ std::vector<Entry> entries_newest_first(const QString& folder) {
 const char* const VIEW_KEYS[] = {"window_width", "window_height", "window_x", "window_y",
                                  "selected_tab_index"};
 
+// How the line of a view key begins: a newline, four spaces and the quoted key.
+std::string view_key_start(const char* key) {
+    return std::string("\n    \"") + key + "\": ";
+}
+
 // Where the lines of the view keys lie: [start, end) of each, in order. Top-level members are
 // the only lines indented by exactly four spaces, so a nested record can never be cut by
 // mistake. Our own files hold them all near the top.
 std::vector<std::pair<qsizetype, qsizetype>> view_key_lines(QByteArrayView text) {
     std::vector<std::pair<qsizetype, qsizetype>> cuts;
     for (const char* key : VIEW_KEYS) {
-        const QByteArray needle = QByteArray("\n    \"") + key + "\": ";
-        const qsizetype at = text.indexOf(needle);
+        const std::string needle = view_key_start(key);
+        const qsizetype at = text.indexOf(QByteArrayView(needle.data(), qsizetype(needle.size())));
         if (at < 0)
             continue;
         const qsizetype end = text.indexOf('\n', at + 1);
@@ -219,38 +224,80 @@ void remember(DatedCopyMemo* memo, const QString& path, size_t hash) {
 
 }  // namespace
 
-size_t hash_bytes(QByteArrayView bytes, size_t seed) {
-    // Four independent lanes over 32-byte blocks, then the rest, then a final mix: the
-    // multiply-rotate steps of the well-known 64-bit hashes.
-    constexpr std::uint64_t K1 = 0x9E3779B185EBCA87ULL;
-    constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4FULL;
-    constexpr std::uint64_t K3 = 0x165667B19E3779F9ULL;
-    const auto load = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    const auto round = [](std::uint64_t acc, std::uint64_t w) {
-        return std::rotl(acc + w * K2, 31) * K1;
-    };
+namespace {
+// The multiply-rotate steps of the well-known 64-bit hashes.
+constexpr std::uint64_t K1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t K3 = 0x165667B19E3779F9ULL;
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+std::uint64_t round(std::uint64_t acc, std::uint64_t w) {
+    return std::rotl(acc + w * K2, 31) * K1;
+}
+}  // namespace
+
+ByteHasher::ByteHasher(size_t seed) : seed_(seed) {
+    const std::uint64_t s = seed;
+    lanes_[0] = s + K1 + K2;
+    lanes_[1] = s + K2;
+    lanes_[2] = s;
+    lanes_[3] = s - K1;
+}
+
+void ByteHasher::blocks(const char* p, std::size_t n) {
+    // Four independent lanes over 32-byte blocks.
+    std::uint64_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
+    for (; n >= 32; p += 32, n -= 32) {
+        v1 = round(v1, load8(p));
+        v2 = round(v2, load8(p + 8));
+        v3 = round(v3, load8(p + 16));
+        v4 = round(v4, load8(p + 24));
+    }
+    lanes_[0] = v1;
+    lanes_[1] = v2;
+    lanes_[2] = v3;
+    lanes_[3] = v4;
+}
+
+void ByteHasher::add(QByteArrayView bytes) {
     const char* p = bytes.data();
     std::size_t n = static_cast<std::size_t>(bytes.size());
-    const std::uint64_t s = seed;
-    std::uint64_t h = s + K3 + n;
-    if (n >= 32) {
-        std::uint64_t v1 = s + K1 + K2, v2 = s + K2, v3 = s, v4 = s - K1;
-        for (; n >= 32; p += 32, n -= 32) {
-            v1 = round(v1, load(p));
-            v2 = round(v2, load(p + 8));
-            v3 = round(v3, load(p + 16));
-            v4 = round(v4, load(p + 24));
-        }
-        h += std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
-        for (std::uint64_t v : {v1, v2, v3, v4})
+    total_ += n;
+    if (held_ > 0) {
+        const std::size_t take = std::min(n, sizeof block_ - held_);
+        std::memcpy(block_ + held_, p, take);
+        held_ += take;
+        p += take;
+        n -= take;
+        if (held_ < sizeof block_)
+            return;
+        blocks(block_, sizeof block_);
+        held_ = 0;
+    }
+    const std::size_t whole = n / 32 * 32;
+    blocks(p, whole);
+    held_ = n - whole;
+    std::memcpy(block_, p + whole, held_);
+}
+
+size_t ByteHasher::result() const {
+    std::uint64_t h = seed_ + K3 + total_;
+    if (total_ >= 32) {
+        h += std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) +
+             std::rotl(lanes_[3], 18);
+        for (std::uint64_t v : lanes_)
             h = (h ^ round(0, v)) * K1 + K3;
     }
+    // Then the rest, then a final mix.
+    const char* p = block_;
+    std::size_t n = held_;
     for (; n >= 8; p += 8, n -= 8)
-        h = std::rotl(h ^ round(0, load(p)), 27) * K1 + K3;
+        h = std::rotl(h ^ round(0, load8(p)), 27) * K1 + K3;
     for (; n > 0; ++p, --n)
         h = std::rotl(h ^ (static_cast<unsigned char>(*p) * K3), 11) * K1;
     h ^= h >> 33;
@@ -261,14 +308,95 @@ size_t hash_bytes(QByteArrayView bytes, size_t seed) {
     return static_cast<size_t>(h);
 }
 
-size_t hash_beyond_view(QByteArrayView text) {
-    // The length of each part goes in too, so that a view key missing in one text cannot be
-    // made up for by its neighbours.
-    size_t h = 0;
-    for (const QByteArrayView part : parts_without_view_keys(text)) {
-        h = hash_bytes(part, h + static_cast<size_t>(part.size()));
+size_t hash_bytes(QByteArrayView bytes, size_t seed) {
+    ByteHasher h(seed);
+    h.add(bytes);
+    return h.result();
+}
+
+namespace {
+// The longest of the lines' beginnings that view_key_lines looks for.
+std::size_t longest_view_key_start() {
+    std::size_t n = 0;
+    for (const char* key : VIEW_KEYS)
+        n = std::max(n, view_key_start(key).size());
+    return n;
+}
+}  // namespace
+
+void ViewlessHasher::add(QByteArrayView piece) {
+    // In slices, so that a text handed over whole is not copied whole.
+    constexpr qsizetype SLICE = 64 * 1024;
+    for (qsizetype at = 0; at < piece.size(); at += SLICE)
+        add_slice(piece.sliced(at, std::min(SLICE, piece.size() - at)));
+}
+
+void ViewlessHasher::add_slice(QByteArrayView slice) {
+    static const std::size_t keep_back = longest_view_key_start() - 1;
+    // What was held back may begin a line of a view key that this slice completes.
+    work_.assign(held_);
+    work_.append(slice.data(), static_cast<std::size_t>(slice.size()));
+    held_.clear();
+    const std::string_view text(work_);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (in_view_line_) {
+            // The line ends before its newline; the newline belongs to the next part.
+            const std::size_t nl = text.find('\n', pos);
+            if (nl == std::string_view::npos)
+                return;
+            pos = nl;
+            in_view_line_ = false;
+            part_ = ByteHasher(hash_);
+            continue;
+        }
+        // The first line of each view key counts, as in view_key_lines.
+        std::size_t at = std::string_view::npos;
+        int which = -1;
+        for (int i = 0; i < static_cast<int>(std::size(VIEW_KEYS)); ++i) {
+            if (found_ & (1u << i))
+                continue;
+            const std::size_t hit = text.find(view_key_start(VIEW_KEYS[i]), pos);
+            if (hit < at) {
+                at = hit;
+                which = i;
+            }
+        }
+        if (which < 0) {
+            const std::size_t held = std::min(keep_back, text.size() - pos);
+            const std::size_t upto = text.size() - held;
+            part_.add(QByteArrayView(text.data() + pos, static_cast<qsizetype>(upto - pos)));
+            held_.assign(text.substr(upto));
+            return;
+        }
+        part_.add(QByteArrayView(text.data() + pos, static_cast<qsizetype>(at - pos)));
+        hash_ = part_.result();
+        found_ |= 1u << which;
+        in_view_line_ = true;
+        pos = at + 1;
     }
-    return h;
+}
+
+size_t ViewlessHasher::result() const {
+    if (in_view_line_)
+        return ByteHasher(hash_).result();  // the text ends in a view key's line
+    ByteHasher last = part_;
+    last.add(QByteArrayView(held_.data(), static_cast<qsizetype>(held_.size())));
+    return last.result();
+}
+
+size_t hash_beyond_view(QByteArrayView text) {
+    ViewlessHasher h;
+    h.add(text);
+    return h.result();
+}
+
+std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_bytes) {
+    ViewlessHasher h;
+    if (!read_file_pieces(
+            path, [&h](QByteArrayView piece) { h.add(piece); }, max_bytes))
+        return std::nullopt;
+    return h.result();
 }
 
 bool backup_folder_usable(const QString& folder) {
@@ -296,7 +424,7 @@ QString dated_backup_path(const Storage& storage, const QDateTime& now, const QS
         .filePath(QStringLiteral("tavrel_backup_%1%2.json").arg(file_stamp(now), suffix));
 }
 
-void auto_backup_config(const Storage& storage, const QDateTime& now, const QByteArray* written,
+void auto_backup_config(const Storage& storage, const QDateTime& now, const WrittenText* written,
                         DatedCopyMemo* memo) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
@@ -307,30 +435,23 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
     if (folder_usable && !make_private_path(folder))
         return;
     // The configuration file was just written to disk; its copies need not wait for it again.
-    // With the bytes at hand the latest copy is written from them rather than read back.
+    // They are copied from it in pieces: the text of a large file is never held whole.
     const QString latest = storage.get_latest_backup_path();
-    if (!(written ? write_file_atomic(latest, *written, Flush::Lazy)
-                  : copy_file_atomic(config, latest, Flush::Lazy)) ||
-        !folder_usable)
+    if (!copy_file_atomic(config, latest, Flush::Lazy) || !folder_usable)
         return;
 
     std::vector<Entry> entries = entries_newest_first(folder);
     // A dated copy only for a change of the data: a moved window or another tab would otherwise
-    // push the copies from before a real change out of the folder within minutes.
-    std::optional<QByteArray> current;
+    // push the copies from before a real change out of the folder within minutes. Texts are
+    // compared by their hashes beyond the view (64 bits).
+    std::optional<size_t> current_hash;
     if (written)
-        current = *written;
+        current_hash = written->hash_beyond_view;
     else
-        current = read_file(config, nullptr, MAX_CONFIG_BYTES);
-    if (!current)
+        current_hash = hash_file_beyond_view(config, MAX_CONFIG_BYTES);
+    if (!current_hash)
         return;
     bool wanted = true;
-    std::optional<size_t> current_hash;
-    const auto hash_of_current = [&] {
-        if (!current_hash)
-            current_hash = hash_beyond_view(*current);
-        return *current_hash;
-    };
     const auto newest_own =
         std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.own; });
     if (newest_own != entries.end()) {
@@ -339,22 +460,22 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const QByt
             memo->mtime_ns + FILE_TIME_STEP_MS * 1'000'000 < memo->taken_ns &&
             file_state(newest_own->path, size, mtime_ns) && size == memo->size &&
             mtime_ns == memo->mtime_ns) {
-            wanted = memo->hash != hash_of_current();
-        } else if (auto previous = read_file_pages(newest_own->path, nullptr, MAX_CONFIG_BYTES)) {
-            wanted = differs_beyond_view(*current, previous->view());
+            wanted = memo->hash != *current_hash;
+        } else if (auto previous = hash_file_beyond_view(newest_own->path, MAX_CONFIG_BYTES)) {
+            wanted = *previous != *current_hash;
         }
         if (!wanted && memo)
-            remember(memo, newest_own->path, hash_of_current());
+            remember(memo, newest_own->path, *current_hash);
     }
 
     QString just_written;
     if (wanted) {
         const QString dated = dated_backup_path(storage, now);
-        if (!write_file_atomic(dated, *current, Flush::Lazy))
+        if (!copy_file_atomic(config, dated, Flush::Lazy))
             return;
         just_written = QFileInfo(dated).fileName();
         if (memo)
-            remember(memo, dated, hash_of_current());
+            remember(memo, dated, *current_hash);
         // The other entries are those listed above: the new copy is passed over by name below.
     }
     // The copy just made always stays, whatever the clock said when the others were made.

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model/file_io.h"
@@ -31,16 +34,22 @@ struct DatedCopyMemo {
 // The largest step of file modification times we allow for: FAT keeps them in two seconds.
 inline constexpr qint64 FILE_TIME_STEP_MS = 2500;
 
-// Never reports; a failed deletion is skipped, any other failure ends it quietly. written: the
-// bytes just written to the configuration file, when the caller has them (saves reading it
-// back for the latest copy and the comparison). memo: kept by the caller from one save to the
-// next, so the newest dated copy need not be read back each time.
+// What a save knows of the text it has just written, taken while it was written.
+struct WrittenText {
+    size_t hash = 0;              // hash_bytes of the whole text
+    size_t hash_beyond_view = 0;  // hash_beyond_view of it
+};
+
+// Never reports; a failed deletion is skipped, any other failure ends it quietly. The copies are
+// made from the configuration file in pieces. written: what the save that just wrote the file
+// knows of it (saves reading it for the comparison). memo: kept by the caller from one save to
+// the next, so the newest dated copy need not be read back each time.
 // A dated copy is made only when the data differs from the newest dated copy in more than the
 // window geometry and the selected tab. Retention keeps the copy just made and the newest others
 // up to 15: our own copies are ordered by the stamp in their names, other ".json" files by
 // their modification time.
 void auto_backup_config(const Storage& storage, const QDateTime& now,
-                        const QByteArray* written = nullptr, DatedCopyMemo* memo = nullptr);
+                        const WrittenText* written = nullptr, DatedCopyMemo* memo = nullptr);
 
 // "tavrel_backup_{stamp}{suffix}.json" in the automatic backup folder.
 QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
@@ -51,9 +60,45 @@ bool differs_beyond_view(QByteArrayView a, QByteArrayView b);
 // last read or written without keeping the text. Not for use against an adversary.
 size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
 
+// hash_bytes of a text handed over in pieces, however it is cut.
+class ByteHasher {
+  public:
+    explicit ByteHasher(size_t seed = 0);
+    void add(QByteArrayView bytes);
+    size_t result() const;
+
+  private:
+    void blocks(const char* p, std::size_t n);
+    std::uint64_t seed_;
+    std::uint64_t lanes_[4];
+    std::uint64_t total_ = 0;
+    char block_[32];
+    std::size_t held_ = 0;
+};
+
 // A hash of the text without the view keys: texts that do not differ beyond the view have the
 // same hash; texts that do almost surely (64 bits) have different ones.
 size_t hash_beyond_view(QByteArrayView text);
+
+// hash_beyond_view of a text handed over in pieces, however it is cut.
+class ViewlessHasher {
+  public:
+    void add(QByteArrayView piece);
+    size_t result() const;
+
+  private:
+    void add_slice(QByteArrayView slice);
+    ByteHasher part_;
+    size_t hash_ = 0;            // of the parts before the current one
+    bool in_view_line_ = false;  // skipping the line of a view key
+    unsigned found_ = 0;         // the view keys whose line was met, one bit each
+    std::string held_;           // the end of the last piece, which may begin such a line
+    std::string work_;
+};
+
+// hash_beyond_view of a file, read in pieces; nothing when it cannot be read (or is larger than
+// max_bytes).
+std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_bytes = -1);
 
 // The automatic backup folder may be written, listed and cleaned: a real folder (or none yet),
 // not a link to another place.

@@ -260,6 +260,10 @@ LoadOutcome load_parsed(std::optional<Json> parsed, const QString& why, AppState
 }  // namespace
 
 FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
+    return fingerprint_with_hash(path, hash_bytes(bytes));
+}
+
+FileFingerprint fingerprint_with_hash(const QString& path, size_t hash) {
     const QFileInfo fi(path);
     FileFingerprint fp;
     fp.path = path;
@@ -269,7 +273,7 @@ FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes) {
         fp.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
         fp.seen_at_ms = QDateTime::currentMSecsSinceEpoch();
         fp.hashed = true;
-        fp.hash = hash_bytes(bytes);
+        fp.hash = hash;
     }
     return fp;
 }
@@ -321,7 +325,10 @@ QByteArray dump_json(const Json& value, int indent) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QByteArray serialize_config(const AppState& s, int selected_tab) {
+namespace {
+
+// The text of the whole file, into a writer that may hand it on in pieces.
+void write_config_text(const AppState& s, int selected_tab, JsonPieceWriter& out) {
     Json head = Json::object();
     head["dark_mode"] = s.dark_mode;
     head["always_on_top"] = s.always_on_top;
@@ -336,21 +343,32 @@ QByteArray serialize_config(const AppState& s, int selected_tab) {
     head["button_size"] = s.button_size;
     head["start_minimized"] = s.start_minimized;
     head["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
-    // The three lists are written in place rather than copied into one big object first, and
-    // straight into the bytes that go to disk.
+    // The three lists are written in place rather than copied into one big object first.
     const std::string head_text = head.dump(4, ' ', false, Json::error_handler_t::replace);
-    QByteArray out(head_text.data(), static_cast<qsizetype>(head_text.size()) - 2);  // no "\n}"
+    out.raw(std::string_view(head_text).substr(0, head_text.size() - 2));  // no "\n}"
     const std::pair<const char*, const Json*> lists[] = {
         {"archived_categories", &s.archived_categories},
         {"archived_snippets", &s.archived_snippets},
         {"categories", &s.data}};
     for (const auto& [key, value] : lists) {
-        out += ",\n    \"";
-        out += key;
-        out += "\": ";
-        append_json_pretty(out, *value, 1);
+        out.raw(",\n    \"");
+        out.raw(key);
+        out.raw("\": ");
+        out.pretty(*value, 1);
     }
-    out += "\n}";
+    out.raw("\n}");
+}
+
+}  // namespace
+
+QByteArray serialize_config(const AppState& s, int selected_tab) {
+    QByteArray out;
+    JsonPieceWriter writer([&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
+    write_config_text(s, selected_tab, writer);
+    writer.finish();
     return out;
 }
 
@@ -388,10 +406,17 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
         return false;
     // Touched, written again too soon to tell by time, or another path (after a switch of
     // storage mode): the content decides.
-    std::optional<PageBuffer> now = read_file_pages(path, nullptr, MAX_CONFIG_BYTES);
-    if (!now || static_cast<qint64>(now->size()) != known.size)
-        return true;
-    return hash_bytes(now->view()) != known.hash;
+    // Read in pieces: the file may be megabytes, and nothing of it is kept.
+    ByteHasher now;
+    qint64 size = 0;
+    const IoResult read = read_file_pieces(
+        path,
+        [&](QByteArrayView piece) {
+            now.add(piece);
+            size += piece.size();
+        },
+        MAX_CONFIG_BYTES);
+    return !read || size != known.size || now.result() != known.hash;
 }
 
 QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {
@@ -425,16 +450,31 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
         if (conflict_copy)
             *conflict_copy = kept;
     }
-    const QByteArray bytes = serialize_config(state, selected_tab);
-    IoResult written = write_file_atomic(path, bytes);
+    // Made while it is written, in pieces: the text of ten thousand snippets is megabytes, and
+    // it would otherwise stand in memory beside the records it was made from.
+    ByteHasher whole;
+    ViewlessHasher beyond_view;
+    IoResult written = write_file_atomic(path, [&](QFileDevice& out) -> IoResult {
+        JsonPieceWriter writer([&](QByteArrayView piece) {
+            whole.add(piece);
+            beyond_view.add(piece);
+            return out.write(piece.data(), piece.size()) == piece.size();
+        });
+        write_config_text(state, selected_tab, writer);
+        if (!writer.finish())
+            return IoResult::failure(
+                QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+        return {};
+    });
     if (!written)
         return written;
+    const WrittenText text{whole.result(), beyond_view.result()};
     if (known) {
         DatedCopyMemo memo = std::move(known->dated_copy);
-        *known = fingerprint_of(path, bytes);
+        *known = fingerprint_with_hash(path, text.hash);
         known->dated_copy = std::move(memo);
     }
-    auto_backup_config(storage, now, &bytes, known ? &known->dated_copy : nullptr);
+    auto_backup_config(storage, now, &text, known ? &known->dated_copy : nullptr);
     return written;
 }
 

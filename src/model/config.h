@@ -57,6 +57,8 @@ struct FileFingerprint {
 
 // The file at path as it is now, holding these bytes.
 FileFingerprint fingerprint_of(const QString& path, QByteArrayView bytes);
+// The same, for a file whose content has this hash_bytes.
+FileFingerprint fingerprint_with_hash(const QString& path, size_t hash);
 
 // Reads the file at path into state. A file that cannot be used gives the built-in categories
 // and no PIN and leaves the other fields of state as they were. seen: filled with what was read.

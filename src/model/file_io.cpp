@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -19,9 +20,6 @@
 namespace tavrel {
 
 namespace {
-
-// Writes the new content into the open temporary file; a failure carries the reason.
-using Fill = std::function<IoResult(QFileDevice& out)>;
 
 Fill fill_with(const QByteArray& bytes, const QString& path) {
     return [&bytes, &path](QFileDevice& out) -> IoResult {
@@ -218,6 +216,34 @@ bool tighten_permissions(const QString& path) {
 
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush) {
     return write_atomic(path, fill_with(bytes, path), flush);
+}
+
+IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush) {
+    return write_atomic(path, fill, flush);
+}
+
+IoResult read_file_pieces(const QString& path, const std::function<void(QByteArrayView)>& take,
+                          qint64 max_bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return IoResult::failure(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    if (max_bytes >= 0 && !f.isSequential() && f.size() > max_bytes)
+        return IoResult::failure(too_large(path, f.size(), max_bytes));
+    // As read_file reads a device; small enough to come from the heap, not fresh pages.
+    constexpr qint64 PIECE = 64 * 1024;
+    std::unique_ptr<char[]> buf(new char[PIECE]);
+    qint64 total = 0;
+    qint64 n = 0;
+    while ((n = f.read(buf.get(), PIECE)) > 0) {
+        total += n;
+        // A file that grows while it is read, or a device that tells no size.
+        if (max_bytes >= 0 && total > max_bytes)
+            return IoResult::failure(too_large(path, total, max_bytes));
+        take(QByteArrayView(buf.get(), n));
+    }
+    if (n < 0 || f.error() != QFileDevice::NoError)
+        return IoResult::failure(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    return {};
 }
 
 std::optional<QByteArray> read_file(const QString& path, QString* error, qint64 max_bytes) {

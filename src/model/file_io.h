@@ -65,6 +65,11 @@ enum class Flush { ToDisk, Lazy };
 
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes,
                            Flush flush = Flush::ToDisk);
+// Writes the new content into the open temporary file; a failure carries the reason.
+using Fill = std::function<IoResult(QFileDevice& out)>;
+// The same for content that is made while it is written, so that a large text never has to
+// stand in memory whole.
+IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush = Flush::ToDisk);
 // Copies src over dst atomically (dst is created or replaced). The bytes pass through in pieces,
 // so copying a huge file costs no more memory than a small one.
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = Flush::ToDisk);
@@ -72,6 +77,12 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = 
 // or pipe is read no further than that), so a huge or endless file cannot exhaust memory.
 std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr,
                                     qint64 max_bytes = -1);
+
+// Hands the file to take in pieces of at most 64 KiB, in order, so a large file costs no
+// more memory than a small one. The same limits, refusals and messages as read_file; take may
+// have seen some pieces of a file that then fails.
+IoResult read_file_pieces(const QString& path, const std::function<void(QByteArrayView)>& take,
+                          qint64 max_bytes = -1);
 
 // Memory of its own for one large text that is read or written in one piece and then dropped.
 // On Linux the system is asked to back it with 2 MiB pages: a 4 MB text then costs a few page

@@ -435,6 +435,8 @@ class Sink {
     }
     std::size_t mark() const { return used_; }
     void rewind(std::size_t mark) { used_ = mark; }
+    // Between two values: where a writer in pieces may hand on what it has.
+    void checkpoint() {}
 
   private:
     void grow(std::size_t n) {
@@ -447,6 +449,51 @@ class Sink {
     char* data_ = nullptr;
     std::size_t used_;
     std::size_t cap_;
+};
+
+// Collects the text in a buffer of its own and hands it on at the first checkpoint after
+// PIECE bytes, so only about that much of it is ever in memory. A string value larger than a
+// piece is held whole until it ends: a mark and its rewind never span a handing-on.
+class PieceSink {
+  public:
+    static constexpr std::size_t PIECE = 64 * 1024;
+    explicit PieceSink(const JsonPieces& take) : take_(take) { buf_.resize(PIECE + 4096); }
+    PieceSink(const PieceSink&) = delete;
+    PieceSink& operator=(const PieceSink&) = delete;
+
+    char* room(std::size_t n) {
+        if (buf_.size() - used_ < n)
+            buf_.resize(std::max(used_ + n, 2 * buf_.size()));
+        return buf_.data() + used_;
+    }
+    void advance(std::size_t n) { used_ += n; }
+    void put(const char* s, std::size_t n) {
+        std::memcpy(room(n), s, n);
+        used_ += n;
+    }
+    std::size_t mark() const { return used_; }
+    void rewind(std::size_t mark) { used_ = mark; }
+    void checkpoint() {
+        if (used_ >= PIECE)
+            hand_on();
+    }
+    // Hands on the rest; false when any handing-on was refused.
+    bool finish() {
+        hand_on();
+        return ok_;
+    }
+
+  private:
+    void hand_on() {
+        // After a refusal the text is still made (it stops at no checkpoint), but goes nowhere.
+        if (ok_ && used_ > 0)
+            ok_ = take_(QByteArrayView(buf_.data(), static_cast<qsizetype>(used_)));
+        used_ = 0;
+    }
+    const JsonPieces& take_;
+    std::string buf_;
+    std::size_t used_ = 0;
+    bool ok_ = true;
 };
 
 template <class Out>
@@ -576,6 +623,7 @@ void append_value(Out& out, const Json& v, int indent) {
             put(out, "{\n");
             bool first = true;
             for (const auto& [key, member] : members) {
+                out.checkpoint();
                 if (!first)
                     put(out, ",\n");
                 first = false;
@@ -598,6 +646,7 @@ void append_value(Out& out, const Json& v, int indent) {
             put(out, "[\n");
             bool first = true;
             for (const Json& item : items) {
+                out.checkpoint();
                 if (!first)
                     put(out, ",\n");
                 first = false;
@@ -642,6 +691,31 @@ void append_json_pretty(std::string& out, const Json& value, int level) {
 void append_json_pretty(QByteArray& out, const Json& value, int level) {
     Sink sink(out);
     append_value(sink, value, 4 * level);
+}
+
+struct JsonPieceWriter::Impl {
+    explicit Impl(JsonPieces take) : take(std::move(take)), sink(this->take) {}
+    JsonPieces take;
+    PieceSink sink;
+};
+
+JsonPieceWriter::JsonPieceWriter(JsonPieces take)
+    : impl_(std::make_unique<Impl>(std::move(take))) {}
+
+JsonPieceWriter::~JsonPieceWriter() = default;
+
+void JsonPieceWriter::raw(std::string_view text) {
+    impl_->sink.put(text.data(), text.size());
+    impl_->sink.checkpoint();
+}
+
+void JsonPieceWriter::pretty(const Json& value, int level) {
+    append_value(impl_->sink, value, 4 * level);
+    impl_->sink.checkpoint();
+}
+
+bool JsonPieceWriter::finish() {
+    return impl_->sink.finish();
 }
 
 }  // namespace tavrel

@@ -6,6 +6,9 @@
 // form it does not repeat itself (fractions, invalid UTF-8).
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +26,29 @@ std::optional<Json> parse_json_quick(std::string_view text);
 // line after the first is indented by 4 * level more spaces.
 void append_json_pretty(std::string& out, const Json& value, int level = 0);
 void append_json_pretty(QByteArray& out, const Json& value, int level = 0);
+
+// Takes the next piece of a text being written; false when it could not be kept (a full disk),
+// after which the writer hands on nothing more.
+using JsonPieces = std::function<bool(QByteArrayView piece)>;
+
+// Writes the same text as append_json_pretty, and plain text between the values, in pieces of
+// about 64 KiB handed to take as soon as each is complete: a text of megabytes is never held
+// whole.
+class JsonPieceWriter {
+  public:
+    explicit JsonPieceWriter(JsonPieces take);
+    ~JsonPieceWriter();
+    JsonPieceWriter(const JsonPieceWriter&) = delete;
+    JsonPieceWriter& operator=(const JsonPieceWriter&) = delete;
+
+    void raw(std::string_view text);
+    void pretty(const Json& value, int level = 0);
+    // Hands on the rest. False when take refused any piece.
+    bool finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace tavrel

@@ -221,6 +221,17 @@ class TestAutoBackup : public QObject {
         QTest::newRow("nested look-alike changed")
             << with("\"name\": \"A\"", "\"window_x\": 1")
             << with("\"name\": \"A\"", "\"window_x\": 2") << true;
+        QTest::newRow("ends in a view line") << base.first(base.indexOf("100") + 3)
+                                             << base.first(base.indexOf("100")) + "5" << false;
+        // Past the first 64 KiB, and a view line cut by that border.
+        const QByteArray pad(64 * 1024 - 20, 'p');
+        const QByteArray long_base =
+            "{\n    \"dark_mode\": \"" + pad + "\",\n    \"window_y\": 1,\n    \"data\": 2\n}";
+        QTest::newRow("view line across 64 KiB")
+            << long_base << QByteArray(long_base).replace("\"window_y\": 1", "\"window_y\": 20")
+            << false;
+        QTest::newRow("data after 64 KiB")
+            << long_base << QByteArray(long_base).replace("\"data\": 2", "\"data\": 3") << true;
         QTest::newRow("view line moved into the data")
             << base
             << with("    \"window_x\": 100,\n", "")
@@ -245,6 +256,15 @@ class TestAutoBackup : public QObject {
             }
         }
         QCOMPARE(by_length.size(), text.size() + 1);
+        // In pieces, cut anywhere: the same hash.
+        for (int a = 0; a <= text.size(); ++a)
+            for (int b = a; b <= text.size(); b += 7) {
+                ByteHasher h;
+                h.add(QByteArrayView(text).first(a));
+                h.add(QByteArrayView(text).sliced(a, b - a));
+                h.add(QByteArrayView(text).sliced(b));
+                QCOMPARE(h.result(), hash_bytes(text));
+            }
         QVERIFY(hash_bytes(text, 1) != hash_bytes(text, 2));
     }
 
@@ -257,6 +277,23 @@ class TestAutoBackup : public QObject {
         QCOMPARE(differs_beyond_view(a, b), differs);
         QCOMPARE(differs_beyond_view(b, a), differs);
         QCOMPARE(hash_beyond_view(a) != hash_beyond_view(b), differs);
+        // Handed over in pieces, however cut: the same hash as in one.
+        for (const QByteArray& text : {a, b}) {
+            const size_t whole = hash_beyond_view(text);
+            const qsizetype step = std::max<qsizetype>(1, text.size() / 97);
+            for (qsizetype cut = 0; cut <= text.size(); cut += step) {
+                ViewlessHasher h;
+                h.add(QByteArrayView(text).first(cut));
+                h.add(QByteArrayView(text).sliced(cut));
+                QVERIFY2(h.result() == whole, qPrintable(QString("cut at %1").arg(cut)));
+            }
+            if (text.size() < 4096) {
+                ViewlessHasher bytewise;
+                for (char c : text)
+                    bytewise.add(QByteArrayView(&c, 1));
+                QCOMPARE(bytewise.result(), whole);
+            }
+        }
     }
 
     // A clock set back gives new copies older stamps than the ones already there; each one still

@@ -281,6 +281,8 @@ class TestConfig : public QObject {
 #ifdef Q_OS_UNIX
         // A file size limit binds root too: the write runs out of room like on a full disk.
         QTest::newRow("disk full") << "full";
+        // The text goes out in pieces: the disk fills up after the first few.
+        QTest::newRow("disk full after some pieces") << "full late";
 #endif
     }
     void failed_save_keeps_previous_file() {
@@ -295,25 +297,27 @@ class TestConfig : public QObject {
         const Storage storage(base, tmp_.filePath("profile"));
         if (how == "folder")
             QVERIFY(QDir().mkpath(storage.get_config_path() + "/x"));
-        if (how == "full")
+        if (how.startsWith("full"))
             put(storage.get_config_path(), previous);
 
         AppState state;
         state.data = default_data();
         state.data[0]["snippets"][0]["text"] = std::string(64 * 1024, 'x');
+        for (int i = 0; how == "full late" && i < 10; ++i)
+            state.data[0]["snippets"].push_back(make_snippet("many", std::string(64 * 1024, 'y')));
         IoResult r;
 #ifdef Q_OS_UNIX
         rlimit saved{};
         auto saved_handler = SIG_DFL;
-        if (how == "full") {
+        if (how.startsWith("full")) {
             getrlimit(RLIMIT_FSIZE, &saved);
             saved_handler = std::signal(SIGXFSZ, SIG_IGN);
             rlimit small = saved;
-            small.rlim_cur = 4096;
+            small.rlim_cur = how == "full" ? 4096 : 300 * 1024;
             setrlimit(RLIMIT_FSIZE, &small);
         }
         r = save_config_file(storage, state, 0, NOW);
-        if (how == "full") {
+        if (how.startsWith("full")) {
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, saved_handler);
         }
@@ -322,7 +326,7 @@ class TestConfig : public QObject {
 #endif
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
-        if (how == "full")
+        if (how.startsWith("full"))
             QCOMPARE(bytes_of(storage.get_config_path()), previous);
         if (how == "under a file")
             QCOMPARE(bytes_of(tmp_.filePath("plain")), previous);
@@ -333,7 +337,8 @@ class TestConfig : public QObject {
         QVERIFY(!QFileInfo::exists(storage.get_auto_backup_dir()));
         if (QFileInfo(base).isDir()) {
             const QStringList left = QDir(base).entryList(QDir::Files | QDir::Hidden);
-            QCOMPARE(left, how == "full" ? QStringList{"tavrel_config.json"} : QStringList{});
+            QCOMPARE(left,
+                     how.startsWith("full") ? QStringList{"tavrel_config.json"} : QStringList{});
         }
     }
 

@@ -135,6 +135,23 @@ class TestFileIo : public QObject {
             QCOMPARE(plain->size(), size);
             QVERIFY(pages->view() == QByteArrayView(*plain));
         }
+        // In pieces: the same bytes in order, the same refusals.
+        QByteArray joined;
+        qsizetype largest = 0;
+        const IoResult pieces = read_file_pieces(
+            path,
+            [&](QByteArrayView piece) {
+                joined.append(piece);
+                largest = std::max(largest, piece.size());
+            },
+            limit);
+        QCOMPARE(pieces.ok, plain.has_value());
+        if (plain) {
+            QCOMPARE(joined, *plain);
+            QVERIFY(largest <= 64 * 1024);
+        } else {
+            QCOMPARE(pieces.error, why_plain);
+        }
     }
 };
 

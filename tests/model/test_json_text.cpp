@@ -197,7 +197,51 @@ class JsonTextTest : public QObject {
             QByteArray bytes("x");
             append_json_pretty(bytes, value, level);
             QCOMPARE(bytes, "x" + QByteArray::fromStdString(expected));
+            QByteArray pieces;
+            JsonPieceWriter writer([&pieces](QByteArrayView piece) {
+                pieces.append(piece);
+                return true;
+            });
+            writer.raw("x");
+            writer.pretty(value, level);
+            QVERIFY(writer.finish());
+            QCOMPARE(pieces, "x" + QByteArray::fromStdString(expected));
         }
+    }
+
+    // A text of megabytes goes out in pieces of about 64 KiB, cut between values, the same text
+    // as in one; a string longer than a piece stays whole in one. A refused piece is the last.
+    void writer_in_pieces() {
+        Json records = Json::array();
+        for (int i = 0; i < 20000; ++i)
+            records.push_back({{"label", "label " + std::to_string(i)},
+                               {"text", std::string(static_cast<std::size_t>(i % 300), 'a')},
+                               {"favorite", i % 7 == 0}});
+        records.push_back({{"text", std::string(200 * 1024, 'b')}});
+        std::string whole;
+        append_json_pretty(whole, records, 1);
+        QByteArray joined;
+        qsizetype largest = 0;
+        int count = 0;
+        JsonPieceWriter writer([&](QByteArrayView piece) {
+            joined.append(piece);
+            largest = std::max(largest, piece.size());
+            ++count;
+            return true;
+        });
+        writer.pretty(records, 1);
+        QVERIFY(writer.finish());
+        QCOMPARE(joined, QByteArray::fromStdString(whole));
+        QVERIFY2(count > static_cast<int>(whole.size() / (128 * 1024)),
+                 qPrintable(QString::number(count)));
+        QVERIFY(largest >= 200 * 1024);  // the long string, whole
+        QVERIFY(largest < 300 * 1024);
+
+        int offered = 0;
+        JsonPieceWriter refusing([&offered](QByteArrayView) { return ++offered < 3; });
+        refusing.pretty(records, 1);
+        QVERIFY(!refusing.finish());
+        QCOMPARE(offered, 3);
     }
 
     void writer_replaces_invalid_utf8_like_the_library_data() {
