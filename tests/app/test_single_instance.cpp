@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/single_instance.h"
 
@@ -76,27 +77,36 @@ std::optional<QByteArray> exchange(const QString& path, const QByteArray& reques
     return answer;
 }
 
-// Runs body in a child process as the user "nobody" (only root can); its exit status, or -1.
-// The child makes system calls only.
-int as_nobody(const std::function<int()>& body, pid_t* running = nullptr) {
+// Starts body in a child process as the user "nobody" (only root can); the child makes system
+// calls only, and its exit status is body's.
+pid_t start_as_nobody(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
             ::_exit(100);
         ::_exit(body());
     }
-    if (running) {
-        *running = pid;
-        return 0;
+    return pid;
+}
+
+// Ends the child when it goes out of scope, also when a check fails before.
+struct Child {
+    pid_t pid;
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
     }
+};
+
+// The child's exit status, or -1 when it did not end within 10 s (events processed meanwhile).
+int exit_status(pid_t pid) {
     int status = 0;
     QDeadlineTimer deadline(10000);
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (deadline.hasExpired()) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+        if (deadline.hasExpired())
             return -1;
-        }
         QTest::qWait(5);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -270,7 +280,7 @@ class TestSingleInstance : public QObject {
         // Their show request gets no answer and no window.
         QVERIFY(::chmod(runtime.constData(), 0777) == 0);
         QVERIFY(::chmod(native.constData(), 0666) == 0);
-        const int asked = as_nobody([&] {
+        Child asking{start_as_nobody([&] {
             const sockaddr_un a = address_of(native);
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
@@ -278,44 +288,39 @@ class TestSingleInstance : public QObject {
             ::send(fd, "show\n", 5, MSG_NOSIGNAL);
             char answer[8];
             return ::recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;
-        });
-        QCOMPARE(asked, 0);
+        })};
+        QCOMPARE(exit_status(std::exchange(asking.pid, 0)), 0);
         QTest::qWait(50);
         QCOMPARE(shown.count(), 0);
 
         // Their socket in our place gets no show request: a second start says nobody answers.
         int ready[2];
         QVERIFY(::pipe(ready) == 0);
-        pid_t impostor = 0;
-        as_nobody(
-            [&] {
-                ::unlink(native.constData());
-                const sockaddr_un a = address_of(native);
-                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-                    ::listen(fd, 8) != 0)
-                    return 2;
-                ::write(ready[1], "r", 1);
-                while (true) {
-                    const int peer = ::accept(fd, nullptr, nullptr);
-                    ::write(ready[1], "a", 1);
-                    ::send(peer, "ok\n", 3, MSG_NOSIGNAL);
-                    ::close(peer);
-                }
-            },
-            &impostor);
+        Child impostor{start_as_nobody([&] {
+            ::unlink(native.constData());
+            const sockaddr_un a = address_of(native);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+                ::listen(fd, 8) != 0)
+                return 2;
+            ::write(ready[1], "r", 1);
+            while (true) {
+                const int peer = ::accept(fd, nullptr, nullptr);
+                ::write(ready[1], "a", 1);
+                ::send(peer, "ok\n", 3, MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        })};
+        ::close(ready[1]);  // the child's copy stays open while it lives
         char r = 0;
         QCOMPARE(::read(ready[0], &r, 1), ssize_t(1));
         // Private again, so the runtime folder counts (and the second start goes there).
         QVERIFY(::chmod(runtime.constData(), 0700) == 0);
         SingleInstance second;
         const auto outcome = second.claim(folder_->path());
-        ::kill(impostor, SIGKILL);
-        ::waitpid(impostor, nullptr, 0);
         ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
         const bool reached = ::read(ready[0], &r, 1) == 1 && r == 'a';
         ::close(ready[0]);
-        ::close(ready[1]);
         QVERIFY2(reached, "the second start did not reach the other user's socket");
         QCOMPARE(outcome, SingleInstance::Outcome::NoAnswer);
         QCOMPARE(shown.count(), 0);
