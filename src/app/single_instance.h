@@ -7,8 +7,6 @@
 #include <QString>
 #include <memory>
 
-class QLocalServer;
-
 namespace tavrel {
 
 inline constexpr const char* INSTANCE_LOCK_FILE = "tavrel.lock";
@@ -45,9 +43,10 @@ class SingleInstance : public QObject {
     std::unique_ptr<QLockFile> try_lock(const QString& folder, QLockFile::LockError* why);
     bool ask_to_show(const QString& folder);
     void listen();
+    void stop_listening();
 
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QObject* server_ = nullptr;  // the listening end of the socket, while there is one
     QString folder_;
 };
 

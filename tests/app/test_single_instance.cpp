@@ -1,0 +1,331 @@
+// The hand-over socket on Unix: whom the first copy listens to, where its socket lives, and a
+// place where no socket can be made. Two starts of the real program are tested end to end in
+// single_instance.sh.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/single_instance.h"
+
+using namespace tavrel;
+
+namespace {
+
+constexpr size_t SOCKET_PATH_ROOM = sizeof(sockaddr_un{}.sun_path);
+constexpr uid_t NOBODY = 65534;
+
+sockaddr_un address_of(const QByteArray& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.constData(), std::min(size_t(path.size()), SOCKET_PATH_ROOM - 1));
+    return a;
+}
+
+// A client connected to the socket at path, or -1.
+int connect_to(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un a = address_of(QFile::encodeName(path));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// What the server sends until it hangs up; nothing when it has not hung up within ms. Events
+// are processed meanwhile, so a server in this process works.
+std::optional<QByteArray> read_until_hangup(int fd, int ms) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QDeadlineTimer deadline(ms);
+    QByteArray got;
+    while (!deadline.hasExpired()) {
+        char chunk[64];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0)
+            got.append(chunk, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return got;
+        else
+            QTest::qWait(5);
+    }
+    return std::nullopt;
+}
+
+// Sends request over a new connection and returns what came back before the server hung up.
+std::optional<QByteArray> exchange(const QString& path, const QByteArray& request, int ms = 3000) {
+    const int fd = connect_to(path);
+    if (fd < 0)
+        return std::nullopt;
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    auto answer = read_until_hangup(fd, ms);
+    ::close(fd);
+    return answer;
+}
+
+// Starts body in a child process as the user "nobody" (only root can); the child makes system
+// calls only, and its exit status is body's.
+pid_t start_as_nobody(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    return pid;
+}
+
+// Ends the child when it goes out of scope, also when a check fails before.
+struct Child {
+    pid_t pid;
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The child's exit status, or -1 when it did not end within 10 s (events processed meanwhile).
+int exit_status(pid_t pid) {
+    int status = 0;
+    QDeadlineTimer deadline(10000);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired())
+            return -1;
+        QTest::qWait(5);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<QTemporaryDir> folder_;
+
+    // The runtime folder under another name, made private like the real one.
+    void use_runtime(const QString& path) {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    }
+
+  private slots:
+    void init() {
+        runtime_ = std::make_unique<QTemporaryDir>();
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(runtime_->isValid() && folder_->isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+    }
+    void cleanup() {
+        runtime_.reset();
+        folder_.reset();
+    }
+
+    // Only a whole "show" line is a request; anything else gets no answer, no window, and is let
+    // go (silence after a while, the rest at once), and the next start is still listened to.
+    void only_a_show_request_is_answered_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("hang_up");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addRow("show request") << QByteArray("show\n") << false << QByteArray("ok\n");
+        QTest::addRow("nothing") << QByteArray() << false << QByteArray();
+        QTest::addRow("another line") << QByteArray("hello\n") << false << QByteArray();
+        QTest::addRow("show without line end") << QByteArray("show") << false << QByteArray();
+        QTest::addRow("half a request, hung up") << QByteArray("sho") << true << QByteArray();
+        QTest::addRow("zero byte") << QByteArray("show\0\n", 6) << false << QByteArray();
+        QTest::addRow("long line") << QByteArray(200, 'x') + "\n" << false << QByteArray();
+        QTest::addRow("long line, show after it") << QByteArray(70, 'x') + "show\n"
+                                                  << false << QByteArray();
+    }
+    void only_a_show_request_is_answered() {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, hang_up);
+        QFETCH(QByteArray, answer);
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        QSignalSpy shown(&first, &SingleInstance::show_requested);
+        const QString socket = SingleInstance::server_name(folder_->path());
+
+        const int fd = connect_to(socket);
+        QVERIFY(fd >= 0);
+        ::send(fd, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL);
+        if (hang_up)
+            ::shutdown(fd, SHUT_WR);
+        const auto got = read_until_hangup(fd, 3000);  // a silent peer goes after 2 s
+        ::close(fd);
+        QVERIFY2(got, "the peer was not let go");
+        QCOMPARE(*got, answer);
+        QCOMPARE(shown.count(), answer.isEmpty() ? 0 : 1);
+
+        QCOMPARE(exchange(socket, "show\n"), std::optional(QByteArray("ok\n")));
+        QCOMPARE(shown.count(), answer.isEmpty() ? 1 : 2);
+    }
+
+    // The socket is never open to others: 0600 in the private runtime folder, with nothing else
+    // left there, whatever an ended copy left behind under its name. It goes with the copy.
+    void listens_privately_in_place_of_what_was_left_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addRow("nothing") << QString();
+        QTest::addRow("socket of an ended copy") << QStringLiteral("socket");
+        QTest::addRow("some file") << QStringLiteral("file");
+    }
+    void listens_privately_in_place_of_what_was_left() {
+        QFETCH(QString, left);
+        const QString socket = SingleInstance::server_name(folder_->path());
+        const QByteArray native = QFile::encodeName(socket);
+        QCOMPARE(QFileInfo(socket).absolutePath(), QDir(runtime_->path()).absolutePath());
+        if (left == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const sockaddr_un a = address_of(native);
+            QVERIFY(::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0);
+            ::close(fd);  // the file stays, with nobody listening
+            QVERIFY(connect_to(socket) < 0);
+        } else if (left == "file") {
+            QFile f(socket);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left over");
+        }
+        {
+            SingleInstance first;
+            QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+            struct stat st {};
+            QVERIFY(::lstat(native.constData(), &st) == 0);
+            QVERIFY(S_ISSOCK(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, mode_t(0600));
+            QCOMPARE(st.st_uid, ::geteuid());
+            QVERIFY(::stat(QFile::encodeName(runtime_->path()).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+            QCOMPARE(QDir(runtime_->path())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot),
+                     QStringList{QFileInfo(socket).fileName()});
+            QSignalSpy shown(&first, &SingleInstance::show_requested);
+            QCOMPARE(exchange(socket, "show\n"), std::optional(QByteArray("ok\n")));
+            QCOMPARE(shown.count(), 1);
+        }
+        QVERIFY(!QFileInfo::exists(socket));
+    }
+
+    // A socket path must fit in a socket address: at the limit it works; one byte over, nothing
+    // is made anywhere (no path cut short), the folder is still ours, and a second start finds
+    // nobody to hand over to.
+    void socket_path_at_the_limit_data() {
+        QTest::addColumn<int>("over");
+        QTest::addRow("longest that fits") << -1;
+        QTest::addRow("one byte too long") << 0;
+    }
+    void socket_path_at_the_limit() {
+        QFETCH(int, over);
+        // The socket's name adds the same number of characters to any runtime folder.
+        use_runtime(runtime_->filePath(QStringLiteral("r")));
+        const int added = SingleInstance::server_name(folder_->path()).size() -
+                          runtime_->filePath(QStringLiteral("r")).size();
+        const qsizetype wanted = qsizetype(SOCKET_PATH_ROOM) + over - added;
+        QString runtime = runtime_->path();
+        if (wanted - runtime.size() < 2)
+            QSKIP("the temporary folder's path is too long for this test");
+        while (wanted - runtime.size() > 101)
+            runtime += '/' + QString(50, 'd');
+        runtime += '/' + QString(wanted - runtime.size() - 1, 'd');
+        use_runtime(runtime);
+        const QString socket = SingleInstance::server_name(folder_->path());
+        QCOMPARE(QFile::encodeName(socket).size(), qsizetype(SOCKET_PATH_ROOM) + over);
+
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        QSignalSpy shown(&first, &SingleInstance::show_requested);
+        const QStringList made = QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden |
+                                                         QDir::System | QDir::NoDotAndDotDot);
+        SingleInstance second;
+        if (over < 0) {
+            QCOMPARE(made, QStringList{QFileInfo(socket).fileName()});
+            QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::HandedOver);
+            QTRY_COMPARE(shown.count(), 1);
+        } else {
+            QCOMPARE(made, QStringList());
+            QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::NoAnswer);
+            QCOMPARE(shown.count(), 0);
+        }
+    }
+
+    // Another user is neither listened to nor believed, also where the file system would let
+    // them in (as root here opens the folder to them).
+    void another_user_is_not_a_copy_of_ours() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        const QString socket = SingleInstance::server_name(folder_->path());
+        const QByteArray native = QFile::encodeName(socket);
+        const QByteArray runtime = QFile::encodeName(runtime_->path());
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        QSignalSpy shown(&first, &SingleInstance::show_requested);
+
+        // Their show request gets no answer and no window.
+        QVERIFY(::chmod(runtime.constData(), 0777) == 0);
+        QVERIFY(::chmod(native.constData(), 0666) == 0);
+        Child asking{start_as_nobody([&] {
+            const sockaddr_un a = address_of(native);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+                return 2;
+            ::send(fd, "show\n", 5, MSG_NOSIGNAL);
+            char answer[8];
+            return ::recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;
+        })};
+        QCOMPARE(exit_status(std::exchange(asking.pid, 0)), 0);
+        QTest::qWait(50);
+        QCOMPARE(shown.count(), 0);
+
+        // Their socket in our place gets no show request: a second start says nobody answers.
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        Child impostor{start_as_nobody([&] {
+            ::unlink(native.constData());
+            const sockaddr_un a = address_of(native);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+                ::listen(fd, 8) != 0)
+                return 2;
+            ::write(ready[1], "r", 1);
+            while (true) {
+                const int peer = ::accept(fd, nullptr, nullptr);
+                ::write(ready[1], "a", 1);
+                ::send(peer, "ok\n", 3, MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        })};
+        ::close(ready[1]);  // the child's copy stays open while it lives
+        char r = 0;
+        QCOMPARE(::read(ready[0], &r, 1), ssize_t(1));
+        // Private again, so the runtime folder counts (and the second start goes there).
+        QVERIFY(::chmod(runtime.constData(), 0700) == 0);
+        SingleInstance second;
+        const auto outcome = second.claim(folder_->path());
+        ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
+        const bool reached = ::read(ready[0], &r, 1) == 1 && r == 'a';
+        ::close(ready[0]);
+        QVERIFY2(reached, "the second start did not reach the other user's socket");
+        QCOMPARE(outcome, SingleInstance::Outcome::NoAnswer);
+        QCOMPARE(shown.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"
