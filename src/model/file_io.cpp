@@ -376,7 +376,9 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
     return write_atomic(
         dst,
         [&](QFileDevice& out) -> IoResult {
-            QByteArray buf(1 << 20, Qt::Uninitialized);
+            // Small enough to come from the heap: a buffer of its own would be fresh pages on
+            // every copy, and a save makes two.
+            QByteArray buf(64 * 1024, Qt::Uninitialized);
             qint64 n = 0;
             while ((n = in.read(buf.data(), buf.size())) > 0)
                 if (out.write(buf.constData(), n) != n)

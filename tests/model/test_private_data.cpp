@@ -268,6 +268,33 @@ class TestPrivateData : public QObject {
         QCOMPARE(tighten_storage_permissions(storage), 0);  // once
     }
 
+    // In the shared portable folder only our own names are touched.
+    void startup_tightens_only_our_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("configuration") << "tavrel_config.json" << true;
+        QTest::newRow("any case") << "TAVREL_Config.JSON" << true;
+        QTest::newRow("shortest") << "tavrel_.json" << true;
+        QTest::newRow("leftover of a write") << "tavrel_config.json.aB3xYz" << true;
+        QTest::newRow("leftover, five letters") << "tavrel_config.json.aB3xY" << false;
+        QTest::newRow("leftover, seven letters") << "tavrel_config.json.aB3xYzq" << false;
+        QTest::newRow("other extension") << "tavrel_notes.txt" << false;
+        QTest::newRow("other prefix") << "mytavrel_config.json" << false;
+        QTest::newRow("no underscore") << "tavrel.json" << false;
+        QTest::newRow("json inside") << "tavrel_a.json.txt" << false;
+    }
+    void startup_tightens_only_our_names() {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        QTemporaryDir tmp;
+        Storage storage(tmp.path(), tmp.filePath("appdata"));
+        const QString path = QDir(storage.storage_dir()).filePath(name);
+        put(path, "x");
+        set_mode(path, 0644);
+        QCOMPARE(tighten_storage_permissions(storage), ours ? 1 : 0);
+        QCOMPARE(mode_of(path), ours ? QStringLiteral("0600") : QStringLiteral("0644"));
+    }
+
     // ---- PIN verifier -----------------------------------------------------------------------
 
     void verifier_costs_data() {
