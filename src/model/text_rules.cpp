@@ -1,8 +1,7 @@
 #include "model/text_rules.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 namespace tavrel {
@@ -59,11 +58,35 @@ std::string lower_text(std::string_view text) {
                 ch = static_cast<char>(ch - 'A' + 'a');
         return out;
     }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
+    // The C functions with the root locale (""): the mapping of the root locale's string class,
+    // final sigma included, without starting the locale service, which costs every start some
+    // hundreds of KiB. Invalid UTF-8 becomes U+FFFD, as in that class.
+    UErrorCode err = U_ZERO_ERROR;
+    std::u16string wide(text.size(), u'\0');  // never more code units than bytes
+    int32_t wide_len = 0;
+    u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &wide_len, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err))
+        return std::string(text);
+    // Lower case may grow a text (a dotted capital I becomes two code units): ask, then make room.
+    std::u16string lower(static_cast<std::size_t>(wide_len), u'\0');
+    int32_t lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(),
+                                     wide_len, "", &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        err = U_ZERO_ERROR;
+        lower.resize(static_cast<std::size_t>(lower_len));
+        lower_len = u_strToLower(lower.data(), lower_len, wide.data(), wide_len, "", &err);
+    }
+    if (U_FAILURE(err))
+        return std::string(text);
+    std::string out(static_cast<std::size_t>(lower_len) * 3, '\0');  // at most 3 bytes a unit
+    int32_t out_len = 0;
+    err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len, lower.data(),
+                       lower_len, 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err))
+        return std::string(text);
+    out.resize(static_cast<std::size_t>(out_len));
     return out;
 }
 

@@ -77,6 +77,10 @@ class TestRecords : public QObject {
         QTest::newRow("dotted capital I") << QString::fromUtf8("İ") << QString::fromUtf8("i̇");
         QTest::newRow("final sigma") << QString::fromUtf8("ΑΣ") << QString::fromUtf8("ας");
         QTest::newRow("capital sharp s") << QString::fromUtf8("ẞ") << QString::fromUtf8("ß");
+        QTest::newRow("sigma, final only at a word's end")
+            << QString::fromUtf8("ΣΑΣ Σ") << QString::fromUtf8("σας σ");
+        QTest::newRow("grows") << QString::fromUtf8("İİİİİİİİ") << QString::fromUtf8("i̇i̇i̇i̇i̇i̇i̇i̇");
+        QTest::newRow("full width") << QString::fromUtf8("ＡZ") << QString::fromUtf8("ａz");
         QTest::newRow("ascii") << "Snippet 10"
                                << "snippet 10";
     }
@@ -84,6 +88,26 @@ class TestRecords : public QObject {
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(lower_text(input.toStdString())), expected);
+    }
+
+    void lower_case_replaces_invalid_utf8_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray bad("\xEF\xBF\xBD");  // U+FFFD
+        QTest::newRow("cut sequence") << QByteArray("\xC3(A") << bad + "(a";
+        QTest::newRow("stray byte") << QByteArray(
+                                           "A\xFF"
+                                           "B")
+                                    << "a" + bad + "b";
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80X") << bad + bad + bad + "x";
+        QTest::newRow("cut at the end") << QByteArray("\xF0\x9F\x8E") << bad;
+    }
+    void lower_case_replaces_invalid_utf8() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(QByteArray::fromStdString(
+                     lower_text(std::string_view(input.constData(), input.size()))),
+                 expected);
     }
 
     void trim_removes_unicode_space_data() {
