@@ -451,30 +451,22 @@ class Sink {
     std::size_t cap_;
 };
 
-// Collects the text in a buffer of its own and hands it on at the first checkpoint after
-// PIECE bytes, so only about that much of it is ever in memory. A string value larger than a
-// piece is held whole until it ends: a mark and its rewind never span a handing-on.
-class PieceSink {
-  public:
-    static constexpr std::size_t PIECE = 64 * 1024;
-    explicit PieceSink(const JsonPieces& take) : take_(take) { buf_.resize(PIECE + 4096); }
-    PieceSink(const PieceSink&) = delete;
-    PieceSink& operator=(const PieceSink&) = delete;
+// The buffer of a PieceSink, made before the Sink that writes into it.
+struct PieceBuffer {
+    std::string text;
+};
 
-    char* room(std::size_t n) {
-        if (buf_.size() - used_ < n)
-            buf_.resize(std::max(used_ + n, 2 * buf_.size()));
-        return buf_.data() + used_;
-    }
-    void advance(std::size_t n) { used_ += n; }
-    void put(const char* s, std::size_t n) {
-        std::memcpy(room(n), s, n);
-        used_ += n;
-    }
-    std::size_t mark() const { return used_; }
-    void rewind(std::size_t mark) { used_ = mark; }
+// A Sink into a buffer of its own, handed on at the first checkpoint after PIECE bytes, so only
+// about that much of the text is ever in memory. A string value larger than a piece is held whole
+// until it ends: a mark and its rewind never span a handing-on.
+class PieceSink : private PieceBuffer, public Sink<std::string> {
+  public:
+    // Below the Sink's first 64 KiB, so that the buffer rarely grows past the heap's sizes.
+    static constexpr std::size_t PIECE = 48 * 1024;
+    explicit PieceSink(const JsonPieces& take) : Sink(text), take_(take) {}
+
     void checkpoint() {
-        if (used_ >= PIECE)
+        if (mark() >= PIECE)
             hand_on();
     }
     // Hands on the rest; false when any handing-on was refused.
@@ -486,13 +478,11 @@ class PieceSink {
   private:
     void hand_on() {
         // After a refusal the text is still made (it stops at no checkpoint), but goes nowhere.
-        if (ok_ && used_ > 0)
-            ok_ = take_(QByteArrayView(buf_.data(), static_cast<qsizetype>(used_)));
-        used_ = 0;
+        if (ok_ && mark() > 0)
+            ok_ = take_(QByteArrayView(text.data(), static_cast<qsizetype>(mark())));
+        rewind(0);
     }
     const JsonPieces& take_;
-    std::string buf_;
-    std::size_t used_ = 0;
     bool ok_ = true;
 };
 

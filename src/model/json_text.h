@@ -32,7 +32,7 @@ void append_json_pretty(QByteArray& out, const Json& value, int level = 0);
 using JsonPieces = std::function<bool(QByteArrayView piece)>;
 
 // Writes the same text as append_json_pretty, and plain text between the values, in pieces of
-// about 64 KiB handed to take as soon as each is complete: a text of megabytes is never held
+// about 48 KiB handed to take as soon as each is complete: a text of megabytes is never held
 // whole.
 class JsonPieceWriter {
   public:
