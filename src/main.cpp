@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -60,21 +59,8 @@ int main(int argc, char** argv) {
     tavrel::Storage storage = tavrel::Storage::from_environment(QApplication::applicationDirPath());
     storage.ensure_appdata_dir();
     tavrel::SingleInstance instance;
-    switch (instance.claim(storage.storage_dir())) {
-        case tavrel::SingleInstance::Outcome::HandedOver:
-            return 0;
-        case tavrel::SingleInstance::Outcome::NoAnswer:
-            dialogs.error(
-                nullptr, QStringLiteral("Tavrel"),
-                QStringLiteral("Tavrel is already running with the files in %1, but it does "
-                               "not answer. Close it (or end its process) and start Tavrel "
-                               "again.")
-                    .arg(QDir::toNativeSeparators(storage.storage_dir())));
-            return 1;
-        case tavrel::SingleInstance::Outcome::First:
-        case tavrel::SingleInstance::Outcome::Unlocked:
-            break;
-    }
+    if (int status = 0; !tavrel::start_on(instance, dialogs, storage.storage_dir(), &status))
+        return status;
 
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128})

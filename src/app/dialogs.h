@@ -23,6 +23,14 @@ class Dialogs {
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     // True for Yes; No and closing the box give false.
     virtual bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A question whose two answers are named by their buttons, such as "Start anyway" and
+    // "Close": true for yes_label; no_label, the default, and closing the box give false.
+    virtual bool ask_choice(QWidget* owner, const QString& title, const QString& text,
+                            const QString& yes_label, const QString& no_label) {
+        (void)yes_label;
+        (void)no_label;
+        return ask_yes_no(owner, title, text);
+    }
     // nullopt when cancelled. masked: each character shown as "*".
     virtual std::optional<QString> ask_text(QWidget* owner, const QString& title,
                                             const QString& prompt, const QString& initial = {},
@@ -40,6 +48,8 @@ class QtDialogs final : public Dialogs {
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask_choice(QWidget* owner, const QString& title, const QString& text,
+                    const QString& yes_label, const QString& no_label) override;
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial, bool masked) override;
     std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,

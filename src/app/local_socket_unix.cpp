@@ -132,25 +132,49 @@ bool write_within(int fd, const QByteArray& data, int ms) {
 
 // Binds and listens at path so that no other user can reach the socket at any moment: it is
 // made in a fresh private folder beside path, set to 0600 there and renamed into place when it
-// already listens. The rename also replaces a stale file of that name in one step.
-int listen_privately(const QByteArray& path) {
+// already listens. The rename also replaces a stale file of that name in one step; an empty
+// folder in its way is removed first, one with anything in it is never touched.
+int listen_privately(const QByteArray& path, QString* why) {
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    const auto system_error = [](int error) { return QString::fromLocal8Bit(::strerror(error)); };
     sockaddr_un address;
     if (!make_address(path, &address))
-        return -1;
+        return fail(
+            QStringLiteral("the socket's path %1 is too long").arg(QFile::decodeName(path)));
     QByteArray folder = path.left(path.lastIndexOf('/') + 1) + ".tavrel-XXXXXX";
     if (!::mkdtemp(folder.data()))  // 0700
-        return -1;
+        return fail(system_error(errno));
     const QByteArray staged = folder + "/s";  // shorter than path, so it fits too
     Fd fd{open_socket()};
-    const bool ok =
-        fd.fd >= 0 && make_address(staged, &address) &&
-        ::bind(fd.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::chmod(staged.constData(), 0600) == 0 && ::listen(fd.fd, SOMAXCONN) == 0 &&
-        ::rename(staged.constData(), path.constData()) == 0;
+    bool ok = fd.fd >= 0 && make_address(staged, &address) &&
+              ::bind(fd.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+              ::chmod(staged.constData(), 0600) == 0 && ::listen(fd.fd, SOMAXCONN) == 0;
+    int error = ok ? 0 : errno;
+    if (ok) {
+        ok = ::rename(staged.constData(), path.constData()) == 0;
+        struct stat st {};
+        if (!ok && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+            ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            // rmdir removes a folder only while it is empty.
+            ok = ::rmdir(path.constData()) == 0 &&
+                 ::rename(staged.constData(), path.constData()) == 0;
+            if (!ok && (errno == ENOTEMPTY || errno == EEXIST)) {
+                ::unlink(staged.constData());
+                ::rmdir(folder.constData());
+                return fail(
+                    QStringLiteral("%1 is a folder with files in it").arg(QFile::decodeName(path)));
+            }
+        }
+        error = ok ? 0 : errno;
+    }
     if (!ok)
         ::unlink(staged.constData());
     ::rmdir(folder.constData());
-    return ok ? fd.release() : -1;
+    return ok ? fd.release() : fail(system_error(error));
 }
 
 // One connection: it may send one request line, gets the answer and is let go.
@@ -219,9 +243,9 @@ class Peer : public QObject {
 }  // namespace
 
 LocalLineServer* LocalLineServer::listen(const QString& path, int silence_ms, Handler handler,
-                                         QObject* parent) {
+                                         QObject* parent, QString* why) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = listen_privately(native);
+    const int fd = listen_privately(native, why);
     if (fd < 0)
         return nullptr;
     return new LocalLineServer(fd, native, silence_ms, std::move(handler), parent);

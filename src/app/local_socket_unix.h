@@ -20,11 +20,12 @@ class LocalLineServer : public QObject {
     // The longest request line read; a peer that sends more without a line break is dropped.
     static constexpr int MAX_LINE = 64;
 
-    // Listens at path, replacing whatever file is there (the caller knows it is stale). Null when
-    // nothing can listen there, for instance a path too long for a socket address. A peer that
-    // sends no whole line within silence_ms is dropped.
+    // Listens at path, replacing whatever file is there (the caller knows it is stale) and an
+    // empty folder; a folder with anything in it is left alone. Null, with the reason in *why,
+    // when nothing can listen there, for instance a path too long for a socket address. A peer
+    // that sends no whole line within silence_ms is dropped.
     static LocalLineServer* listen(const QString& path, int silence_ms, Handler handler,
-                                   QObject* parent);
+                                   QObject* parent, QString* why = nullptr);
     // Stops listening and removes the socket file.
     ~LocalLineServer() override;
 

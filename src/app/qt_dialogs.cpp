@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 
 #include "app/dialogs.h"
@@ -39,6 +40,18 @@ void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
 bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text) {
     return show_box(owner, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtDialogs::ask_choice(QWidget* owner, const QString& title, const QString& text,
+                           const QString& yes_label, const QString& no_label) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(yes_label, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(no_label, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,

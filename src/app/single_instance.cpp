@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
+
+#include "app/dialogs.h"
+#include "app/stale_lock.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -30,10 +34,42 @@ constexpr int WRITE_MS = 500;
 constexpr int ANSWER_MS = 300;
 // A peer that sends no request within this time is let go.
 constexpr int PEER_SILENCE_MS = 2000;
+// A copy that makes its lock file has it empty for a moment, never for this long.
+constexpr int EMPTY_LOCK_GRACE_MS = 100;
+// Rounds of clearing a lock nobody holds and trying again, before one that keeps coming back
+// counts as held.
+constexpr int CLEAR_ROUNDS = 3;
 
 QString canonical(const QString& folder) {
     const QString c = QFileInfo(folder).canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : c;
+}
+
+QString lock_path(const QString& folder) {
+    return QDir(folder).filePath(QString::fromLatin1(INSTANCE_LOCK_FILE));
+}
+
+NativePath native_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toStdWString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// The computer named in a lock file (its third line: process id, program, computer), when it is
+// not this one; empty otherwise. The name comes from a file: only printable characters of it
+// are shown, and not too many.
+QString other_host(const std::string& contents) {
+    const QList<QByteArray> lines = QByteArray::fromStdString(contents).split('\n');
+    if (lines.size() < 3)
+        return {};
+    QString host;
+    for (const QChar c : QString::fromUtf8(lines[2]).trimmed().left(64))
+        host += c.isPrint() ? c : QChar(u'?');
+    if (host.isEmpty() || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0)
+        return {};
+    return host;
 }
 
 }  // namespace
@@ -70,6 +106,10 @@ std::unique_ptr<QLockFile> SingleInstance::try_lock(const QString& folder,
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         *why = QLockFile::NoError;
+#ifndef Q_OS_WIN
+        // Made with the umask's rights; like every file here, it is its owner's only.
+        QFile::setPermissions(lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
         return lock;
     }
     *why = lock->error();
@@ -96,48 +136,158 @@ bool SingleInstance::ask_to_show(const QString& folder) {
 #endif
 }
 
+SingleInstance::Take SingleInstance::take_lock(const QString& folder, bool empty_is_stale,
+                                               std::unique_ptr<QLockFile>* lock, QString* left_by) {
+    for (int round = 0; round < CLEAR_ROUNDS; ++round) {
+        QLockFile::LockError why = QLockFile::NoError;
+        if ((*lock = try_lock(folder, &why)))
+            return Take::Taken;
+        if (why != QLockFile::LockFailedError)
+            return Take::Unusable;
+        // Not a lock of a copy that ended on this computer (that one is taken over above): one
+        // of another computer, a damaged one, or one that a running copy holds.
+        const LockPlace place = clear_unheld_lock(native_path(lock_path(folder)), empty_is_stale);
+        switch (place.kind) {
+            case LockPlace::Held:
+                return Take::Held;
+            case LockPlace::Blocked:
+                return Take::Blocked;
+            case LockPlace::Unremovable:
+                return Take::Unusable;
+            case LockPlace::Cleared:
+                if (const QString host = other_host(place.contents); !host.isEmpty())
+                    *left_by = host;
+                break;
+        }
+    }
+    return Take::Held;
+}
+
 SingleInstance::Outcome SingleInstance::claim(const QString& folder) {
+    note_.clear();
     QDeadlineTimer deadline(HANDOVER_MS);
     while (true) {
-        QLockFile::LockError why = QLockFile::NoError;
-        if (auto lock = try_lock(folder, &why)) {
-            lock_ = std::move(lock);
-            folder_ = folder;
-            listen();
-            return Outcome::First;
+        // The last round also clears an empty lock file that nobody holds: no copy takes that
+        // long to write its lock.
+        const bool last = deadline.hasExpired();
+        std::unique_ptr<QLockFile> lock;
+        QString left_by;
+        switch (take_lock(folder, last, &lock, &left_by)) {
+            case Take::Taken:
+                lock_ = std::move(lock);
+                folder_ = folder;
+                if (!left_by.isEmpty())
+                    add_note(QStringLiteral("Took over the lock that Tavrel on %1 had left in "
+                                            "this folder: no running copy held it")
+                                 .arg(left_by));
+                listen();
+                return Outcome::First;
+            case Take::Unusable:
+                return Outcome::Unlocked;
+            case Take::Blocked:
+                return Outcome::Blocked;
+            case Take::Held:
+                break;
         }
-        if (why != QLockFile::LockFailedError)
-            return Outcome::Unlocked;
         if (ask_to_show(folder))
             return Outcome::HandedOver;
         // The holder may be starting (not listening yet) or ending (lock about to go).
-        if (deadline.hasExpired())
+        if (last)
             return Outcome::NoAnswer;
         QThread::msleep(50);
     }
 }
 
+void SingleInstance::start_unlocked(const QString& folder, const QString& note) {
+    stop_listening();
+    lock_.reset();
+    folder_ = folder;
+    note_.clear();
+    add_note(note);
+}
+
 bool SingleInstance::move_to(const QString& folder, QString* error) {
     if (lock_ && canonical(folder) == canonical(folder_))
         return true;
-    QLockFile::LockError why = QLockFile::NoError;
-    auto lock = try_lock(folder, &why);
-    if (!lock) {
-        if (why == QLockFile::LockFailedError) {
-            if (error)
-                *error = QStringLiteral(
-                             "Another running copy of Tavrel uses the files in %1. "
-                             "Close it first.")
-                             .arg(QDir::toNativeSeparators(folder));
-            return false;
-        }
-        // A folder without a lock file of ours cannot be shared either; saves there will tell.
+    std::unique_ptr<QLockFile> lock;
+    QString left_by;
+    Take take = take_lock(folder, false, &lock, &left_by);
+    if (take == Take::Held) {
+        // An empty lock file may belong to a copy that is making it this very moment.
+        QThread::msleep(EMPTY_LOCK_GRACE_MS);
+        take = take_lock(folder, true, &lock, &left_by);
     }
+    const QString where = QDir::toNativeSeparators(folder);
+    if (take == Take::Held || take == Take::Blocked) {
+        if (error)
+            *error = take == Take::Held
+                         ? QStringLiteral(
+                               "Another running copy of Tavrel uses the files in %1. "
+                               "Close it first.")
+                               .arg(where)
+                         : QStringLiteral(
+                               "%1 is in the way of Tavrel's lock on the files in %2: it is not "
+                               "a lock file of Tavrel. Move it away first.")
+                               .arg(QDir::toNativeSeparators(lock_path(folder)), where);
+        return false;
+    }
+    // Unusable: a folder without a lock file of ours cannot be shared either; saves there will
+    // tell.
     stop_listening();
     lock_ = std::move(lock);
     folder_ = folder;
+    note_.clear();
+    if (!left_by.isEmpty())
+        add_note(QStringLiteral("Took over the lock that Tavrel on %1 had left in %2: no running "
+                                "copy held it")
+                     .arg(left_by, where));
     if (lock_)
         listen();
+    return true;
+}
+
+void SingleInstance::add_note(const QString& text) {
+    note_ = note_.isEmpty() ? text : QStringLiteral("%1; %2").arg(note_, text);
+}
+
+bool start_on(SingleInstance& instance, Dialogs& dialogs, const QString& folder, int* exit_code) {
+    const QString where = QDir::toNativeSeparators(folder);
+    QString text;
+    QString note;
+    switch (instance.claim(folder)) {
+        case SingleInstance::Outcome::First:
+        case SingleInstance::Outcome::Unlocked:
+            return true;
+        case SingleInstance::Outcome::HandedOver:
+            *exit_code = 0;
+            return false;
+        case SingleInstance::Outcome::NoAnswer:
+            text = QStringLiteral(
+                       "Tavrel is already running with the files in %1, but it does not "
+                       "answer. Close it (or end its process) and start Tavrel again.")
+                       .arg(where);
+            note = QStringLiteral(
+                "Started without the lock: another copy of Tavrel that does not answer may "
+                "still use these files");
+            break;
+        case SingleInstance::Outcome::Blocked:
+            text = QStringLiteral(
+                       "Tavrel cannot lock the files in %1 against a second copy: %2 is not a "
+                       "lock file of Tavrel. Move it away and start Tavrel again.")
+                       .arg(where, QDir::toNativeSeparators(lock_path(folder)));
+            note = QStringLiteral("Started without the lock: %1 is not a lock file of Tavrel")
+                       .arg(QString::fromLatin1(INSTANCE_LOCK_FILE));
+            break;
+    }
+    text += QStringLiteral(
+        "\n\nIf you start anyway, two copies may change the same files: whichever saves later "
+        "keeps the other one's version only as a conflict copy.");
+    if (!dialogs.ask_choice(nullptr, QStringLiteral("Tavrel"), text, QStringLiteral("Start anyway"),
+                            QStringLiteral("Close"))) {
+        *exit_code = 1;
+        return false;
+    }
+    instance.start_unlocked(folder, note);
     return true;
 }
 
@@ -155,8 +305,14 @@ void SingleInstance::listen() {
     auto* server = new QLocalServer(this);
     server_ = server;
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name))
-        return;  // a second start then finds nobody to hand over to and says so
+    if (!server->listen(name)) {
+        // A second start then finds nobody to hand over to and says so.
+        add_note(QStringLiteral("A second start of Tavrel cannot reach this copy: %1")
+                     .arg(server->errorString()));
+        delete server;
+        server_ = nullptr;
+        return;
+    }
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* peer = server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
@@ -184,7 +340,8 @@ void SingleInstance::listen() {
 void SingleInstance::listen() {
     // We hold the lock, so a socket file of that name was left by a copy that is gone: listening
     // replaces it. Where nothing can listen, a second start finds nobody to hand over to and
-    // says so.
+    // says so, and so does the status line here.
+    QString why;
     server_ = LocalLineServer::listen(
         server_name(folder_), PEER_SILENCE_MS,
         [this](const QByteArray& line) {
@@ -193,7 +350,9 @@ void SingleInstance::listen() {
             emit show_requested();
             return QByteArray(SHOW_ANSWER);
         },
-        this);
+        this, &why);
+    if (!server_)
+        add_note(QStringLiteral("A second start of Tavrel cannot reach this copy: %1").arg(why));
 }
 
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // One running copy per storage location: a lock file in the location, and a local socket over
-// which a second start asks the first copy to show itself before it ends.
+// which a second start asks the first copy to show itself before it ends. A lock that nobody
+// holds any more is taken over, whatever it says; one that a process holds is never pushed aside.
 
 #include <QLockFile>
 #include <QObject>
@@ -8,6 +9,8 @@
 #include <memory>
 
 namespace tavrel {
+
+class Dialogs;
 
 inline constexpr const char* INSTANCE_LOCK_FILE = "tavrel.lock";
 
@@ -18,19 +21,27 @@ class SingleInstance : public QObject {
         First,       // the lock is ours; show requests arrive through show_requested
         HandedOver,  // another copy holds the folder and was asked to show itself
         NoAnswer,    // another copy holds the folder but could not be reached
+        Blocked,     // where the lock goes there is something else (a folder with files, a link)
         Unlocked,    // no lock file can be made there (a folder that cannot be written)
     };
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock of folder, or hands "show yourself" to the copy that holds it. A lock left
-    // by a copy that no longer runs is taken over.
+    // Takes the lock of folder, or hands "show yourself" to the copy that holds it. A lock that
+    // no process holds (left by a copy that ended, here or on another computer, or damaged) is
+    // taken over, and so is an empty folder in its place.
     Outcome claim(const QString& folder);
+    // Goes on in folder without its lock, when the user chose to start anyway; note says why.
+    void start_unlocked(const QString& folder, const QString& note);
     // After an explicit switch of storage location: takes the new folder's lock first, then
     // lets the old one go. False, with the reason, when another copy holds the new folder.
     bool move_to(const QString& folder, QString* error = nullptr);
     const QString& folder() const { return folder_; }
+    // What the status line should tell about the last claim or move: a lock taken over from
+    // another computer, a start without the lock, a hand-over that cannot reach this copy.
+    // Empty when there is nothing to tell.
+    const QString& note() const { return note_; }
 
     // The local socket of the copy that holds folder: a named pipe on Windows, a socket in the
     // user's runtime folder elsewhere.
@@ -40,14 +51,27 @@ class SingleInstance : public QObject {
     void show_requested();
 
   private:
+    enum class Take { Taken, Held, Blocked, Unusable };
+    // Takes the lock of folder, clearing one that nobody holds first. *left_by: the other
+    // computer whose lock was cleared.
+    Take take_lock(const QString& folder, bool empty_is_stale, std::unique_ptr<QLockFile>* lock,
+                   QString* left_by);
     std::unique_ptr<QLockFile> try_lock(const QString& folder, QLockFile::LockError* why);
     bool ask_to_show(const QString& folder);
     void listen();
     void stop_listening();
+    void add_note(const QString& text);
 
     std::unique_ptr<QLockFile> lock_;
     QObject* server_ = nullptr;  // the listening end of the socket, while there is one
     QString folder_;
+    QString note_;
 };
+
+// The start of a copy on folder: takes the lock, or hands over to the copy that holds it. Where
+// the copy that holds it does not answer, or something else is where the lock goes, a box tells
+// so and offers to start anyway. True when this copy goes on; false when it ends, with the exit
+// status in *exit_code.
+bool start_on(SingleInstance& instance, Dialogs& dialogs, const QString& folder, int* exit_code);
 
 }  // namespace tavrel

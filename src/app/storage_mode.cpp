@@ -26,9 +26,13 @@ void TavrelApp::toggle_storage_mode() {
         dialogs().error(ui_.root, QStringLiteral("Storage Mode Error"), result.error);
         return;
     }
-    set_status(to_portable
-                   ? QStringLiteral("Switched to portable mode. Restart app to fully apply.")
-                   : QStringLiteral("Switched to profile mode. Restart app to fully apply."));
+    QString status = to_portable
+                         ? QStringLiteral("Switched to portable mode. Restart app to fully apply.")
+                         : QStringLiteral("Switched to profile mode. Restart app to fully apply.");
+    // A lock taken over there, or a hand-over that cannot reach this copy any more.
+    if (ctx.instance && !ctx.instance->note().isEmpty())
+        status += QStringLiteral(" %1").arg(ctx.instance->note());
+    set_status(status);
     refresh_more_menu();
     update_storage_ui();
 }

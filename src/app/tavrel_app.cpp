@@ -15,6 +15,7 @@
 #include "app/board.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/pin.h"
@@ -67,6 +68,10 @@ TavrelApp::TavrelApp(AppContext context)
     // Files that older versions left readable to others; an unreadable configuration's own
     // message, if any, takes the status line over.
     report_tightened_files(tighten_storage_permissions(storage()));
+    // A lock taken over from another computer, a start without the lock, a hand-over that
+    // cannot reach this copy.
+    if (ctx.instance)
+        add_status_note(ctx.instance->note());
     load_config();
 
     apply_topmost();
@@ -202,6 +207,12 @@ void TavrelApp::report_tightened_files(int count) {
             "Restricted %1 to your user only: other users of this computer could read %2")
             .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
                  count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    add_status_note(note);
+}
+
+void TavrelApp::add_status_note(const QString& note) {
+    if (note.isEmpty())
+        return;
     status_text_ = status_text_.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text_, note);
     render_status();
 }

@@ -357,6 +357,8 @@ class TavrelApp : public QObject, public AppState {
     void render_status();
     // Start-up note on files whose access was restricted to the user.
     void report_tightened_files(int count);
+    // Adds note to the start-up status, after what is there.
+    void add_status_note(const QString& note);
     void post_tab_changed();
     bool tab_change_posted_ = false;
 };

@@ -6,11 +6,13 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,7 @@
 #include <utility>
 
 #include "app/single_instance.h"
+#include "support/scripted_dialogs.h"
 
 using namespace tavrel;
 
@@ -112,6 +115,25 @@ int exit_status(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Where a lock goes in folder.
+QString lock_path(const QString& folder) {
+    return QDir(folder).filePath(QString::fromLatin1(INSTANCE_LOCK_FILE));
+}
+
+bool write_file(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
+}
+
+// A process id that no process has any more.
+qint64 ended_pid() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 }  // namespace
 
 class TestSingleInstance : public QObject {
@@ -176,6 +198,198 @@ class TestSingleInstance : public QObject {
 
         QCOMPARE(exchange(socket, "show\n"), std::optional(QByteArray("ok\n")));
         QCOMPARE(shown.count(), answer.isEmpty() ? 1 : 2);
+    }
+
+    // What a start finds at the lock's place, and what it does about it. Whoever holds the lock
+    // (a lock on the file, kept for the holder's whole life) is never pushed aside, whatever the
+    // file says; a lock that nobody holds never keeps a start out, whatever it says; something
+    // that is no lock of ours is removed only when that loses nothing (an empty folder).
+    void lock_states_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("note");  // a word the status note must hold; "-": no note
+        const int first = int(SingleInstance::Outcome::First);
+        const int handed_over = int(SingleInstance::Outcome::HandedOver);
+        const int no_answer = int(SingleInstance::Outcome::NoAnswer);
+        const int blocked = int(SingleInstance::Outcome::Blocked);
+        QTest::addRow("none") << "none" << first << "-";
+        QTest::addRow("held by a copy that answers") << "answers" << handed_over << "-";
+        QTest::addRow("held by a copy that does not answer") << "held" << no_answer << "-";
+        QTest::addRow("held, naming another host") << "held other host" << no_answer << "-";
+        QTest::addRow("left by an ended copy on this host") << "dead pid" << first << "-";
+        QTest::addRow("left by a copy on another host") << "other host" << first << "far-away-pc";
+        QTest::addRow("empty") << "empty" << first << "-";
+        QTest::addRow("garbled") << "garbled" << first << "-";
+        QTest::addRow("empty folder") << "empty folder" << first << "-";
+        QTest::addRow("folder with a file") << "folder with a file" << blocked << "-";
+        QTest::addRow("symbolic link") << "link" << blocked << "-";
+    }
+    void lock_states() {
+        QFETCH(QString, state);
+        QFETCH(int, outcome);
+        QFETCH(QString, note);
+        const QString folder = folder_->path();
+        const QString path = lock_path(folder);
+        const QByteArray native = QFile::encodeName(path);
+        const QByteArray other_host("4242\ntavrel\nfar-away-pc\n");
+        SingleInstance answering;
+        QLockFile holder(path);
+        int held_fd = -1;
+        if (state == "answers") {
+            QCOMPARE(answering.claim(folder), SingleInstance::Outcome::First);
+        } else if (state == "held") {
+            QVERIFY(holder.tryLock(0));
+        } else if (state == "held other host") {
+            QVERIFY(write_file(path, other_host));
+            held_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held_fd >= 0 && ::flock(held_fd, LOCK_EX | LOCK_NB) == 0);
+        } else if (state == "dead pid") {
+            QVERIFY(write_file(path, QByteArray::number(ended_pid()) + "\ntavrel\n" +
+                                         QSysInfo::machineHostName().toUtf8() + "\n"));
+        } else if (state == "other host") {
+            QVERIFY(write_file(path, other_host));
+        } else if (state == "empty") {
+            QVERIFY(write_file(path, {}));
+        } else if (state == "garbled") {
+            QVERIFY(write_file(path, QByteArray("\x00\xff\x13garbage\n\n\n", 12)));
+        } else if (state == "empty folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (state == "folder with a file") {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(write_file(QDir(path).filePath("mine.txt"), "the user's"));
+        } else if (state == "link") {
+            QVERIFY(write_file(folder + "/target.txt", "the user's"));
+            QVERIFY(QFile::link(folder + "/target.txt", path));
+        }
+        // What is at the lock's place, to see that it stays as it was.
+        const auto seen = [&] {
+            QFile f(QFileInfo(path).isDir() ? QDir(path).filePath("mine.txt") : path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        const QByteArray before = seen();
+
+        ::umask(022);
+        SingleInstance start;
+        const auto got = start.claim(folder);
+        if (held_fd >= 0)
+            ::close(held_fd);
+        QCOMPARE(int(got), outcome);
+        QCOMPARE(start.note().isEmpty(), note == "-");
+        if (note != "-")
+            QVERIFY2(start.note().contains(note), qPrintable(start.note()));
+        if (got != SingleInstance::Outcome::First) {
+            QCOMPARE(seen(), before);
+            QCOMPARE(QFileInfo(path).isSymLink(), state == "link");
+            return;
+        }
+        // The lock is ours now: private, naming this process, and a further start hands over.
+        struct stat st {};
+        QVERIFY(::lstat(native.constData(), &st) == 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+        QSignalSpy shown(&start, &SingleInstance::show_requested);
+        SingleInstance third;
+        QCOMPARE(third.claim(folder), SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE(shown.count(), 1);
+    }
+
+    // A copy that holds the lock but does not answer, or something else in the lock's place,
+    // strands nobody: a box says so and offers to start anyway. That start goes on without the
+    // lock (the holder keeps it) and says so on the status line; the other answer ends the
+    // start with an error status. Starts that need no question ask none.
+    void start_anyway_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("goes_on");
+        QTest::addColumn<int>("status");  // exit status when it does not go on
+        QTest::addRow("no lock") << "none" << false << false << true << 0;
+        QTest::addRow("a copy that answers") << "answers" << false << false << false << 0;
+        QTest::addRow("a copy that does not answer, start anyway")
+            << "held" << true << true << true << 0;
+        QTest::addRow("a copy that does not answer, close")
+            << "held" << true << false << false << 1;
+        QTest::addRow("a folder with files, start anyway") << "folder" << true << true << true << 0;
+        QTest::addRow("a folder with files, close") << "folder" << true << false << false << 1;
+    }
+    void start_anyway() {
+        QFETCH(QString, state);
+        QFETCH(bool, asked);
+        QFETCH(bool, answer);
+        QFETCH(bool, goes_on);
+        QFETCH(int, status);
+        const QString folder = folder_->path();
+        const QString path = lock_path(folder);
+        SingleInstance answering;
+        QLockFile holder(path);
+        if (state == "answers")
+            QCOMPARE(answering.claim(folder), SingleInstance::Outcome::First);
+        else if (state == "held")
+            QVERIFY(holder.tryLock(0));
+        else if (state == "folder")
+            QVERIFY(QDir().mkdir(path) && write_file(QDir(path).filePath("mine.txt"), "x"));
+
+        testing::ScriptedDialogs dialogs;
+        dialogs.yes_no_answers = {answer};
+        SingleInstance start;
+        int exit_status = -1;
+        QCOMPARE(start_on(start, dialogs, folder, &exit_status), goes_on);
+        if (!goes_on)
+            QCOMPARE(exit_status, status);
+        QCOMPARE(dialogs.calls.size(), size_t(asked ? 1 : 0));
+        if (asked) {
+            const auto& box = dialogs.calls.front();
+            QCOMPARE(box.kind, QStringLiteral("choice"));
+            QCOMPARE(box.buttons, (QStringList{"Start anyway", "Close"}));
+            QVERIFY2(box.text.contains(QDir::toNativeSeparators(folder)), qPrintable(box.text));
+            QCOMPARE(start.note().startsWith("Started without the lock"), answer);
+            QCOMPARE(start.folder(), answer ? folder : QString());
+        } else {
+            QVERIFY(start.note().isEmpty());
+        }
+        // Whatever was there stays.
+        if (state == "held")
+            QVERIFY(holder.isLocked() && QFileInfo(path).isFile());
+        if (state == "folder")
+            QVERIFY(QFileInfo::exists(QDir(path).filePath("mine.txt")));
+    }
+
+    // A folder where the hand-over socket goes is removed when it is empty; one with anything in
+    // it is left as it is, and the status note says that a second start cannot reach this copy
+    // (which that start then says too, instead of handing over).
+    void a_folder_at_the_socket_path_data() {
+        QTest::addColumn<bool>("with_file");
+        QTest::addRow("empty folder") << false;
+        QTest::addRow("folder with a file") << true;
+    }
+    void a_folder_at_the_socket_path() {
+        QFETCH(bool, with_file);
+        const QString socket = SingleInstance::server_name(folder_->path());
+        QVERIFY(QDir().mkdir(socket));
+        if (with_file)
+            QVERIFY(write_file(QDir(socket).filePath("mine.txt"), "the user's"));
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        QSignalSpy shown(&first, &SingleInstance::show_requested);
+        SingleInstance second;
+        if (!with_file) {
+            QVERIFY(first.note().isEmpty());
+            struct stat st {};
+            QVERIFY(::lstat(QFile::encodeName(socket).constData(), &st) == 0 &&
+                    S_ISSOCK(st.st_mode));
+            QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::HandedOver);
+            QTRY_COMPARE(shown.count(), 1);
+        } else {
+            QVERIFY2(first.note().startsWith("A second start of Tavrel cannot reach this copy") &&
+                         first.note().contains(socket),
+                     qPrintable(first.note()));
+            QCOMPARE(QFile(QDir(socket).filePath("mine.txt")).size(), qint64(10));
+            QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::NoAnswer);
+            QCOMPARE(shown.count(), 0);
+        }
     }
 
     // The socket is never open to others: 0600 in the private runtime folder, with nothing else
@@ -256,10 +470,12 @@ class TestSingleInstance : public QObject {
         SingleInstance second;
         if (over < 0) {
             QCOMPARE(made, QStringList{QFileInfo(socket).fileName()});
+            QVERIFY(first.note().isEmpty());
             QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::HandedOver);
             QTRY_COMPARE(shown.count(), 1);
         } else {
             QCOMPARE(made, QStringList());
+            QVERIFY2(first.note().contains("too long"), qPrintable(first.note()));
             QCOMPARE(second.claim(folder_->path()), SingleInstance::Outcome::NoAnswer);
             QCOMPARE(shown.count(), 0);
         }

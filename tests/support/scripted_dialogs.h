@@ -14,7 +14,8 @@
 namespace tavrel::testing {
 
 struct DialogCall {
-    QString kind;  // "info", "warning", "error", "yes_no", "text", "save_file", "open_file"
+    QString kind;  // "info", "warning", "error", "yes_no", "choice", "text", "save_file",
+                   // "open_file"
     QString title;
     QString text;
     QWidget* owner = nullptr;
@@ -22,6 +23,7 @@ struct DialogCall {
     QString initial;  // pre-filled text of a prompt; suggested name of a save chooser
     QString filter;   // "JSON (*.json)"
     QString suffix;
+    QStringList buttons;  // a choice's two buttons, the yes button first
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -44,6 +46,15 @@ class ScriptedDialogs final : public Dialogs {
     }
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override {
         record(call("yes_no", title, text, owner));
+        return pop(yes_no_answers, false);
+    }
+    // Recorded as kind "choice" with the two button labels in `buttons`; answered from
+    // yes_no_answers.
+    bool ask_choice(QWidget* owner, const QString& title, const QString& text,
+                    const QString& yes_label, const QString& no_label) override {
+        DialogCall c = call("choice", title, text, owner);
+        c.buttons = {yes_label, no_label};
+        record(c);
         return pop(yes_no_answers, false);
     }
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
