@@ -71,6 +71,8 @@ struct AppFixture {
     qint64 steady_ms = 1'000'000;
     // Timers that tests fire by hand; by default real ones on the event loop.
     OneShotTimer one_shot = event_loop_timer();
+    // The lock on the storage location, when a test gives one.
+    SingleInstance* instance = nullptr;
     std::unique_ptr<TavrelApp> app;
 
     QString base() const { return dir.filePath("base"); }
@@ -98,7 +100,7 @@ struct AppFixture {
                            return now;
                        },
                        tray,
-                       nullptr,
+                       instance,
                        one_shot,
                        [this] { return steady_ms; }};
         app = std::make_unique<TavrelApp>(std::move(ctx));

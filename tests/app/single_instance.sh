@@ -2,7 +2,7 @@
 # Two starts of the real program on the same folder, on its own X server with a window manager
 # and a tray: the second start ends within a second and the window manager makes the first
 # copy's window the active one, also when that copy sat in the tray; a first copy that was killed
-# leaves a stale lock, which the next start takes over.
+# leaves a stale lock, which the next start takes over, also when it names another computer.
 # Usage: single_instance.sh <tavrel binary>
 set -euo pipefail
 . "$(dirname "$0")/../support/x_session.sh"
@@ -107,4 +107,20 @@ kill -0 "$APP" 2>/dev/null || fail "the start after the killed copy ended"
 focus_other
 second_start
 expect_first_active "window in the tray"
-echo "second starts hand over to the first copy, also from the tray; a stale lock is taken over"
+
+# 3. The copy is killed and its lock then names another computer (a USB stick carried over):
+#    nobody holds it, so the next start takes it over instead of asking a copy that is not there.
+FIRST=$APP
+kill -9 "$FIRST"
+wait "$FIRST" 2>/dev/null || true
+printf '4242\ntavrel\nfar-away-pc\n' >"$TMP/app/tavrel.lock"
+echo '{}' >"$TMP/app/tavrel_config.json"
+start_first
+for _ in $(seq 50); do
+  [ "$(head -1 "$TMP/app/tavrel.lock" 2>/dev/null)" = "$APP" ] && break
+  sleep 0.1
+done
+[ "$(head -1 "$TMP/app/tavrel.lock")" = "$APP" ] || fail "the lock of another computer was not taken over"
+[ "$(stat -c %a "$TMP/app/tavrel.lock")" = 600 ] || fail "the lock is not private"
+timeout 10 xdotool search --sync --onlyvisible --name "$TITLE" >/dev/null || fail "no window after taking over"
+echo "second starts hand over to the first copy, also from the tray; a stale lock, also one of another computer, is taken over"

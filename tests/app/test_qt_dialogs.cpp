@@ -92,6 +92,57 @@ class TestQtDialogs : public QObject {
         QVERIFY(!answer);
     }
 
+    // A choice shows its two named buttons and plain text; only its yes button says yes:
+    // Enter (the other button is the default), Escape and closing say no.
+    void choice_is_yes_only_by_its_button_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes button") << "yes" << true;
+        QTest::newRow("no button") << "no" << false;
+        QTest::newRow("enter") << "enter" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+    void choice_is_yes_only_by_its_button() {
+        QFETCH(QString, action);
+        QFETCH(bool, answer);
+        QtDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        QStringList buttons;
+        std::optional<Qt::TextFormat> format;
+        bool got = !answer;
+        with_modal(
+            [&] {
+                got = dialogs.ask_choice(&owner, QStringLiteral("Q"), MARKUP,
+                                         QStringLiteral("Start anyway"), QStringLiteral("Close"));
+            },
+            [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box) {
+                    w->close();  // fails below
+                    return;
+                }
+                if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    format = label->textFormat();
+                QAbstractButton* yes = nullptr;
+                QAbstractButton* no = nullptr;
+                for (QAbstractButton* b : box->buttons()) {
+                    buttons << b->text();
+                    (b->text() == "Start anyway" ? yes : no) = b;
+                }
+                if (action == "yes" && yes)
+                    yes->click();
+                else if (action == "no" && no)
+                    no->click();
+                else
+                    QTest::keyClick(w, action == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+            });
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Close", "Start anyway"}));
+        QCOMPARE(format, std::optional<Qt::TextFormat>(Qt::PlainText));
+        QCOMPARE(got, answer);
+    }
+
     void prompt_shows_plain_text() {
         QtDialogs dialogs;
         QWidget owner;

@@ -155,6 +155,52 @@ class TestStorageMode : public QObject {
         QCOMPARE(later.claim(f.base()), SingleInstance::Outcome::First);
         app.set_instance(nullptr);
     }
+
+    // A lock that nobody holds does not stand in the way of a switch either: the one another
+    // computer left is taken over, and the status line names that computer. Something that is
+    // no lock file (a folder with files) refuses the switch, and is left as it is.
+    void switch_over_a_lock_nobody_holds() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        SingleInstance mine;
+        QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
+        app.set_instance(&mine);
+        const QString lock = QDir(f.appdata()).filePath(QString::fromLatin1(INSTANCE_LOCK_FILE));
+        QVERIFY(QDir().mkpath(lock));
+        put_file(QDir(lock).filePath("mine.txt"), "the user's");
+        trigger_more(app, QStringLiteral("Use Profile Mode"));
+        QCOMPARE(f.dialogs.last()->title, QStringLiteral("Storage Mode Error"));
+        QVERIFY2(f.dialogs.last()->text.contains(QDir::toNativeSeparators(lock)),
+                 qPrintable(f.dialogs.last()->text));
+        QCOMPARE(file_bytes(QDir(lock).filePath("mine.txt")), QByteArray("the user's"));
+        QCOMPARE(mine.folder(), f.base());
+
+        QVERIFY(QDir(lock).removeRecursively());
+        put_file(lock, "4242\ntavrel\nfar-away-pc\n");
+        trigger_more(app, QStringLiteral("Use Profile Mode"));
+        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(mine.folder(), f.appdata());
+        QVERIFY2(app.status_text().contains(QStringLiteral("far-away-pc")),
+                 qPrintable(app.status_text()));
+        QCOMPARE(file_bytes(lock).split('\n').value(0),
+                 QByteArray::number(QCoreApplication::applicationPid()));
+        app.set_instance(nullptr);
+    }
+
+    // What the start found at the lock's place is on the status line once the window is up.
+    void start_up_status_tells_of_a_lock_taken_over() {
+        AppFixture f;
+        put_file(QDir(f.base()).filePath(QString::fromLatin1(INSTANCE_LOCK_FILE)),
+                 "4242\ntavrel\nfar-away-pc\n");
+        SingleInstance mine;
+        QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
+        f.instance = &mine;
+        TavrelApp& app = f.start();
+        QCOMPARE(app.ui().status_label->text(),
+                 QStringLiteral("Took over the lock that Tavrel on far-away-pc had left in this "
+                                "folder: no running copy held it"));
+        app.set_instance(nullptr);
+    }
 };
 
 QTEST_MAIN(TestStorageMode)
