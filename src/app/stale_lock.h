@@ -15,9 +15,9 @@ using NativePath = std::string;
 
 struct LockPlace {
     enum Kind {
-        Cleared,  // nobody held it, and it is gone now (or was gone already): take the lock
-        Held,     // a process holds it, or that cannot be ruled out
-        Blocked,  // something that is no lock file is there and is not ours to remove
+        Cleared,      // nobody held it, and it is gone now (or was gone already): take the lock
+        Held,         // a process holds it, or that cannot be ruled out
+        Blocked,      // something that is no lock file is there and is not ours to remove
         Unremovable,  // nobody holds it, but it cannot be removed (a folder we may not write)
     };
     Kind kind = Held;
