@@ -18,8 +18,8 @@ inline constexpr auto TERMINAL_WINDOW_CLASSES = std::to_array<std::string_view>(
      "alacritty", "kitty", "terminator", "tilix", "urxvt", "rxvt", "urxvt-unicode", "wezterm",
      "org.wezfurlong.wezterm", "foot", "footclient", "mate-terminal", "lxterminal", "qterminal",
      "terminology", "st-256color", "sakura", "guake", "yakuake", "kgx", "org.gnome.Console",
-     "ptyxis", "org.gnome.Ptyxis", "ghostty", "com.mitchellh.ghostty", "cool-retro-term",
-     "mlterm", "eterm", "aterm", "mrxvt", "roxterm",
+     "ptyxis", "org.gnome.Ptyxis", "ghostty", "com.mitchellh.ghostty", "cool-retro-term", "mlterm",
+     "eterm", "aterm", "mrxvt", "roxterm",
      // Wayland app ids where they differ from the classes above
      "org.gnome.Terminal", "org.kde.konsole",
      // Windows

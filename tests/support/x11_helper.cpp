@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         XSetWindowAttributes attrs{};
         attrs.override_redirect = True;
         attrs.background_pixel = 0xC0C0C0;
-        w = XCreateWindow(d, root, 10, 10, 200, 100, 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+        w = XCreateWindow(d, root, 10, 10, 200, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel, &attrs);
         grab = true;
         grab_delay_ms = std::atoi(argv[2]);
     } else {

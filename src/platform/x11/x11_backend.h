@@ -43,7 +43,7 @@ class X11Backend final : public Backend {
     };
 
     // What the check before a key found.
-    enum class KeyCheck { Ok, FocusMoved, Embedded, Grabbed };
+    enum class KeyCheck { Ok, FailSafe, FocusMoved, Embedded, Grabbed };
 
     // Property readers; empty/nullopt when the window is gone or the property is missing.
     std::vector<unsigned long> cardinal_list(Window w, Atom property, Atom type);
@@ -62,9 +62,15 @@ class X11Backend final : public Backend {
     // Whether the input focus is `target` or inside it; `inside` remembers the windows found
     // inside so far, so that the check before each key is one round trip.
     bool focus_within(Window target, std::vector<Window>& inside, Window* focus_out = nullptr);
-    // The window a key sent now reaches: the deepest window under the pointer when it lies
-    // inside the focus window (X delivers keys there), else the focus window itself.
-    Window key_window(Window focus);
+    // Where the pointer is on the screen, and the window a key sent now reaches: the deepest
+    // window under the pointer when it lies inside the focus window (X delivers keys there),
+    // else the focus window itself.
+    struct Pointer {
+        int x = 0, y = 0;
+        bool on_this_screen = false;
+        Window reached = None;
+    };
+    Pointer look_at_pointer(Window focus);
     // Whether a window from `reached` up to (not including) `target` belongs to another
     // program: a WM_CLASS or a _NET_WM_PID of its own, other than the target's.
     bool foreign_inside(Window reached, Window target, const std::vector<std::string>& classes,

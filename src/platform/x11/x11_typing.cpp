@@ -159,18 +159,12 @@ class Typist {
         return Modifiers::Held;
     }
 
-    bool pointer_in_corner() {
-        Window root_return = None, child = None;
-        int x = 0, y = 0, wx = 0, wy = 0;
-        unsigned int mask = 0;
-        Window root = DefaultRootWindow(dpy_);
-        if (!XQueryPointer(dpy_, root, &root_return, &child, &x, &y, &wx, &wy, &mask)) {
-            return false;  // the pointer is on another screen
-        }
+    // Whether the pointer, at (x, y) on the screen, is in a corner.
+    bool in_corner(int x, int y) {
         if (screen_width_ == 0) {
             // Once a run: each key already costs a look at the pointer and one at the focus.
             XWindowAttributes attrs{};
-            if (!XGetWindowAttributes(dpy_, root, &attrs))
+            if (!XGetWindowAttributes(dpy_, DefaultRootWindow(dpy_), &attrs))
                 return false;
             screen_width_ = attrs.width;
             screen_height_ = attrs.height;
@@ -410,20 +404,26 @@ bool X11Backend::focus_within(Window target, std::vector<Window>& inside, Window
     return false;
 }
 
-Window X11Backend::key_window(Window focus) {
-    ErrorTrap trap(dpy_);
-    Window reached = focus;
+X11Backend::Pointer X11Backend::look_at_pointer(Window focus) {
+    Pointer out;
+    out.reached = focus;
     // Down the windows under the pointer, from the focus window; usually it has none.
     for (int depth = 0; depth < 32; ++depth) {
         Window root = None, child = None;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned int mask = 0;
-        if (!XQueryPointer(dpy_, reached, &root, &child, &rx, &ry, &wx, &wy, &mask) ||
-            child == None)
+        const bool same_screen =
+            XQueryPointer(dpy_, out.reached, &root, &child, &rx, &ry, &wx, &wy, &mask);
+        if (depth == 0) {
+            out.x = rx;
+            out.y = ry;
+            out.on_this_screen = same_screen && root == root_;
+        }
+        if (!same_screen || child == None || focus == root_)
             break;
-        reached = child;
+        out.reached = child;
     }
-    return reached;
+    return out;
 }
 
 bool X11Backend::foreign_inside(Window reached, Window target,
@@ -501,9 +501,14 @@ void X11Backend::type_text(WindowHandle target, const std::u32string& text,
     probe_window();
     auto check = [&] {
         Window focus = None;
-        if (target == 0 || !focus_within(target_window, inside, &focus))
+        const bool focused = target != 0 && focus_within(target_window, inside, &focus);
+        // One look at the pointer serves the fail-safe and finds the window the key reaches.
+        Pointer pointer = look_at_pointer(focused ? focus : root_);
+        if (fail_safe_ && pointer.on_this_screen && typist.in_corner(pointer.x, pointer.y))
+            return KeyCheck::FailSafe;
+        if (!focused)
             return KeyCheck::FocusMoved;
-        const Window reached = key_window(focus);
+        const Window reached = pointer.reached;
         if (reached != target_window &&
             foreign_inside(reached, target_window, target_classes, target_pid))
             return KeyCheck::Embedded;
@@ -517,11 +522,11 @@ void X11Backend::type_text(WindowHandle target, const std::u32string& text,
         if (i > 0)
             std::this_thread::sleep_until(previous + interval);
         previous = std::chrono::steady_clock::now();
-        if (fail_safe_ && typist.pointer_in_corner())
-            throw TypingError(FAIL_SAFE_MESSAGE);
         switch (typist.type_if_reached(i, check)) {
             case KeyCheck::Ok:
                 break;
+            case KeyCheck::FailSafe:
+                throw TypingError(FAIL_SAFE_MESSAGE);
             case KeyCheck::FocusMoved:
                 if (i == 0)
                     throw TargetNotFocusedError();
