@@ -41,15 +41,7 @@ bool is_blocked_window_title(std::string_view title) {
 }
 
 bool is_blocked_window_class(const std::vector<std::string>& classes) {
-    for (const std::string& name : classes) {
-        const std::string lowered = lower_text(name);
-        if (lowered.find("terminal") != std::string::npos)
-            return true;
-        for (std::string_view blocked : BLOCKED_WINDOW_CLASSES)
-            if (lowered == lower_text(blocked))
-                return true;
-    }
-    return false;
+    return platform::is_terminal_window_class(classes);
 }
 
 void TavrelApp::run_snippet_action(const std::string& category_name, const std::string& mode,

@@ -1,6 +1,7 @@
 #include "actions/target_tracker.h"
 
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -31,6 +32,13 @@ TargetTracker::TargetTracker(platform::Backend& backend, QObject* parent)
     connect(poll_timer_, &QTimer::timeout, this, &TargetTracker::track);
     // While our window is in front the slow double-check rests (see watch_changes); it resumes
     // with a look as soon as another window takes over.
+    if (qGuiApp) {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->handle())
+                mark_window(static_cast<platform::WindowHandle>(w->winId()));
+        }
+        qGuiApp->installEventFilter(this);
+    }
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -51,6 +59,24 @@ void TargetTracker::stop() {
     watched_ = false;
     delete notifier_;
     notifier_ = nullptr;
+}
+
+void TargetTracker::mark_window(platform::WindowHandle window) {
+    try {
+        backend_.mark_program_window(window);
+    } catch (...) {
+        // Another copy may then not recognise this window; its own class still tells.
+    }
+}
+
+bool TargetTracker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceCreated) {
+        if (auto* window = qobject_cast<QWindow*>(watched); window && window->isTopLevel())
+            mark_window(static_cast<platform::WindowHandle>(window->winId()));
+    }
+    return false;
 }
 
 bool TargetTracker::is_program_window(platform::WindowHandle window) {
@@ -136,9 +162,11 @@ QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget*
     // (any exception) is treated the same way.
     std::optional<std::string> title_read;
     std::vector<std::string> classes;
+    bool other_copy = false;
     try {
         title_read = backend_.window_title(target);
         classes = backend_.window_classes(target);
+        other_copy = title_read && backend_.is_program_copy_window(target);
     } catch (...) {
         title_read.reset();
     }
@@ -146,6 +174,10 @@ QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget*
         forget();
         return nothing_typed_status();
     }
+    // Another copy of this program (on another storage location): keys there would run its
+    // snippets, which type back here, and so on without end.
+    if (other_copy)
+        return QStringLiteral("Nothing typed: the target is another Tavrel window");
     const std::string& title = *title_read;
     const QString window_title = qs(title);
 
@@ -193,6 +225,24 @@ QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget*
             outcome = QStringLiteral("Pasted into %1").arg(window_title);
         } catch (const platform::ModifiersHeldError&) {
             outcome = QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
+        } catch (const platform::ModifiersLockedError& e) {
+            outcome = qs(e.what());
+        } catch (const platform::KeyboardGrabbedError& e) {
+            outcome = e.typed == 0
+                          ? QStringLiteral("Nothing typed: another program has the keyboard")
+                          : QStringLiteral(
+                                "Typing stopped: another program has the keyboard "
+                                "after %1 of %2 characters")
+                                .arg(QString::number(e.typed), QString::number(e.total));
+        } catch (const platform::EmbeddedWindowError& e) {
+            outcome = e.typed == 0 ? QStringLiteral(
+                                         "Nothing typed: the keys would reach another "
+                                         "program's window inside the target")
+                                   : QStringLiteral(
+                                         "Typing stopped: the keys would reach another "
+                                         "program's window inside the target after %1 of %2 "
+                                         "characters")
+                                         .arg(QString::number(e.typed), QString::number(e.total));
         } catch (const platform::TargetNotFocusedError&) {
             forget();
             outcome = nothing_typed_status();

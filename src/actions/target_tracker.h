@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 
+class QEvent;
 class QSocketNotifier;
 class QTimer;
 class QWidget;
@@ -29,7 +30,10 @@ class TargetTracker : public QObject {
     ~TargetTracker() override;
 
     // The main window's native handle: never a target.
-    void set_own_window(platform::WindowHandle window) { own_window_ = window; }
+    void set_own_window(platform::WindowHandle window) {
+        own_window_ = window;
+        mark_window(window);
+    }
     platform::WindowHandle own_window() const { return own_window_; }
     platform::WindowHandle target() const { return target_; }
     // Any window of this process: the backend knows its own, and every Qt top-level window
@@ -40,6 +44,9 @@ class TargetTracker : public QObject {
     void track();
     // Drops the remembered target window after a run found it unusable.
     void forget();
+    // Marks every window of this process that has a native window, now and whenever another
+    // one is created, so that other copies of the program never take them for a target.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Ends the system's notices; the backend may go away after this.
     void stop();
     QTimer* poll_timer() const { return poll_timer_; }
@@ -55,6 +62,7 @@ class TargetTracker : public QObject {
     // successor until that ends.
     void look(bool ours_in_front);
     void watch_changes(bool ours_in_front);
+    void mark_window(platform::WindowHandle window);
 
     platform::Backend& backend_;
     platform::WindowHandle own_window_ = 0;

@@ -61,6 +61,44 @@ struct FocusMovedError : TypingError {
     std::size_t total;
 };
 
+// Typing stopped before a key because another program holds the keyboard (an open menu, a
+// launcher, a screen locker grabbed it): the key would have gone to that program. The first
+// `typed` of `total` characters were sent before.
+struct KeyboardGrabbedError : TypingError {
+    KeyboardGrabbedError(std::size_t typed_count, std::size_t total_count)
+        : TypingError("Typing stopped: another program has the keyboard"),
+          typed(typed_count),
+          total(total_count) {}
+    std::size_t typed;
+    std::size_t total;
+};
+
+// Typing stopped before a key because the key would have reached a window of another program
+// inside the target (a terminal embedded in an editor's window, under the pointer) instead of
+// the target itself. The first `typed` of `total` characters were sent before.
+struct EmbeddedWindowError : TypingError {
+    EmbeddedWindowError(std::size_t typed_count, std::size_t total_count)
+        : TypingError(
+              "Typing stopped: the keys would reach another program's window inside the "
+              "target"),
+          typed(typed_count),
+          total(total_count) {}
+    std::size_t typed;
+    std::size_t total;
+};
+
+// Nothing was typed: Ctrl, Alt, Super (or another modifier besides Caps Lock and Num Lock) is
+// latched or locked, as Sticky Keys leave them, and the keys would have become shortcuts.
+struct ModifiersLockedError : TypingError {
+    ModifiersLockedError()
+        : TypingError(
+              "Nothing typed: a modifier key is latched or locked (Sticky Keys); press it again "
+              "to release it, then run the snippet again") {}
+};
+
+// The class name every window of this program carries (X11: the class part of WM_CLASS).
+inline constexpr const char* PROGRAM_WINDOW_CLASS = "Tavrel";
+
 // The characters a typing run sends, one key each: "\r\n" and a lone '\r' become '\n', other
 // control characters are dropped.
 inline std::u32string typed_characters(const std::u32string& text) {
@@ -111,6 +149,15 @@ class Backend {
     // systems where a window's process cannot always be read (X11 windows without _NET_WM_PID).
     // Replaces the previous list.
     virtual void set_own_windows(std::vector<WindowHandle> windows) = 0;
+    // Marks a window of this process as one of this program's, so that other copies of the
+    // program (other processes) can tell it apart from any other program's window.
+    virtual void mark_program_window(WindowHandle window) { (void)window; }
+    // True when the window belongs to a copy of this program, in this process or another (its
+    // mark, its class, its executable): typing there would run that copy's snippets.
+    virtual bool is_program_copy_window(WindowHandle window) {
+        (void)window;
+        return false;
+    }
     // A top-level window whose title is exactly this text; 0 when none.
     virtual WindowHandle find_window_by_title(const std::string& title) = 0;
     // True when the window belongs to a program with higher rights than this one (Windows:
@@ -129,8 +176,11 @@ class Backend {
     // Waits (bounded, ~2 s) until the user has released modifier keys first, and `interval`
     // between characters. Before every key it checks that the focus is still inside `target`
     // and sends nothing anywhere else. Blocks until the last key is sent (X11 also gives back
-    // borrowed keycodes, ~100 ms later). Throws ModifiersHeldError, TargetNotFocusedError
-    // (before the first key) or FocusMovedError (later); ElevatedTargetError when the system
+    // borrowed keycodes, ~100 ms later). Throws ModifiersHeldError, ModifiersLockedError,
+    // TargetNotFocusedError (before the first key) or FocusMovedError (later);
+    // KeyboardGrabbedError when another program holds the keyboard, EmbeddedWindowError when
+    // the key would reach another program's window inside the target; ElevatedTargetError when
+    // the system
     // refuses the keys because of the target's rights; TypingError on any other failure or
     // when the fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE.
     virtual void type_text(WindowHandle target, const std::u32string& text,

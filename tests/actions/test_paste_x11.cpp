@@ -16,12 +16,14 @@
 #include "model/vocabulary.h"
 
 // After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "support/x11_activate.h"
+#include "support/x11_helper_process.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -352,6 +354,74 @@ class TestPasteX11 : public QObject {
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         QTest::qWait(300);
         QCOMPARE(read_back(QString()), QString());
+    }
+
+    // A pop-up of another program takes the keyboard mid-run (a menu, a launcher): it gets no
+    // key and the status line says how far the run got.
+    void keyboard_grab_mid_run_stops_typing() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        QString text;
+        while (text.size() < 600)
+            text += QString::fromUtf8("abc✓dλf ");
+        text.truncate(600);
+        f.write_config(config_with(text));
+        TavrelApp& app = f.start(true, false, backend.get());
+        clear_target();
+        work_in(*backend, app, backend->find_window_by_title(title_.toStdString()));
+
+        X11Helper grabber;
+        QVERIFY(grabber.start({"grab", "400"}));
+        f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
+        app.run_snippet_action("Work", "autopaste", text.toStdString());
+        QCOMPARE(grabber.line(), QByteArray("grabbed"));
+
+        const auto match =
+            QRegularExpression(
+                QStringLiteral("^Typing stopped: another program has the keyboard after (\\d+) "
+                               "of 600 characters$"))
+                .match(app.ui().status_label->text());
+        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
+        const int typed = match.captured(1).toInt();
+        QVERIFY(typed > 0 && typed < 600);
+        QCOMPARE(grabber.keys(), 0);
+        QCOMPARE(read_back(text.left(typed)), text.left(typed));
+    }
+
+    // Two copies on two storage locations would type into each other without end: a window of
+    // another copy, told by its class or by the mark every copy puts on its windows, is never
+    // typed into.
+    void another_copy_is_never_a_target() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        f.write_config(config_with(QStringLiteral("abc\n")));
+        TavrelApp& app = f.start(true, false, backend.get());
+
+        // Ours carry the mark, for the other copies.
+        Atom mark = XInternAtom(dpy_, "_TAVREL_WINDOW", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        QCOMPARE(XGetWindowProperty(dpy_, static_cast<Window>(app.root_hwnd()), mark, 0, 1, False,
+                                    AnyPropertyType, &type, &format, &n, &after, &data),
+                 Success);
+        if (data)
+            XFree(data);
+        QCOMPARE(type, Atom(XA_CARDINAL));
+
+        const QString title =
+            QStringLiteral("Tavrel look-alike %1").arg(QCoreApplication::applicationPid());
+        for (const QStringList& args : {QStringList{"window", "tavrel", "Tavrel", title},
+                                        QStringList{"window", "notes", "Notes", title, "mark"}}) {
+            X11Helper other;
+            QVERIFY(other.start(args));
+            work_in(*backend, app, other.window());
+            app.run_snippet_action("Work", "autopaste", "abc\n");
+            QCOMPARE(app.ui().status_label->text(),
+                     QStringLiteral("Nothing typed: the target is another Tavrel window"));
+            QCOMPARE(other.keys(), 0);
+        }
     }
 
     // A terminal's title rarely says so; its window class does.

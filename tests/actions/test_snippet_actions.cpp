@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QtTest>
+#include <algorithm>
 
 #include "app/app_fixture.h"
 #include "app/board.h"
@@ -319,6 +320,64 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.typed_text().empty());
     }
 
+    void another_copy_of_the_program_is_never_typed_into() {
+        PasteFixture p;
+        TavrelApp& app = *p.app;
+        p.backend.program_copies.insert(FOREIGN);
+        app.paste("abc\n");
+        QCOMPARE(app.ui().status_label->text(),
+                 QStringLiteral("Nothing typed: the target is another Tavrel window"));
+        QVERIFY(p.backend.typed.empty());
+        QVERIFY(p.backend.restored.empty());  // not even brought forward
+        QVERIFY(p.f.dialogs.calls.empty());
+        // Our own main window was marked for the other copies to see.
+        QVERIFY(std::find(p.backend.marked.begin(), p.backend.marked.end(), app.root_hwnd()) !=
+                p.backend.marked.end());
+    }
+
+    // What the backend finds before a key becomes the status line.
+    void stops_before_keys_that_would_go_elsewhere_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("keyboard grabbed mid-run")
+            << 0 << 7
+            << "Typing stopped: another program has the keyboard after 7 of 12 characters";
+        QTest::newRow("keyboard grabbed before the first key")
+            << 0 << 0 << "Nothing typed: another program has the keyboard";
+        QTest::newRow("embedded window mid-run")
+            << 1 << 3
+            << "Typing stopped: the keys would reach another program's window inside the "
+               "target after 3 of 12 characters";
+        QTest::newRow("embedded window before the first key")
+            << 1 << 0
+            << "Nothing typed: the keys would reach another program's window inside the target";
+        QTest::newRow("latched or locked modifier")
+            << 2 << 0
+            << "Nothing typed: a modifier key is latched or locked (Sticky Keys); press it "
+               "again to release it, then run the snippet again";
+    }
+
+    void stops_before_keys_that_would_go_elsewhere() {
+        QFETCH(int, kind);
+        QFETCH(int, typed);
+        QFETCH(QString, status);
+        PasteFixture p;
+        TavrelApp& app = *p.app;
+        const auto n = static_cast<std::size_t>(typed);
+        p.backend.on_type = [kind, n] {
+            if (kind == 0)
+                throw platform::KeyboardGrabbedError(n, 12);
+            if (kind == 1)
+                throw platform::EmbeddedWindowError(n, 12);
+            throw platform::ModifiersLockedError();
+        };
+        app.paste("abcdefghijkl");
+        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(app.last_hwnd(), FOREIGN);
+        QVERIFY(on_top(app));
+    }
+
     void focus_moving_mid_run_stops_typing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("after");
@@ -373,6 +432,20 @@ class TestSnippetActions : public QObject {
             << QStringList{"io.elementary.terminal"} << true;
         QTest::newRow("Windows console") << QStringList{"ConsoleWindowClass"} << true;
         QTest::newRow("Windows Terminal") << QStringList{"CASCADIA_HOSTING_WINDOW_CLASS"} << true;
+        QTest::newRow("Ptyxis") << QStringList{"ptyxis", "Ptyxis"} << true;
+        QTest::newRow("Ghostty") << QStringList{"ghostty", "com.mitchellh.ghostty"} << true;
+        QTest::newRow("cool-retro-term") << QStringList{"cool-retro-term"} << true;
+        QTest::newRow("mlterm") << QStringList{"mlterm", "mlterm"} << true;
+        QTest::newRow("Eterm") << QStringList{"Eterm", "Eterm"} << true;
+        QTest::newRow("aterm") << QStringList{"aterm", "XTerm"} << true;
+        QTest::newRow("mrxvt") << QStringList{"mrxvt", "Mrxvt"} << true;
+        QTest::newRow("roxterm") << QStringList{"roxterm", "Roxterm"} << true;
+        // Wayland app ids, one class each.
+        for (const char* id :
+             {"foot", "kitty", "Alacritty", "org.gnome.Terminal", "org.kde.konsole",
+              "com.mitchellh.ghostty", "org.gnome.Ptyxis", "org.wezfurlong.wezterm", "wezterm"})
+            QTest::newRow(qPrintable(QStringLiteral("app id %1").arg(id)))
+                << QStringList{id} << true;
         QTest::newRow("an editor") << QStringList{"gedit", "Gedit"} << false;
         QTest::newRow("a name that only contains one")
             << QStringList{"kittypics", "Footnotes"} << false;

@@ -12,6 +12,7 @@
 #include <memory>
 
 // After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,6 +26,7 @@
 #include "platform/platform.h"
 
 #include "support/x11_activate.h"
+#include "support/x11_helper_process.h"
 
 namespace tavrel::platform {
 std::unique_ptr<Backend> make_x11_backend();
@@ -72,6 +74,12 @@ class X11BackendTest : public QObject {
     void stops_as_soon_as_the_focus_moves();
     void waits_for_modifiers_then_refuses();
     void reads_window_classes();
+    void stops_when_another_program_grabs_the_keyboard();
+    void refuses_another_programs_window_inside_the_target();
+    void refuses_latched_or_locked_modifiers_data();
+    void refuses_latched_or_locked_modifiers();
+    void caps_lock_comes_back_without_a_key_after_a_stop();
+    void tells_windows_of_other_copies();
 
   private:
     QString read_back(const QString& expected);
@@ -84,6 +92,10 @@ class X11BackendTest : public QObject {
     std::thread move_focus_later(WindowHandle window, std::chrono::milliseconds delay);
     void clear_target();
     void warp_pointer(int x, int y);
+    // Where a point of a window lies on the screen.
+    QPoint on_screen(Window w, int x, int y);
+    // A long text, on and off the keymap, about 2 s of typing.
+    static std::u32string long_text();
     bool wm_running();
 
     bool with_wm_ = false;
@@ -519,6 +531,197 @@ void X11BackendTest::reads_window_classes() {
     XDestroyWindow(dpy_, w);
     XSync(dpy_, False);
     QVERIFY(backend_->window_classes(w).empty());
+}
+
+QPoint X11BackendTest::on_screen(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = None;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
+    return {rx, ry};
+}
+
+std::u32string X11BackendTest::long_text() {
+    QString text;
+    while (text.size() < 400)
+        text += QString::fromUtf8("abc✓dλf ");
+    const auto ucs4 = text.toUcs4();
+    return std::u32string(ucs4.begin(), ucs4.end());
+}
+
+// A pop-up of another program grabs the keyboard in the middle of a run (as menus, launchers
+// and screen lockers do, without taking the focus): no key goes to it, and the run says how far
+// it got.
+void X11BackendTest::stops_when_another_program_grabs_the_keyboard() {
+    clear_target();
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    tavrel::testing::X11Helper grabber;
+    QVERIFY(grabber.start({"grab", "300"}));
+    const std::u32string chars = long_text();
+    std::size_t typed = 0, total = 0;
+    try {
+        backend_->type_text(target_window_, chars, 5ms);
+    } catch (const KeyboardGrabbedError& e) {
+        typed = e.typed;
+        total = e.total;
+    }
+    QCOMPARE(grabber.line(), QByteArray("grabbed"));
+    QCOMPARE(total, chars.size());
+    QVERIFY2(typed > 0 && typed < total, qPrintable(QString::number(typed)));
+    QCOMPARE(grabber.keys(), 0);
+    const QString start = QString::fromUcs4(chars.data(), static_cast<qsizetype>(typed));
+    QCOMPARE(read_back(start), start);
+
+    // While it holds the keyboard, nothing goes at all.
+    try {
+        backend_->type_text(target_window_, U"xyz", 5ms);
+        QFAIL("typed while another program held the keyboard");
+    } catch (const KeyboardGrabbedError& e) {
+        QCOMPARE(e.typed, std::size_t{0});
+    }
+    QCOMPARE(grabber.keys(), 0);
+    grabber.stop();
+
+    // Once it lets go, typing works again.
+    clear_target();
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    backend_->type_text(target_window_, U"free", 5ms);
+    QCOMPARE(read_back("free"), QString("free"));
+}
+
+// A terminal embedded in another program's window (xterm -into): keys reach it, not its host,
+// while the pointer is over it.
+void X11BackendTest::refuses_another_programs_window_inside_the_target() {
+    tavrel::testing::X11Helper notes;
+    QVERIFY(notes.start({"window", "notes", "Notes", QString("Notes %1").arg(getpid())}));
+    tavrel::testing::X11Helper term;
+    QVERIFY(term.start({"embed", QString::number(notes.window()), "xterm", "XTerm"}));
+    const Window host = notes.window();
+    QVERIFY(backend_->restore_and_focus(host));
+
+    // The child fills the top-left quarter of the 400 x 300 window.
+    const QPoint over_child = on_screen(host, 50, 50);
+    warp_pointer(over_child.x(), over_child.y());
+    QVERIFY_THROWS_EXCEPTION(EmbeddedWindowError, backend_->type_text(host, U"ls\n", 5ms));
+    QCOMPARE(term.keys(), 0);
+    QCOMPARE(notes.keys(), 0);
+
+    // Elsewhere in the window the keys reach the window itself.
+    const QPoint beside = on_screen(host, 350, 250);
+    warp_pointer(beside.x(), beside.y());
+    backend_->type_text(host, U"ok", 5ms);
+    QCOMPARE(notes.keys(), 2);
+    QCOMPARE(term.keys(), 0);
+    warp_pointer(640, 512);
+}
+
+void X11BackendTest::refuses_latched_or_locked_modifiers_data() {
+    QTest::addColumn<bool>("latch");
+    QTest::addColumn<unsigned int>("mask");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("latched Control (Sticky Keys)") << true << unsigned(ControlMask) << true;
+    QTest::newRow("locked Control") << false << unsigned(ControlMask) << true;
+    QTest::newRow("locked Alt") << false << unsigned(Mod1Mask) << true;
+    QTest::newRow("latched Super") << true << unsigned(Mod4Mask) << true;
+    QTest::newRow("locked Num Lock types")
+        << false << XkbKeysymToModifiers(dpy_, XK_Num_Lock) << false;
+}
+
+void X11BackendTest::refuses_latched_or_locked_modifiers() {
+    QFETCH(bool, latch);
+    QFETCH(unsigned int, mask);
+    QFETCH(bool, refused);
+    QVERIFY(mask != 0);
+    clear_target();
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    if (latch)
+        XkbLatchModifiers(dpy_, XkbUseCoreKbd, mask, mask);
+    else
+        XkbLockModifiers(dpy_, XkbUseCoreKbd, mask, mask);
+    XSync(dpy_, False);
+    bool threw = false;
+    try {
+        backend_->type_text(target_window_, U"wq", 5ms);
+    } catch (const ModifiersLockedError&) {
+        threw = true;
+    }
+    XkbLatchModifiers(dpy_, XkbUseCoreKbd, mask, 0);
+    XkbLockModifiers(dpy_, XkbUseCoreKbd, mask, 0);
+    XSync(dpy_, False);
+    QCOMPARE(threw, refused);
+    const QString expected = refused ? QString() : QString("wq");
+    QCOMPARE(read_back(expected), expected);
+}
+
+// Caps Lock is off for the run and back on afterwards; after a stop the focus is elsewhere, and
+// that window must not get a key for it.
+void X11BackendTest::caps_lock_comes_back_without_a_key_after_a_stop() {
+    clear_target();
+    Window bystander =
+        XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 700, 100, 200, 100, 0, 0, 0);
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(dpy_, bystander, &hints);
+    XStoreName(dpy_, bystander, "Bystander");
+    XSelectInput(dpy_, bystander, KeyPressMask | StructureNotifyMask);
+    XMapRaised(dpy_, bystander);
+    for (XEvent ev;
+         XWindowEvent(dpy_, bystander, StructureNotifyMask, &ev), ev.type != MapNotify;) {
+    }
+    QVERIFY(backend_->restore_and_focus(target_window_));
+    XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, LockMask);
+    XSync(dpy_, False);
+
+    const std::u32string chars = long_text();
+    std::size_t typed = 0;
+    std::thread mover = move_focus_later(bystander, 300ms);
+    try {
+        backend_->type_text(target_window_, chars, 5ms);
+    } catch (const FocusMovedError& e) {
+        typed = e.typed;
+    }
+    mover.join();
+    QVERIFY2(typed > 0 && typed < chars.size(), qPrintable(QString::number(typed)));
+    XSync(dpy_, False);
+    int presses = 0;
+    for (XEvent ev; XCheckWindowEvent(dpy_, bystander, KeyPressMask, &ev);)
+        ++presses;
+    QCOMPARE(presses, 0);
+    XkbStateRec state{};
+    QCOMPARE(XkbGetState(dpy_, XkbUseCoreKbd, &state), Success);
+    QVERIFY2(state.locked_mods & LockMask, "Caps Lock was not switched back on");
+    // Typed as the text is, not in capitals.
+    const QString start = QString::fromUcs4(chars.data(), static_cast<qsizetype>(typed));
+    QCOMPARE(read_back(start), start);
+
+    XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, 0);
+    XDestroyWindow(dpy_, bystander);
+    XSync(dpy_, False);
+}
+
+// Another copy of the program (another process) is told by its class or by the mark every copy
+// puts on its windows; other programs are not.
+void X11BackendTest::tells_windows_of_other_copies() {
+    struct Case {
+        QStringList args;
+        bool copy;
+    };
+    const QString title = QString("Look-alike %1").arg(getpid());
+    for (const Case& c : {Case{{"window", "tavrel", "Tavrel", title}, true},
+                          Case{{"window", "notes", "Notes", title, "mark"}, true},
+                          Case{{"window", "notes", "Notes", title}, false}}) {
+        tavrel::testing::X11Helper other;
+        QVERIFY(other.start(c.args));
+        QCOMPARE(backend_->is_program_copy_window(other.window()), c.copy);
+    }
+    // Our windows carry the mark once marked.
+    Window ours = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 50, 50, 0, 0, 0);
+    XSync(dpy_, False);
+    QVERIFY(!backend_->is_program_copy_window(ours));
+    backend_->mark_program_window(ours);
+    QVERIFY(backend_->is_program_copy_window(ours));
+    XDestroyWindow(dpy_, ours);
+    XSync(dpy_, False);
 }
 
 QTEST_MAIN(X11BackendTest)

@@ -462,6 +462,14 @@ int run_checks() {
         }
         SetCursorPos(300, 300);
 
+        // The target runs this very executable: a second copy of the program, never typed
+        // into; the desktop belongs to another program.
+        check(backend->is_program_copy_window(target),
+              "a window of another process of our executable is another copy's");
+        check(!backend->is_program_copy_window(
+                  static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow()))),
+              "the desktop window is no copy's");
+
         check_foreground_guard(*backend, target, edit);
         check_held_modifier(*backend, target, edit);
     } else {

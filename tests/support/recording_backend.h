@@ -42,6 +42,7 @@ class RecordingBackend final : public platform::Backend {
     std::optional<std::size_t> focus_moves_after;
     Handle focus_thief = 0x7000'0999;
     std::set<Handle> own;
+    std::set<Handle> program_copies;          // windows of other copies of the program
     std::optional<std::string> typing_error;  // thrown as TypingError when set
     std::function<void()> on_type;            // runs when typing begins
     std::set<Handle> higher_rights;           // windows of programs run as administrator
@@ -57,6 +58,7 @@ class RecordingBackend final : public platform::Backend {
     Clock::time_point restored_at;
     std::vector<Typing> typed;
     std::optional<bool> fail_safe;
+    std::vector<Handle> marked;  // windows marked as the program's
 
     std::string name() const override { return "fake"; }
     Handle foreground_window() override {
@@ -76,6 +78,8 @@ class RecordingBackend final : public platform::Backend {
         return it == classes.end() ? std::vector<std::string>{} : it->second;
     }
     bool is_own_window(Handle window) override { return own.count(window) > 0; }
+    void mark_program_window(Handle window) override { marked.push_back(window); }
+    bool is_program_copy_window(Handle window) override { return program_copies.count(window) > 0; }
     bool watch_foreground(std::function<void()> notify) override {
         if (!offers_foreground_notices)
             return false;

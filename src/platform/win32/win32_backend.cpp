@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -147,6 +148,48 @@ bool process_above_us(HWND window) {
     return theirs && *theirs > *ours;
 }
 
+// The window property that marks a window of this program, readable from every process.
+constexpr const wchar_t* PROGRAM_WINDOW_PROPERTY = L"TavrelWindow";
+
+// The file name of a path, in lower case.
+std::wstring lower_file_name(const std::wstring& path) {
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) {
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    });
+    return name;
+}
+
+// The executable's file name of the process that owns the window; empty when unreadable.
+std::wstring process_file_name(HWND window) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(window, &pid) == 0)
+        return {};
+    HandleCloser process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)};
+    if (process.h == nullptr)
+        return {};
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = static_cast<DWORD>(std::size(path));
+    if (!QueryFullProcessImageNameW(process.h, 0, path, &size))
+        return {};
+    return lower_file_name(std::wstring(path, size));
+}
+
+// True when a menu is open in the target's thread (the keys would work the menu) or a window
+// of another thread holds its capture. Where the state cannot be read, the focus check before
+// each key stays the only guard.
+bool keyboard_taken(HWND target) {
+    const DWORD thread = GetWindowThreadProcessId(target, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (thread == 0 || !GetGUIThreadInfo(thread, &info))
+        return false;
+    if (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE))
+        return true;
+    return info.hwndCapture != nullptr &&
+           GetWindowThreadProcessId(info.hwndCapture, nullptr) != thread;
+}
+
 class Win32Backend;
 // The backend that receives foreground notices; a WinEvent callback carries no context.
 Win32Backend* foreground_watcher = nullptr;
@@ -247,6 +290,29 @@ class Win32Backend final : public Backend {
         return pid == GetCurrentProcessId();
     }
 
+    void mark_program_window(WindowHandle window) override {
+        HWND h = to_hwnd(window);
+        if (h != nullptr && IsWindow(h))
+            SetPropW(h, PROGRAM_WINDOW_PROPERTY, reinterpret_cast<HANDLE>(1));
+    }
+
+    // Qt's window classes are shared by every Qt program; the mark and the executable's name
+    // tell this program's windows apart.
+    bool is_program_copy_window(WindowHandle window) override {
+        HWND h = to_hwnd(window);
+        if (h == nullptr || !IsWindow(h))
+            return false;
+        if (GetPropW(h, PROGRAM_WINDOW_PROPERTY) != nullptr)
+            return true;
+        const std::wstring name = process_file_name(h);
+        if (name.empty())
+            return false;
+        wchar_t own[MAX_PATH * 4];
+        const DWORD length = GetModuleFileNameW(nullptr, own, static_cast<DWORD>(std::size(own)));
+        return name == L"tavrel.exe" ||
+               (length > 0 && name == lower_file_name(std::wstring(own, length)));
+    }
+
     void set_own_windows(std::vector<WindowHandle> windows) override {
         own_windows_ = std::move(windows);
     }
@@ -320,6 +386,9 @@ class Win32Backend final : public Backend {
                     throw TargetNotFocusedError();
                 throw FocusMovedError(i, keys.size());
             }
+            // An open menu or another thread's capture would take the keys.
+            if (keyboard_taken(target_window))
+                throw KeyboardGrabbedError(i, keys.size());
             auto& inputs = keys[i];
             const UINT sent =
                 SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));

@@ -27,6 +27,8 @@ class X11Backend final : public Backend {
     std::vector<std::string> window_classes(WindowHandle window) override;
     bool is_own_window(WindowHandle window) override;
     void set_own_windows(std::vector<WindowHandle> windows) override;
+    void mark_program_window(WindowHandle window) override;
+    bool is_program_copy_window(WindowHandle window) override;
     WindowHandle find_window_by_title(const std::string& title) override;
     bool restore_and_focus(WindowHandle window) override;
     void type_text(WindowHandle target, const std::u32string& text,
@@ -37,8 +39,11 @@ class X11Backend final : public Backend {
     struct Atoms {
         Atom net_supporting_wm_check, net_supported, net_active_window, net_client_list,
             net_wm_name, net_wm_pid, net_wm_state, net_wm_state_hidden, net_wm_state_maximized_vert,
-            net_wm_state_maximized_horz, wm_state, utf8_string;
+            net_wm_state_maximized_horz, wm_state, utf8_string, program_window;
     };
+
+    // What the check before a key found.
+    enum class KeyCheck { Ok, FailSafe, FocusMoved, Embedded, Grabbed };
 
     // Property readers; empty/nullopt when the window is gone or the property is missing.
     std::vector<unsigned long> cardinal_list(Window w, Atom property, Atom type);
@@ -56,7 +61,24 @@ class X11Backend final : public Backend {
     bool focus_inside(Window target);
     // Whether the input focus is `target` or inside it; `inside` remembers the windows found
     // inside so far, so that the check before each key is one round trip.
-    bool focus_within(Window target, std::vector<Window>& inside);
+    bool focus_within(Window target, std::vector<Window>& inside, Window* focus_out = nullptr);
+    // Where the pointer is on the screen, and the window a key sent now reaches: the deepest
+    // window under the pointer when it lies inside the focus window (X delivers keys there),
+    // else the focus window itself.
+    struct Pointer {
+        int x = 0, y = 0;
+        bool on_this_screen = false;
+        Window reached = None;
+    };
+    Pointer look_at_pointer(Window focus);
+    // Whether a window from `reached` up to (not including) `target` belongs to another
+    // program: a WM_CLASS or a _NET_WM_PID of its own, other than the target's.
+    bool foreign_inside(Window reached, Window target, const std::vector<std::string>& classes,
+                        std::optional<unsigned long> pid);
+    // Whether another client holds the keyboard: a grab of ours, released at once, fails.
+    bool keyboard_grabbed();
+    // A mapped, unseen window of ours, the probe's grab window.
+    Window probe_window();
     void send_root_message(Window w, Atom type, long l0, long l1, long l2, long l3);
     void request_focus(Window w, bool use_ewmh);
 
@@ -79,6 +101,7 @@ class X11Backend final : public Backend {
     Window root_;
     Atoms atoms_{};
     std::vector<WindowHandle> own_windows_;
+    Window probe_ = None;
     bool fail_safe_ = true;
 };
 

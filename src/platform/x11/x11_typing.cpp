@@ -7,6 +7,7 @@
 // batches: one XKB request maps the next distinct characters of the text all at once.
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -15,9 +16,11 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_errors.h"
 
 namespace tavrel::platform::x11 {
 
@@ -110,9 +113,10 @@ class Typist {
     }
 
     ~Typist() {
-        // Caps Lock back on: a lock state, not a character, wherever the focus is now.
-        if (caps_code_ != 0)
-            send_tap(caps_code_);
+        // Caps Lock back on as a lock state, never as a key: after a stop the focus is in
+        // another window, which must not get a key from us.
+        if (caps_off_)
+            XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, LockMask);
         restore_remaps();
         XSync(dpy_, False);
         if (xkb_)
@@ -122,8 +126,13 @@ class Typist {
     Typist(const Typist&) = delete;
     Typist& operator=(const Typist&) = delete;
 
-    // False when a modifier is still held after the wait.
-    bool wait_for_modifiers_released() {
+    enum class Modifiers { Released, Held, Locked };
+
+    // Held: a modifier is still held after the wait. Locked: one other than Caps Lock and Num
+    // Lock is latched or locked (Sticky Keys), which no wait ends.
+    Modifiers wait_for_modifiers_released() {
+        const unsigned int num_lock = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+        const unsigned int ignored = LockMask | num_lock;
         std::vector<KeyCode> modifiers;
         if (XModifierKeymap* mods = XGetModifierMapping(dpy_)) {
             for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
@@ -134,29 +143,28 @@ class Typist {
         }
         const auto deadline = Clock::now() + MODIFIER_WAIT;
         while (Clock::now() < deadline) {
+            XkbStateRec state{};
+            if (XkbGetState(dpy_, XkbUseCoreKbd, &state) != Success)
+                return Modifiers::Locked;  // cannot tell: refuse
+            if ((state.latched_mods | state.locked_mods) & ~ignored & 0xFF)
+                return Modifiers::Locked;
             char keys[32];
             XQueryKeymap(dpy_, keys);
             bool held = std::any_of(modifiers.begin(), modifiers.end(),
                                     [&](KeyCode k) { return (keys[k / 8] >> (k % 8)) & 1; });
             if (!held)
-                return true;
+                return Modifiers::Released;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        return Modifiers::Held;
     }
 
-    bool pointer_in_corner() {
-        Window root_return = None, child = None;
-        int x = 0, y = 0, wx = 0, wy = 0;
-        unsigned int mask = 0;
-        Window root = DefaultRootWindow(dpy_);
-        if (!XQueryPointer(dpy_, root, &root_return, &child, &x, &y, &wx, &wy, &mask)) {
-            return false;  // the pointer is on another screen
-        }
+    // Whether the pointer, at (x, y) on the screen, is in a corner.
+    bool in_corner(int x, int y) {
         if (screen_width_ == 0) {
             // Once a run: each key already costs a look at the pointer and one at the focus.
             XWindowAttributes attrs{};
-            if (!XGetWindowAttributes(dpy_, root, &attrs))
+            if (!XGetWindowAttributes(dpy_, DefaultRootWindow(dpy_), &attrs))
                 return false;
             screen_width_ = attrs.width;
             screen_height_ = attrs.height;
@@ -166,35 +174,35 @@ class Typist {
         return at_x && at_y;
     }
 
-    // Types keys[i] if `focused()` says the focus is still where it belongs; false (and nothing
-    // sent) when it is not. The server is grabbed from the look at the focus until the key has
-    // been sent, so no other client can move the focus in between: the key reaches the window
-    // that was checked, or no key is sent at all.
-    template <typename FocusCheck>
-    bool type_if_focused(std::size_t i, FocusCheck focused) {
+    // Types keys[i] if `check()` says the key reaches the target (the focus is still where it
+    // belongs, nobody else holds the keyboard); what it found (and nothing sent) when not. The
+    // server is grabbed from the check until the key has been sent, so no other client can move
+    // the focus or take the keyboard in between: the key reaches the window that was checked,
+    // or no key is sent at all.
+    template <typename Check, typename Result = std::invoke_result_t<Check>>
+    Result type_if_reached(std::size_t i, Check check) {
         Placement placed{};
         if (auto on_map = find_on_keymap(keys_[i]))
             placed = *on_map;
         else
             placed = {borrow(i), false};  // may remap and wait: outside the grab
-        bool ok = false;
+        Result found{};
         {
             ServerGrab grab(dpy_);
-            ok = focused();
-            if (ok) {
+            found = check();
+            if (found == Result{}) {
                 // Caps Lock would turn typed letters into capitals: off for the run, switched
                 // only once the keys are known to go to the target.
-                if (caps_locked_ && caps_code_ == 0) {
-                    caps_code_ = XKeysymToKeycode(dpy_, XK_Caps_Lock);
-                    if (caps_code_ != 0)
-                        send_tap(caps_code_);
+                if (caps_locked_ && !caps_off_) {
+                    XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, 0);
+                    caps_off_ = true;
                 }
                 send_press(placed.code, placed.shift);
             }
         }
-        if (ok)
+        if (found == Result{})
             note_press(placed.code);
-        return ok;
+        return found;
     }
 
   private:
@@ -347,11 +355,6 @@ class Typist {
         }
     }
 
-    void send_tap(KeyCode code) {
-        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-    }
-
     // All borrowed keycodes go back at once, after the target has read the last key.
     void restore_remaps() {
         if (!remapped_)
@@ -372,7 +375,7 @@ class Typist {
     std::vector<KeySym> map_;
     std::vector<Spare> spares_;
     KeyCode shift_code_ = 0;
-    KeyCode caps_code_ = 0;
+    bool caps_off_ = false;  // switched off for the run, back on at the end
     int group_ = 0;
     bool caps_locked_ = false;
     int screen_width_ = 0, screen_height_ = 0;
@@ -380,10 +383,12 @@ class Typist {
     Clock::time_point last_key_{};
 };
 
-bool X11Backend::focus_within(Window target, std::vector<Window>& inside) {
+bool X11Backend::focus_within(Window target, std::vector<Window>& inside, Window* focus_out) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
+    if (focus_out)
+        *focus_out = focus;
     if (focus == None || focus == PointerRoot)
         return false;
     if (std::find(inside.begin(), inside.end(), focus) != inside.end())
@@ -396,6 +401,71 @@ bool X11Backend::focus_within(Window target, std::vector<Window>& inside) {
             return true;
         }
     }
+    return false;
+}
+
+X11Backend::Pointer X11Backend::look_at_pointer(Window focus) {
+    Pointer out;
+    out.reached = focus;
+    // Down the windows under the pointer, from the focus window; usually it has none.
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = None, child = None;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        const bool same_screen =
+            XQueryPointer(dpy_, out.reached, &root, &child, &rx, &ry, &wx, &wy, &mask);
+        if (depth == 0) {
+            out.x = rx;
+            out.y = ry;
+            out.on_this_screen = same_screen && root == root_;
+        }
+        if (!same_screen || child == None || focus == root_)
+            break;
+        out.reached = child;
+    }
+    return out;
+}
+
+bool X11Backend::foreign_inside(Window reached, Window target,
+                                const std::vector<std::string>& classes,
+                                std::optional<unsigned long> pid) {
+    int steps = 0;
+    for (Window cur = reached; cur != target; cur = parent_of(cur)) {
+        // Lost on the way up (a window went away) or never reaching the target: cannot tell.
+        if (cur == None || cur == root_ || ++steps > 64)
+            return true;
+        const auto own_classes = window_classes(cur);
+        if (!own_classes.empty() && own_classes != classes)
+            return true;
+        const auto own_pid = cardinal(cur, atoms_.net_wm_pid, XA_CARDINAL);
+        if (own_pid && own_pid != pid)
+            return true;
+    }
+    return false;
+}
+
+Window X11Backend::probe_window() {
+    if (probe_ != None)
+        return probe_;
+    // Input only, off the screen, not managed: nobody sees it and it takes no pointer event.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    probe_ = XCreateWindow(dpy_, root_, -100, -100, 1, 1, 0, CopyFromParent, InputOnly,
+                           CopyFromParent, CWOverrideRedirect, &attrs);
+    mark_program_window(probe_);
+    XMapWindow(dpy_, probe_);
+    return probe_;
+}
+
+bool X11Backend::keyboard_grabbed() {
+    // A grab that succeeds says nobody else has one; it ends before the key is sent. Frozen (a
+    // synchronous grab of another client) and a grab that fails for any other reason count as
+    // taken: when it cannot be told, no key goes.
+    const int status =
+        XGrabKeyboard(dpy_, probe_window(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status != GrabSuccess)
+        return true;
+    XUngrabKeyboard(dpy_, CurrentTime);
     return false;
 }
 
@@ -413,25 +483,58 @@ void X11Backend::type_text(WindowHandle target, const std::u32string& text,
         throw TypingError("Typing failed: the X server does not offer the XTEST extension");
     }
     Typist typist(dpy_, keys);
-    if (!typist.wait_for_modifiers_released())
-        throw ModifiersHeldError();
+    switch (typist.wait_for_modifiers_released()) {
+        case Typist::Modifiers::Released:
+            break;
+        case Typist::Modifiers::Held:
+            throw ModifiersHeldError();
+        case Typist::Modifiers::Locked:
+            throw ModifiersLockedError();
+    }
     // Windows known to be the target or inside it; the usual look at the focus is then one
     // round trip.
     const Window target_window = static_cast<Window>(target);
     std::vector<Window> inside{target_window};
-    auto focused = [&] { return target != 0 && focus_within(target_window, inside); };
+    // A window inside the target with a class or a process of its own is another program's.
+    const auto target_classes = window_classes(target);
+    const auto target_pid = cardinal(target_window, atoms_.net_wm_pid, XA_CARDINAL);
+    probe_window();
+    auto check = [&] {
+        Window focus = None;
+        const bool focused = target != 0 && focus_within(target_window, inside, &focus);
+        // One look at the pointer serves the fail-safe and finds the window the key reaches.
+        Pointer pointer = look_at_pointer(focused ? focus : root_);
+        if (fail_safe_ && pointer.on_this_screen && typist.in_corner(pointer.x, pointer.y))
+            return KeyCheck::FailSafe;
+        if (!focused)
+            return KeyCheck::FocusMoved;
+        const Window reached = pointer.reached;
+        if (reached != target_window &&
+            foreign_inside(reached, target_window, target_classes, target_pid))
+            return KeyCheck::Embedded;
+        if (keyboard_grabbed())
+            return KeyCheck::Grabbed;
+        return KeyCheck::Ok;
+    };
     // Paced from the previous key, so the time spent sending a key is part of the interval.
     auto previous = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0)
             std::this_thread::sleep_until(previous + interval);
         previous = std::chrono::steady_clock::now();
-        if (fail_safe_ && typist.pointer_in_corner())
-            throw TypingError(FAIL_SAFE_MESSAGE);
-        if (!typist.type_if_focused(i, focused)) {
-            if (i == 0)
-                throw TargetNotFocusedError();
-            throw FocusMovedError(i, keys.size());
+        switch (typist.type_if_reached(i, check)) {
+            case KeyCheck::Ok:
+                break;
+            case KeyCheck::FailSafe:
+                throw TypingError(FAIL_SAFE_MESSAGE);
+            case KeyCheck::FocusMoved:
+                if (i == 0)
+                    throw TargetNotFocusedError();
+                throw FocusMovedError(i, keys.size());
+            case KeyCheck::Embedded:
+                throw EmbeddedWindowError(i, keys.size());
+            case KeyCheck::Grabbed:
+                throw KeyboardGrabbedError(i, keys.size());
         }
     }
 }

@@ -52,11 +52,12 @@ X11Backend::X11Backend(Display* display) : dpy_(display), root_(DefaultRootWindo
                            "_NET_WM_STATE_MAXIMIZED_VERT",
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
                            "WM_STATE",
-                           "UTF8_STRING"};
+                           "UTF8_STRING",
+                           "_TAVREL_WINDOW"};
     Atom atoms[std::size(names)];
     XInternAtoms(dpy_, const_cast<char**>(names), std::size(names), False, atoms);
-    atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],  atoms[5],
-                   atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
+    atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5], atoms[6],
+                   atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12]};
     // The window manager announces every change of the active window on the root window, so
     // the poll can skip the server while nothing changed.
     XSelectInput(dpy_, root_, PropertyChangeMask);
@@ -64,6 +65,8 @@ X11Backend::X11Backend(Display* display) : dpy_(display), root_(DefaultRootWindo
 }
 
 X11Backend::~X11Backend() {
+    if (probe_ != None)
+        XDestroyWindow(dpy_, probe_);
     XCloseDisplay(dpy_);
     remove_error_trap(dpy_);  // only compares the pointer
 }
@@ -332,6 +335,26 @@ bool X11Backend::is_own_window(WindowHandle window) {
     }
     auto pid = cardinal(static_cast<Window>(window), atoms_.net_wm_pid, XA_CARDINAL);
     return pid && *pid == static_cast<unsigned long>(getpid());
+}
+
+void X11Backend::mark_program_window(WindowHandle window) {
+    if (window == 0)
+        return;
+    ErrorTrap trap(dpy_);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy_, static_cast<Window>(window), atoms_.program_window, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(dpy_);
+}
+
+bool X11Backend::is_program_copy_window(WindowHandle window) {
+    const Window w = static_cast<Window>(window);
+    if (w == None)
+        return false;
+    if (has_property(w, atoms_.program_window))
+        return true;
+    const auto classes = window_classes(window);
+    return std::find(classes.begin(), classes.end(), PROGRAM_WINDOW_CLASS) != classes.end();
 }
 
 void X11Backend::set_own_windows(std::vector<WindowHandle> windows) {
