@@ -266,6 +266,11 @@ void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     box->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     box->setReadOnly(true);
+    // Shown, not handed out: a selection would go to the primary selection and a copy to the
+    // clipboard, both without the secret markers and without being cleared again. The snippet
+    // menu's copy is the way to the clipboard.
+    box->setTextInteractionFlags(Qt::NoTextInteraction);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
     auto* box_row = new QVBoxLayout;
     box_row->setContentsMargins(10, 0, 10, 10);
     box_row->addWidget(box, 1);
