@@ -34,9 +34,10 @@ struct WipeOnExit {
     ~WipeOnExit() { wipe_secret(secret); }
 };
 
-std::optional<std::string> ask_pin(TavrelApp& app, const QString& title, const QString& prompt) {
+std::optional<std::string> ask_pin(TavrelApp& app, const QString& title, const QString& prompt,
+                                   QWidget* owner = nullptr) {
     std::optional<QString> entry =
-        app.dialogs().ask_text(app.ui().root, title, prompt, QString(), true);
+        app.dialogs().ask_text(owner ? owner : app.ui().root, title, prompt, QString(), true);
     if (!entry)
         return std::nullopt;
     return take_pin(*entry);
@@ -73,10 +74,12 @@ void TavrelApp::close_credentials_lock() {
     refresh(get_current_tab_index());
 }
 
-bool TavrelApp::pin_attempt_allowed() {
+bool TavrelApp::pin_attempt_allowed(QWidget* owner) {
+    if (!owner)
+        owner = ui_.root;
     if (lock_.pin_damaged()) {
         // No entry could ever match; asking for one would only invite guessing.
-        dialogs().error(ui_.root, QStringLiteral("PIN Cannot Be Checked"),
+        dialogs().error(owner, QStringLiteral("PIN Cannot Be Checked"),
                         QStringLiteral("The stored Credentials PIN is damaged and cannot be "
                                        "checked. Remove \"credentials_pin\" from the "
                                        "configuration file while Tavrel is closed to set a new "
@@ -87,7 +90,7 @@ bool TavrelApp::pin_attempt_allowed() {
     const qint64 wait = lock_.wait_left();
     if (wait > 0) {
         dialogs().warning(
-            ui_.root, QStringLiteral("Unlock Credentials"),
+            owner, QStringLiteral("Unlock Credentials"),
             QStringLiteral("Too many incorrect PINs. Try again in %1.").arg(seconds_text(wait)));
         set_status(
             QStringLiteral("Too many incorrect PINs: try again in %1").arg(seconds_text(wait)));
@@ -183,6 +186,47 @@ void TavrelApp::set_credentials_pin() {
     commit(QStringLiteral("Credentials PIN updated"), Redraw::Board, get_current_tab_index());
 }
 
+bool TavrelApp::confirm_pin_replacement(const std::string& incoming_pin, QWidget* owner) {
+    // Nothing to protect, or the restored file keeps this very verifier. A verifier that differs
+    // may still hold the same PIN under another salt; that cannot be told without the PIN.
+    if (credentials_pin.empty() || incoming_pin == credentials_pin)
+        return true;
+    if (!owner)
+        owner = ui_.root;
+    if (!pin_attempt_allowed(owner)) {
+        set_status(
+            lock_.pin_damaged()
+                ? QStringLiteral("Nothing restored: the stored Credentials PIN is damaged "
+                                 "and cannot be checked")
+                : QStringLiteral("Nothing restored: too many incorrect PINs, try again in %1")
+                      .arg(seconds_text(lock_.wait_left())));
+        return false;
+    }
+    // Asked even while the lock is open, as changing the PIN by hand asks for it.
+    std::optional<std::string> entry =
+        ask_pin(*this, QStringLiteral("Current PIN"),
+                incoming_pin.empty()
+                    ? QStringLiteral("This backup removes the Credentials PIN.\nEnter current "
+                                     "Credentials PIN to restore it:")
+                    : QStringLiteral("This backup replaces the Credentials PIN.\nEnter current "
+                                     "Credentials PIN to restore it:"),
+                owner);
+    if (!entry) {
+        set_status(QStringLiteral("Nothing restored: the current Credentials PIN was not entered"));
+        return false;
+    }
+    WipeOnExit wipe{*entry};
+    // Counted like every other PIN prompt. A renewed verifier is not saved here: the restore
+    // that follows replaces the file, and a restore that fails leaves it for the next save.
+    if (lock_.check(*entry) == PinEntry::Wrong) {
+        dialogs().error(owner, QStringLiteral("Incorrect PIN"),
+                        wrong_pin_text(QStringLiteral("Current PIN is incorrect.")));
+        set_status(QStringLiteral("Nothing restored: incorrect Credentials PIN"));
+        return false;
+    }
+    return true;
+}
+
 void TavrelApp::toggle_credentials_lock() {
     if (lock_.is_open()) {
         lock_.set_open(false);
@@ -222,6 +266,11 @@ void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     box->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     box->setReadOnly(true);
+    // Shown, not handed out: a selection would go to the primary selection and a copy to the
+    // clipboard, both without the secret markers and without being cleared again. The snippet
+    // menu's copy is the way to the clipboard.
+    box->setTextInteractionFlags(Qt::NoTextInteraction);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
     auto* box_row = new QVBoxLayout;
     box_row->setContentsMargins(10, 0, 10, 10);
     box_row->addWidget(box, 1);

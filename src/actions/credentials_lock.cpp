@@ -50,8 +50,11 @@ void CredentialsLock::replace_pin(std::string verifier) {
     attempts_.succeeded();
 }
 
-quint64 SecretClipboard::hold(QMimeData* mime) {
+quint64 SecretClipboard::hold(QMimeData* mime, const QString& text) {
     mime_ = mime;
+    QByteArray bytes = text.toUtf8();
+    text_.remember(bytes);
+    wipe_secret(bytes);
     return ++serial_;
 }
 
@@ -59,11 +62,18 @@ void SecretClipboard::clear(std::optional<quint64> serial) {
     // A later credential copy has a timer of its own.
     if (serial && *serial != serial_)
         return;
-    // Gone when anything else has been copied since, here or in another program.
-    if (!mime_)
-        return;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->mimeData() == mime_.data())
+    const QMimeData* now = clipboard->mimeData();
+    bool ours = mime_ && now == mime_.data();
+    if (!ours && now && !text_.empty() && now->hasText()) {
+        // Another owner: a clipboard manager may have taken the text over when our copy went.
+        QString text = now->text();
+        QByteArray bytes = text.toUtf8();
+        ours = text_.matches(bytes);
+        wipe_secret(bytes);
+        wipe_secret(text);
+    }
+    if (ours)
         clipboard->clear();
     mime_ = nullptr;
 }

@@ -48,14 +48,18 @@ class CredentialsLock {
 // The last credential put on the clipboard.
 class SecretClipboard {
   public:
-    // Remembers `mime` as the clipboard's credential copy; the serial number of this copy.
-    quint64 hold(QMimeData* mime);
-    // Clears the clipboard while it still holds that very copy (the given one, or any).
+    // Remembers `mime`, holding `text`, as the clipboard's credential copy; the serial number of
+    // this copy. Of the text only a keyed hash is kept.
+    quint64 hold(QMimeData* mime, const QString& text);
+    // Clears the clipboard while it holds the credential: that very copy (the given one, or
+    // any), or the same text put there by another program, as a clipboard manager does when it
+    // takes the clipboard over.
     void clear(std::optional<quint64> serial = std::nullopt);
 
   private:
     QPointer<QMimeData> mime_;
     quint64 serial_ = 0;
+    SecretFingerprint text_;
 };
 
 }  // namespace tavrel

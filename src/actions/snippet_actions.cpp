@@ -59,12 +59,13 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
         QClipboard* clipboard = QApplication::clipboard();
         clipboard->clear();
         auto* mime = new QMimeData;
-        mime->setText(qs(text));
+        const QString shown = qs(text);
+        mime->setText(shown);
         if (secret)
             mark_as_secret(mime);
         clipboard->setMimeData(mime);
         if (secret) {
-            const quint64 serial = secret_clipboard_.hold(mime);
+            const quint64 serial = secret_clipboard_.hold(mime, shown);
             ctx.one_shot(CLIPBOARD_CLEAR_MS, this,
                          [this, serial] { clear_secret_clipboard(serial); });
         }

@@ -87,9 +87,11 @@ void BackupManager::restore_selected() {
     if (!app_.dialogs().ask_yes_no(this, QStringLiteral("Restore Backup"),
                                    QStringLiteral("Restore this backup?\n\n%1").arg(item.path)))
         return;
+    bool pin_refused = false;
     const QString failure = [&]() -> QString {
         try {
-            if (QString failed = app_.restore_config_file(item.path); !failed.isEmpty())
+            if (QString failed = app_.restore_config_file(item.path, this, &pin_refused);
+                !failed.isEmpty())
                 return failed;
             app_.reload_restored_config();
             return {};
@@ -97,6 +99,8 @@ void BackupManager::restore_selected() {
             return QString::fromUtf8(e.what());
         }
     }();
+    if (pin_refused)
+        return;  // the PIN prompt has said why; the manager stays open
     if (!failure.isEmpty()) {
         app_.dialogs().error(this, QStringLiteral("Restore Error"),
                              QStringLiteral("Could not restore backup:\n%1").arg(failure));

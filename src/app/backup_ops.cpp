@@ -10,6 +10,7 @@
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
+#include "model/config.h"
 
 namespace tavrel {
 
@@ -17,6 +18,13 @@ namespace {
 
 const FileFilter JSON_FILTER{QStringLiteral("JSON"), QStringLiteral("*.json")};
 const FileFilter ZIP_FILTER{QStringLiteral("ZIP"), QStringLiteral("*.zip")};
+
+// The PIN verifier a configuration file would bring once loaded; "" for none.
+std::string pin_in_config(const QByteArray& bytes) {
+    AppState scratch;
+    load_config_bytes(bytes, scratch);
+    return scratch.credentials_pin;
+}
 
 }  // namespace
 
@@ -26,11 +34,16 @@ QString TavrelApp::keep_state_before_restore() {
     return kept ? QString() : kept.error;
 }
 
-QString TavrelApp::restore_config_file(const QString& chosen) {
+QString TavrelApp::restore_config_file(const QString& chosen, QWidget* owner, bool* pin_refused) {
     QString why;
     std::optional<QByteArray> bytes = read_restorable_config(storage(), chosen, &why);
     if (!bytes)
         return why;
+    if (!confirm_pin_replacement(pin_in_config(*bytes), owner)) {
+        if (pin_refused)
+            *pin_refused = true;
+        return QStringLiteral("the current Credentials PIN was not confirmed");
+    }
     if (QString kept = keep_state_before_restore(); !kept.isEmpty())
         return kept;
     if (IoResult written = write_file_atomic(storage().get_config_path(), *bytes); !written)
@@ -81,8 +94,9 @@ void TavrelApp::restore_config() {
     if (!chosen)
         return;
     QString failure;
+    bool pin_refused = false;
     try {
-        failure = restore_config_file(*chosen);
+        failure = restore_config_file(*chosen, ui_.root, &pin_refused);
         if (failure.isEmpty()) {
             load_config();
             apply_topmost();
@@ -101,6 +115,8 @@ void TavrelApp::restore_config() {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (pin_refused)
+        return;  // the PIN prompt has said why
     if (!failure.isEmpty()) {
         dialogs().error(ui_.root, QStringLiteral("Error"),
                         QStringLiteral("Could not restore file:\n%1").arg(failure));
@@ -137,10 +153,16 @@ void TavrelApp::restore_full_backup() {
         return;
     QString failure;
     bool config_replaced = false;
+    bool pin_refused = false;
     try {
         IoResult restored = restore_full_backup_files(
             storage(), *chosen,
-            [this]() -> IoResult {
+            [this, &pin_refused](const QByteArray* config) -> IoResult {
+                if (config && !confirm_pin_replacement(pin_in_config(*config))) {
+                    pin_refused = true;
+                    return IoResult::failure(
+                        QStringLiteral("the current Credentials PIN was not confirmed"));
+                }
                 if (QString kept = keep_state_before_restore(); !kept.isEmpty())
                     return IoResult::failure(kept);
                 return {};
@@ -155,6 +177,8 @@ void TavrelApp::restore_full_backup() {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (pin_refused)
+        return;  // the PIN prompt has said why; nothing was replaced
     if (!failure.isEmpty()) {
         dialogs().error(ui_.root, QStringLiteral("Restore Full Backup Error"), failure);
         return;

@@ -291,6 +291,8 @@ void TavrelApp::exit_app() {
 // ---- configuration -------------------------------------------------------------------------
 
 void TavrelApp::load_config() {
+    // Whatever PIN the file brings, a lock opened under the one before does not stay open.
+    lock_.set_open(false);
     const QString path = storage().get_config_path();
     LoadOutcome outcome = load_config_file(path, *this, &config_seen);
     keep_config_untouched = false;

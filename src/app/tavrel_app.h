@@ -164,6 +164,11 @@ class TavrelApp : public QObject, public AppState {
     bool ensure_whole_config_access(bool archives_included = true);
     // Closes the lock without a message (window hidden or minimised); re-renders if it was open.
     void close_credentials_lock();
+    // A restore is about to replace the configuration, whose PIN verifier will be incoming_pin
+    // ("" for none). While a PIN is set, removing or changing it needs the current PIN first
+    // (the prompt owned by owner, the main window when null). False: refused, already reported
+    // on the status line; nothing may be restored.
+    bool confirm_pin_replacement(const std::string& incoming_pin, QWidget* owner = nullptr);
 
     // ---- search and favourites ------------------------------------------------------------
     void on_search_changed();
@@ -272,9 +277,12 @@ class TavrelApp : public QObject, public AppState {
     // failed (the restore must not go on), else empty.
     QString keep_state_before_restore();
     // The first half of a restore of one file: checks that it can be read as a configuration,
+    // asks for the current PIN when it would remove or change the PIN (prompts owned by owner),
     // keeps the state before it, then writes it over the configuration file. The reason when
-    // any step failed (the configuration file then is unchanged), else empty.
-    QString restore_config_file(const QString& chosen);
+    // any step failed (the configuration file then is unchanged), else empty; *pin_refused is
+    // set when the PIN was not confirmed (already reported: no further message).
+    QString restore_config_file(const QString& chosen, QWidget* owner = nullptr,
+                                bool* pin_refused = nullptr);
     // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
     // controls. Window state (on top, size lock, place) is left to the caller.
     void reload_restored_config();
@@ -351,7 +359,7 @@ class TavrelApp : public QObject, public AppState {
 
     // The PIN prompts' shared steps: no prompt for a damaged verifier or while wrong entries
     // make the user wait; an entry is counted, and a weak verifier renewed once it matches.
-    bool pin_attempt_allowed();
+    bool pin_attempt_allowed(QWidget* owner = nullptr);
     bool check_pin_entry(const std::string& entry);
     QString wrong_pin_text(const QString& first_line);
     void render_status();

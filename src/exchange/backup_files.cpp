@@ -295,9 +295,10 @@ QString windows_file_name_problem(const QString& leaf) {
     return {};
 }
 
-IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
-                                   const std::function<IoResult()>& before_replacing,
-                                   bool* config_replaced, FileNameRules rules) {
+IoResult restore_full_backup_files(
+    const Storage& storage, const QString& zip_path,
+    const std::function<IoResult(const QByteArray*)>& before_replacing, bool* config_replaced,
+    FileNameRules rules) {
     if (config_replaced)
         *config_replaced = false;
     int code = 0;
@@ -447,7 +448,7 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
         return IoResult::failure(
             QStringLiteral("cannot create the folder %1; nothing was restored").arg(backup_dir));
     if (before_replacing)
-        if (IoResult r = before_replacing(); !r)
+        if (IoResult r = before_replacing(config_bytes ? &*config_bytes : nullptr); !r)
             return r;
 
     made_dirs.clear();  // from here on the folders stay

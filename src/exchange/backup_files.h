@@ -74,11 +74,12 @@ QString windows_file_name_problem(const QString& leaf);
 // or one that unpacks beyond the limits changes nothing; so does a configuration member that
 // loading could not use, a target that is not a plain file, and a backup file whose name the
 // rules refuse. before_replacing runs once everything is unpacked and before the first file is
-// replaced; its failure ends the restore. The configuration file is replaced last;
+// replaced, with the configuration member's bytes (null when the archive holds none); its
+// failure ends the restore. The configuration file is replaced last;
 // *config_replaced tells whether it was. The caller reloads.
-IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
-                                   const std::function<IoResult()>& before_replacing = {},
-                                   bool* config_replaced = nullptr,
-                                   FileNameRules rules = NATIVE_FILE_NAME_RULES);
+IoResult restore_full_backup_files(
+    const Storage& storage, const QString& zip_path,
+    const std::function<IoResult(const QByteArray*)>& before_replacing = {},
+    bool* config_replaced = nullptr, FileNameRules rules = NATIVE_FILE_NAME_RULES);
 
 }  // namespace tavrel

@@ -148,6 +148,40 @@ void wipe_secret(QString& s) {
     s.clear();
 }
 
+namespace {
+
+bool keyed_digest(const std::array<unsigned char, 32>& key, const QByteArray& text,
+                  std::array<unsigned char, 32>& out) {
+    return crypto_generichash(
+               out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.constData()),
+               static_cast<unsigned long long>(text.size()), key.data(), key.size()) == 0;
+}
+
+}  // namespace
+
+void SecretFingerprint::remember(const QByteArray& text) {
+    forget();
+    if (!sodium_ready())
+        return;
+    randombytes_buf(key_.data(), key_.size());
+    set_ = keyed_digest(key_, text, digest_);
+}
+
+bool SecretFingerprint::matches(const QByteArray& text) const {
+    if (!set_)
+        return false;
+    std::array<unsigned char, SIZE> digest{};
+    if (!keyed_digest(key_, text, digest))
+        return false;
+    return sodium_memcmp(digest.data(), digest_.data(), SIZE) == 0;
+}
+
+void SecretFingerprint::forget() {
+    sodium_memzero(key_.data(), key_.size());
+    sodium_memzero(digest_.data(), digest_.size());
+    set_ = false;
+}
+
 qint64 PinAttempts::wait_left(qint64 now_ms) const {
     if (failures_ < FREE_ATTEMPTS || now_ms >= next_ms_)
         return 0;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <string>
 
 namespace tavrel {
@@ -33,6 +34,22 @@ bool pin_needs_rehash(const std::string& stored);
 void wipe_secret(std::string& s);
 void wipe_secret(QByteArray& s);
 void wipe_secret(QString& s);
+
+// Knows a secret text again without holding it: a keyed hash under a key drawn anew for each
+// text remembered, so the digest left in memory cannot be looked up or compared elsewhere.
+class SecretFingerprint {
+  public:
+    void remember(const QByteArray& text);
+    bool matches(const QByteArray& text) const;
+    void forget();
+    bool empty() const { return !set_; }
+
+  private:
+    static constexpr std::size_t SIZE = 32;
+    std::array<unsigned char, SIZE> key_{};
+    std::array<unsigned char, SIZE> digest_{};
+    bool set_ = false;
+};
 
 // Wrong PINs in a row: the first few are free, then every further attempt waits, 30 s after
 // the third wrong entry and twice as long after each one more. A right PIN starts afresh.

@@ -11,6 +11,7 @@
 #include "exchange/backup_files.h"
 #include "exchange/exchange_files.h"
 #include "model/auto_backup.h"
+#include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
 
@@ -61,11 +62,194 @@ BackupManager* open_manager(TavrelApp& app) {
     return app.backup_manager().data();
 }
 
+// A configuration with a category of its own and a credential, and the given PIN verifier ("" for
+// none, the key then left out as files from before any PIN have it).
+QByteArray config_with_pin(const std::string& own_category, const std::string& pin) {
+    Json cfg = Json::object();
+    cfg["categories"] =
+        Json::array({make_category(own_category, ACTION_AUTOPASTE, SORT_MANUAL, Json::array()),
+                     make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
+                                   Json::array({make_snippet("Server", "hunter2")}))});
+    if (!pin.empty())
+        cfg["credentials_pin"] = pin;
+    return QByteArray::fromStdString(cfg.dump(4));
+}
+
+// Runs one of the three restores on `chosen` (a configuration file; for the full restore, the
+// folder of a storage location holding it), answering yes to its question.
+void run_restore(AppFixture& f, TavrelApp& app, const QString& way, const QString& chosen,
+                 BackupManager** manager) {
+    if (way == "restore") {
+        f.dialogs.file_answers.push_back(chosen);
+        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+    } else if (way == "manager") {
+        set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
+        BackupManager* m = open_manager(app);
+        QVERIFY(m);
+        QCOMPARE(m->items.front().path, chosen);
+        click_row(m->listbox, 0);
+        f.dialogs.yes_no_answers.push_back(true);
+        *manager = m;
+        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+    } else {
+        f.dialogs.file_answers.push_back(chosen);
+        f.dialogs.yes_no_answers.push_back(true);
+        trigger_more(app, QStringLiteral("Restore Full Backup"));
+    }
+}
+
 }  // namespace
 
 class TestBackupGui : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() {
+        mine_verifier_ = make_pin_verifier("1234");
+        other_verifier_ = make_pin_verifier("5678");
+        QVERIFY(!mine_verifier_.empty() && !other_verifier_.empty());
+    }
+
+    // A restore must not be a way round the PIN: while one is set, a restore that would remove
+    // or change it asks for the current PIN first, also while the lock is open (changing the PIN
+    // by hand asks then too). Refused, wrong or waiting: nothing is restored.
+    void restore_asks_before_it_removes_or_changes_the_pin_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("state");   // "no PIN", "locked", "unlocked"
+        QTest::addColumn<QString>("backup");  // "without PIN", "other PIN", "same PIN"
+        QTest::addColumn<QString>("answer");  // "" (no prompt), "right", "wrong", "cancel", "wait"
+        for (const char* way : {"restore", "manager", "full"}) {
+            for (const char* backup : {"without PIN", "other PIN"})
+                QTest::addRow("%s, no PIN, %s", way, backup) << way << "no PIN" << backup << "";
+            for (const char* state : {"locked", "unlocked"}) {
+                QTest::addRow("%s, %s, same PIN", way, state) << way << state << "same PIN"
+                                                              << "";
+                for (const char* backup : {"without PIN", "other PIN"})
+                    for (const char* answer : {"right", "wrong", "cancel"})
+                        QTest::addRow("%s, %s, %s, %s", way, state, backup, answer)
+                            << way << state << backup << answer;
+            }
+            QTest::addRow("%s, locked, without PIN, wait", way) << way << "locked"
+                                                                << "without PIN"
+                                                                << "wait";
+        }
+    }
+    void restore_asks_before_it_removes_or_changes_the_pin() {
+        QFETCH(QString, way);
+        QFETCH(QString, state);
+        QFETCH(QString, backup);
+        QFETCH(QString, answer);
+        AppFixture f;
+        const std::string current = state == "no PIN" ? "" : mine_verifier_;
+        f.write_config(config_with_pin("Mine", current));
+        TavrelApp& app = f.start();
+        if (state == "unlocked") {
+            f.dialogs.text_answers.push_back(QStringLiteral("1234"));
+            QVERIFY(app.prompt_unlock_credentials());
+        }
+        if (answer == "wait")
+            for (const char* wrong : {"1", "2", "3"}) {
+                f.dialogs.text_answers.push_back(QString::fromLatin1(wrong));
+                QVERIFY(!app.prompt_unlock_credentials());
+            }
+        f.dialogs.calls.clear();
+        const QByteArray before = file_bytes(f.config_path());
+        const Json data_before = app.data;
+
+        const std::string incoming = backup == "without PIN" ? ""
+                                     : backup == "other PIN" ? other_verifier_
+                                                             : mine_verifier_;
+        const QByteArray theirs = config_with_pin("Theirs", incoming);
+        const QString auto_dir = app.storage().get_auto_backup_dir();
+        QString chosen;
+        if (way == "manager") {
+            chosen = QDir(auto_dir).filePath("theirs.json");
+            put_file(chosen, theirs);
+        } else if (way == "restore") {
+            chosen = f.dir.filePath("theirs.json");
+            put_file(chosen, theirs);
+        } else {
+            AppFixture other;
+            other.write_config(theirs);
+            Storage other_storage(other.base(), other.appdata());
+            chosen = f.dir.filePath("theirs.zip");
+            QVERIFY(write_full_backup(other_storage, chosen, QStringLiteral("s")).ok);
+        }
+        if (answer == "right")
+            f.dialogs.text_answers.push_back(QStringLiteral("1234"));
+        else if (answer == "wrong" || answer == "wait")
+            f.dialogs.text_answers.push_back(QStringLiteral("9999"));
+        // "cancel" leaves the queue empty: the prompt is cancelled.
+        const QStringList backups_before = folder_names(auto_dir);
+
+        BackupManager* manager = nullptr;
+        run_restore(f, app, way, chosen, &manager);
+
+        QWidget* owner = way == "manager" ? static_cast<QWidget*>(manager) : app.ui().root;
+        std::vector<DialogCall> prompts;
+        for (const DialogCall& c : f.dialogs.calls)
+            if (c.kind == "text")
+                prompts.push_back(c);
+        const bool asks = !answer.isEmpty() && answer != "wait";
+        QCOMPARE(prompts.size(), size_t(asks ? 1 : 0));
+        if (asks) {
+            QCOMPARE(prompts[0].title, QStringLiteral("Current PIN"));
+            QVERIFY(prompts[0].masked);
+            QCOMPARE(prompts[0].owner, owner);
+            QCOMPARE(prompts[0].text,
+                     backup == "without PIN"
+                         ? QStringLiteral("This backup removes the Credentials PIN.\nEnter "
+                                          "current Credentials PIN to restore it:")
+                         : QStringLiteral("This backup replaces the Credentials PIN.\nEnter "
+                                          "current Credentials PIN to restore it:"));
+        }
+        const QString status = app.ui().status_label->text();
+        const bool restored = answer.isEmpty() || answer == "right";
+        if (restored) {
+            QVERIFY2(status.endsWith(QStringLiteral("restored")) ||
+                         status.endsWith(QStringLiteral("restored from manager")),
+                     qPrintable(status));
+            QCOMPARE(app.credentials_pin, incoming);
+            QVERIFY(tab_texts(app).contains(QStringLiteral("Theirs")));
+            QVERIFY(!tab_texts(app).contains(QStringLiteral("Mine")));
+            // The lock opened under the PIN before does not stay open under another.
+            QVERIFY(!app.credentials_unlocked());
+            QCOMPARE(file_bytes(f.config_path()), theirs);
+            if (manager)
+                QTRY_VERIFY(!app.backup_manager());
+            return;
+        }
+        // Refused: the file, memory, the lock and the backup folder as they were.
+        QCOMPARE(file_bytes(f.config_path()), before);
+        QCOMPARE(app.data, data_before);
+        QCOMPARE(app.credentials_pin, current);
+        QCOMPARE(app.credentials_unlocked(), state == "unlocked");
+        QCOMPARE(folder_names(auto_dir), backups_before);
+        QVERIFY(!QFileInfo::exists(app.storage().get_latest_backup_path()) ||
+                !file_bytes(app.storage().get_latest_backup_path()).contains("Theirs"));
+        const DialogCall* last = f.dialogs.last();
+        QVERIFY(last);
+        if (answer == "wrong") {
+            QCOMPARE(last->kind, QStringLiteral("error"));
+            QCOMPARE(last->title, QStringLiteral("Incorrect PIN"));
+            QCOMPARE(last->text, QStringLiteral("Current PIN is incorrect."));
+            QCOMPARE(last->owner, owner);
+            QCOMPARE(status, QStringLiteral("Nothing restored: incorrect Credentials PIN"));
+        } else if (answer == "cancel") {
+            QCOMPARE(last->kind, QStringLiteral("text"));
+            QCOMPARE(status, QStringLiteral(
+                                 "Nothing restored: the current Credentials PIN was not entered"));
+        } else {
+            QCOMPARE(last->kind, QStringLiteral("warning"));
+            QCOMPARE(status,
+                     QStringLiteral("Nothing restored: too many incorrect PINs, try again in 30 "
+                                    "seconds"));
+        }
+        if (manager) {
+            QVERIFY(app.backup_manager());  // stays open for another choice
+            manager->close();
+        }
+    }
+
     void backup_saves_first_even_when_cancelled() {
         AppFixture f;
         TavrelApp& app = f.start();
@@ -618,6 +802,10 @@ class TestBackupGui : public QObject {
         QCOMPARE(f.saved()["categories"], app.data);
         QCOMPARE(app.ui().tabs->count(), 3);
     }
+
+  private:
+    std::string mine_verifier_;
+    std::string other_verifier_;
 };
 
 QTEST_MAIN(TestBackupGui)

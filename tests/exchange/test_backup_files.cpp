@@ -539,7 +539,7 @@ class TestBackupFiles : public QObject {
         bool ran_before = false, replaced = true;
         const IoResult r = restore_full_backup_files(
             fx.storage, zip_path,
-            [&]() -> IoResult {
+            [&](const QByteArray*) -> IoResult {
                 ran_before = true;
                 return kind == "before" ? IoResult::failure("stop") : IoResult{};
             },
