@@ -427,6 +427,14 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
         if (n < 0)
             return IoResult::failure(QStringLiteral("cannot read %1: %2")
                                          .arg(name, QString::fromUtf8(zip_file_strerror(zf))));
+        // A small member is still in the write buffer, and commit() would not tell a failed
+        // final flush: on a full disk it must show here, before anything is replaced.
+        if (kind != Config && (!out->flush() || out->error() != QFileDevice::NoError))
+            return IoResult::failure(
+                QStringLiteral("cannot write %1: %2; nothing was restored")
+                    .arg(target, out->errorString().isEmpty()
+                                     ? QStringLiteral("not all of it reached the disk")
+                                     : out->errorString()));
 
         if (kind == Config)
             config_bytes = in_memory.data();
