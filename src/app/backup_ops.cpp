@@ -10,6 +10,7 @@
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
+#include "model/config.h"
 
 namespace tavrel {
 
@@ -33,7 +34,10 @@ QString TavrelApp::restore_config_file(const QString& chosen) {
         return why;
     if (QString kept = keep_state_before_restore(); !kept.isEmpty())
         return kept;
-    if (IoResult written = write_file_atomic(storage().get_config_path(), *bytes); !written)
+    const QString config = storage().get_config_path();
+    if (IoResult written =
+            write_file_atomic(config, *bytes, Flush::ToDisk, config_link_use(config));
+        !written)
         return written.error;
     return {};
 }

@@ -159,7 +159,8 @@ IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
     std::optional<QByteArray> bytes = read_restorable_config(storage, chosen, &why);
     if (!bytes)
         return IoResult::failure(why);
-    return write_file_atomic(storage.get_config_path(), *bytes);
+    const QString config = storage.get_config_path();
+    return write_file_atomic(config, *bytes, Flush::ToDisk, config_link_use(config));
 }
 
 QString full_backup_suggested_name(const QDateTime& now) {
@@ -465,7 +466,10 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
                 QStringLiteral("cannot write %1: %2").arg(f->fileName(), f->errorString()));
     // Last, so that a failure above leaves the configuration in memory and on disk alike.
     if (config_bytes) {
-        if (IoResult r = write_file_atomic(storage.get_config_path(), *config_bytes); !r)
+        const QString config = storage.get_config_path();
+        if (IoResult r =
+                write_file_atomic(config, *config_bytes, Flush::ToDisk, config_link_use(config));
+            !r)
             return r;
         if (config_replaced)
             *config_replaced = true;
