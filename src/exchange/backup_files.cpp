@@ -298,7 +298,8 @@ QString windows_file_name_problem(const QString& leaf) {
 
 IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
                                    const std::function<IoResult()>& before_replacing,
-                                   bool* config_replaced, FileNameRules rules) {
+                                   bool* config_replaced, FileNameRules rules,
+                                   const QDateTime& now) {
     if (config_replaced)
         *config_replaced = false;
     int code = 0;
@@ -460,10 +461,20 @@ IoResult restore_full_backup_files(const Storage& storage, const QString& zip_pa
             return r;
 
     made_dirs.clear();  // from here on the folders stay
-    for (const auto& f : others)
+    const QDateTime restored_at = now.isValid() ? now : QDateTime::currentDateTime();
+    for (const auto& f : others) {
         if (!f->commit())
             return IoResult::failure(
                 QStringLiteral("cannot write %1: %2").arg(f->fileName(), f->errorString()));
+        // A copy named for a time still ahead of the clock (made on a computer whose clock or
+        // time zone was ahead) would outrank every copy made from now on; it counts from the
+        // restore instead.
+        if (stamped_in_future(QFileInfo(f->fileName()).fileName(), restored_at)) {
+            QFile file(f->fileName());
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(restored_at, QFileDevice::FileModificationTime);
+        }
+    }
     // Last, so that a failure above leaves the configuration in memory and on disk alike.
     if (config_bytes) {
         const QString config = storage.get_config_path();
