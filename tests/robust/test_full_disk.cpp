@@ -106,10 +106,9 @@ class TestFullDisk : public QObject {
         QTest::addColumn<int>("limit");
         // The limit lies below every file the operation writes, and far below the write buffer,
         // so the content reaches the disk only when the file is flushed.
-        for (const char* op :
-             {"save", "auto_backup", "export_category", "export_snippet", "export_bundle",
-              "manual_backup", "full_backup", "restore", "restore_full", "before_restore",
-              "keep_unreadable"})
+        for (const char* op : {"save", "auto_backup", "export_category", "export_snippet",
+                               "export_bundle", "manual_backup", "full_backup", "restore",
+                               "restore_full", "before_restore", "keep_unreadable"})
             QTest::newRow(op) << op << 512;
         QTest::newRow("switch_to_profile") << "switch_to_profile" << 4;  // the flag is 7 bytes
     }
