@@ -46,7 +46,10 @@ QString TavrelApp::restore_config_file(const QString& chosen, QWidget* owner, bo
     }
     if (QString kept = keep_state_before_restore(); !kept.isEmpty())
         return kept;
-    if (IoResult written = write_file_atomic(storage().get_config_path(), *bytes); !written)
+    const QString config = storage().get_config_path();
+    if (IoResult written =
+            write_file_atomic(config, *bytes, Flush::ToDisk, config_link_use(config));
+        !written)
         return written.error;
     return {};
 }

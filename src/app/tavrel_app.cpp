@@ -318,6 +318,20 @@ void TavrelApp::load_config() {
         }
         render_status();
     }
+    if (const QFileInfo link(path);
+        link.isSymLink() && !config_seen.holds_config && !keep_config_untouched) {
+        // Saves will not write through it (see config_link_use): say so, not only do it.
+        const QString note =
+            QStringLiteral(
+                "%1 is a link to %2, which holds no configuration that can be read: "
+                "that file is left as it is, and saves replace the link with a file "
+                "of its own")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(link.symLinkTarget()));
+        status_text_ =
+            status_text_.isEmpty() ? note : QStringLiteral("%1; %2").arg(status_text_, note);
+        render_status();
+    }
 }
 
 bool TavrelApp::save_config(bool capture_geometry, bool debounced) {

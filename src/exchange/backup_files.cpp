@@ -159,7 +159,8 @@ IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
     std::optional<QByteArray> bytes = read_restorable_config(storage, chosen, &why);
     if (!bytes)
         return IoResult::failure(why);
-    return write_file_atomic(storage.get_config_path(), *bytes);
+    const QString config = storage.get_config_path();
+    return write_file_atomic(config, *bytes, Flush::ToDisk, config_link_use(config));
 }
 
 QString full_backup_suggested_name(const QDateTime& now) {
@@ -298,7 +299,7 @@ QString windows_file_name_problem(const QString& leaf) {
 IoResult restore_full_backup_files(
     const Storage& storage, const QString& zip_path,
     const std::function<IoResult(const QByteArray*)>& before_replacing, bool* config_replaced,
-    FileNameRules rules) {
+    FileNameRules rules, const QDateTime& now) {
     if (config_replaced)
         *config_replaced = false;
     int code = 0;
@@ -428,6 +429,14 @@ IoResult restore_full_backup_files(
         if (n < 0)
             return IoResult::failure(QStringLiteral("cannot read %1: %2")
                                          .arg(name, QString::fromUtf8(zip_file_strerror(zf))));
+        // A small member is still in the write buffer, and commit() would not tell a failed
+        // final flush: on a full disk it must show here, before anything is replaced.
+        if (kind != Config && (!out->flush() || out->error() != QFileDevice::NoError))
+            return IoResult::failure(
+                QStringLiteral("cannot write %1: %2; nothing was restored")
+                    .arg(target, out->errorString().isEmpty()
+                                     ? QStringLiteral("not all of it reached the disk")
+                                     : out->errorString()));
 
         if (kind == Config)
             config_bytes = in_memory.data();
@@ -452,13 +461,26 @@ IoResult restore_full_backup_files(
             return r;
 
     made_dirs.clear();  // from here on the folders stay
-    for (const auto& f : others)
+    const QDateTime restored_at = now.isValid() ? now : QDateTime::currentDateTime();
+    for (const auto& f : others) {
         if (!f->commit())
             return IoResult::failure(
                 QStringLiteral("cannot write %1: %2").arg(f->fileName(), f->errorString()));
+        // A copy named for a time still ahead of the clock (made on a computer whose clock or
+        // time zone was ahead) would outrank every copy made from now on; it counts from the
+        // restore instead.
+        if (stamped_in_future(QFileInfo(f->fileName()).fileName(), restored_at)) {
+            QFile file(f->fileName());
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(restored_at, QFileDevice::FileModificationTime);
+        }
+    }
     // Last, so that a failure above leaves the configuration in memory and on disk alike.
     if (config_bytes) {
-        if (IoResult r = write_file_atomic(storage.get_config_path(), *config_bytes); !r)
+        const QString config = storage.get_config_path();
+        if (IoResult r =
+                write_file_atomic(config, *config_bytes, Flush::ToDisk, config_link_use(config));
+            !r)
             return r;
         if (config_replaced)
             *config_replaced = true;

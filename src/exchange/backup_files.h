@@ -76,10 +76,12 @@ QString windows_file_name_problem(const QString& leaf);
 // rules refuse. before_replacing runs once everything is unpacked and before the first file is
 // replaced, with the configuration member's bytes (null when the archive holds none); its
 // failure ends the restore. The configuration file is replaced last;
-// *config_replaced tells whether it was. The caller reloads.
+// *config_replaced tells whether it was. The caller reloads. Restored dated copies whose names
+// lie ahead of now (the clock when invalid) get now as their modification time.
 IoResult restore_full_backup_files(
     const Storage& storage, const QString& zip_path,
     const std::function<IoResult(const QByteArray*)>& before_replacing = {},
-    bool* config_replaced = nullptr, FileNameRules rules = NATIVE_FILE_NAME_RULES);
+    bool* config_replaced = nullptr, FileNameRules rules = NATIVE_FILE_NAME_RULES,
+    const QDateTime& now = QDateTime());
 
 }  // namespace tavrel

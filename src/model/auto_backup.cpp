@@ -64,6 +64,9 @@ bool all_alnum(QStringView s) {
 // ("tavrel_backup_YYYY-MM-DD_hh-mm-ss[_suffix].json", the suffix of letters, digits and "_");
 // nullopt for any other name. Read by hand: names are checked at every save, and the general
 // date parser looks up the time zone several times per name.
+// "tavrel_backup_YYYY-MM-DD_hh-mm-ss"
+constexpr qsizetype STAMPED_PREFIX_LENGTH = 14 + 19;
+
 std::optional<qint64> stamp_of(const QString& name) {
     static const QString prefix = QStringLiteral("tavrel_backup_");
     static const QString ext = QStringLiteral(".json");
@@ -124,22 +127,50 @@ bool is_our_temp_name(const QString& name) {
     return false;
 }
 
+// How far a time may lie ahead of the clock and still rank a copy: file systems and clocks
+// differ by a little.
+constexpr qint64 AHEAD_SLACK_MS = 60 * 1000;
+
 struct Entry {
     qint64 time;  // ms since the epoch: the stamp of our own copies, else the modification time
     QString name;
     QString path;
     bool own;
+    // Its time lies ahead of the clock (the clock or the time zone went back since it was
+    // made, or it came from a computer whose clock was ahead): it ranks below every other copy.
+    bool ahead;
+    bool before_restore;  // the state before a restore, kept apart from the 15
 };
 
-// Newest first; among equal times the later name (a later stamp) counts as newer.
-std::vector<Entry> entries_newest_first(const QString& folder) {
+// Newest first; among equal times the later name (a later stamp) counts as newer. Our own copies
+// rank by the stamp in their names, which a copy or a restore does not change. A stamp ahead of
+// now says nothing about when the copy was made, so the modification time ranks it; when that
+// too lies ahead, the copy ranks after all others, so copies made from now on are never pushed
+// out by it.
+std::vector<Entry> entries_newest_first(const QString& folder, const QDateTime& now) {
+    static const QString before_restore = QStringLiteral("_before_restore");
+    const qint64 limit = now.toMSecsSinceEpoch() + AHEAD_SLACK_MS;
     std::vector<Entry> entries;
     for (const QFileInfo& fi : json_entries(folder)) {
-        const std::optional<qint64> stamp = stamp_of(fi.fileName());
-        entries.push_back({stamp.value_or(fi.lastModified().toMSecsSinceEpoch()), fi.fileName(),
-                           fi.filePath(), stamp.has_value()});
+        const QString name = fi.fileName();
+        const std::optional<qint64> stamp = stamp_of(name);
+        Entry e{
+            0,
+            name,
+            fi.filePath(),
+            stamp.has_value(),
+            false,
+            stamp && QStringView(name).sliced(STAMPED_PREFIX_LENGTH).startsWith(before_restore)};
+        e.time = stamp.value_or(0);
+        if (!stamp || e.time > limit) {
+            e.time = fi.lastModified().toMSecsSinceEpoch();
+            e.ahead = e.time > limit;
+        }
+        entries.push_back(std::move(e));
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.ahead != b.ahead)
+            return b.ahead;
         if (a.time != b.time)
             return a.time > b.time;
         return a.name > b.name;
@@ -399,6 +430,11 @@ std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_byte
     return h.result();
 }
 
+bool stamped_in_future(const QString& name, const QDateTime& now) {
+    const std::optional<qint64> stamp = stamp_of(name);
+    return stamp && *stamp > now.toMSecsSinceEpoch() + AHEAD_SLACK_MS;
+}
+
 bool backup_folder_usable(const QString& folder) {
     const QFileInfo fi(folder);
     return !fi.isSymLink() && !fi.isJunction() && (!fi.exists() || fi.isDir());
@@ -440,7 +476,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     if (!copy_file_atomic(config, latest, Flush::Lazy) || !folder_usable)
         return;
 
-    std::vector<Entry> entries = entries_newest_first(folder);
+    std::vector<Entry> entries = entries_newest_first(folder, now);
     // A dated copy only for a change of the data: a moved window or another tab would otherwise
     // push the copies from before a real change out of the folder within minutes. Texts are
     // compared by their hashes beyond the view (64 bits).
@@ -480,6 +516,9 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     }
     // The copy just made always stays, whatever the clock said when the others were made.
     int kept = just_written.isEmpty() ? 0 : 1;
+    // The newest states from before a restore stay beside the 15: a restored archive full of
+    // copies would otherwise push the state it replaced out at the next save.
+    int restore_points = 0;
 #ifdef Q_OS_WIN
     constexpr Qt::CaseSensitivity names_case = Qt::CaseInsensitive;  // one file, either spelling
 #else
@@ -488,6 +527,10 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     for (const Entry& e : entries) {
         if (!just_written.isEmpty() && e.name.compare(just_written, names_case) == 0)
             continue;
+        if (e.before_restore && restore_points < AUTO_BACKUP_KEEP_BEFORE_RESTORE) {
+            ++restore_points;
+            continue;
+        }
         if (kept < AUTO_BACKUP_KEEP) {
             ++kept;
             continue;

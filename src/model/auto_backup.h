@@ -17,6 +17,9 @@
 namespace tavrel {
 
 inline constexpr int AUTO_BACKUP_KEEP = 15;
+// The newest copies from before a restore ("tavrel_backup_{stamp}_before_restore*.json") that
+// stay in the folder besides the 15.
+inline constexpr int AUTO_BACKUP_KEEP_BEFORE_RESTORE = 3;
 
 // What the newest dated copy held, as far as the next save must know: a hash of its text
 // without the view keys. It stands for the file only while the file keeps the same path, size
@@ -47,7 +50,9 @@ struct WrittenText {
 // A dated copy is made only when the data differs from the newest dated copy in more than the
 // window geometry and the selected tab. Retention keeps the copy just made and the newest others
 // up to 15: our own copies are ordered by the stamp in their names, other ".json" files by
-// their modification time.
+// their modification time. A stamp more than a minute ahead of now gives way to the file's
+// modification time, and a copy whose time lies ahead of now as well ranks after all others.
+// The three newest copies from before a restore stay besides the 15.
 void auto_backup_config(const Storage& storage, const QDateTime& now,
                         const WrittenText* written = nullptr, DatedCopyMemo* memo = nullptr);
 
@@ -99,6 +104,9 @@ class ViewlessHasher {
 // hash_beyond_view of a file, read in pieces; nothing when it cannot be read (or is larger than
 // max_bytes).
 std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_bytes = -1);
+
+// name is one of our dated copies and the time in it lies more than a minute ahead of now.
+bool stamped_in_future(const QString& name, const QDateTime& now);
 
 // The automatic backup folder may be written, listed and cleaned: a real folder (or none yet),
 // not a link to another place.

@@ -267,6 +267,8 @@ FileFingerprint fingerprint_with_hash(const QString& path, size_t hash) {
     const QFileInfo fi(path);
     FileFingerprint fp;
     fp.path = path;
+    if (fi.isSymLink())
+        fp.link_target = fi.symLinkTarget();
     fp.exists = fi.exists();
     if (fp.exists) {
         fp.size = fi.size();
@@ -288,6 +290,8 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
     if (seen) {
         *seen = FileFingerprint{};
         seen->path = path;
+        if (const QFileInfo fi(path); fi.isSymLink())
+            seen->link_target = fi.symLinkTarget();
     }
     if (!QFileInfo::exists(path)) {
         apply_builtin(state);
@@ -312,7 +316,10 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         *seen = fingerprint_of(path, bytes->view());
     std::optional<Json> parsed = parse_json_text(bytes->view(), &why);
     bytes.reset();  // the text is not needed while the records are made
-    return load_parsed(std::move(parsed), why, state);
+    LoadOutcome outcome = load_parsed(std::move(parsed), why, state);
+    if (seen)
+        seen->holds_config = outcome.status == LoadStatus::Loaded && !outcome.should_preserve();
+    return outcome;
 }
 
 QByteArray dump_json(const Json& value, int indent) {
@@ -436,10 +443,32 @@ QString keep_conflicting_file(const QString& path, const QDateTime& now, QString
 
 }  // namespace
 
+Links config_link_use(const QString& path, const FileFingerprint* known) {
+    const QFileInfo link(path);
+    if (!link.isSymLink())
+        return Links::Follow;
+    // Still the link to the file that loaded or that we wrote: no need to read it again.
+    if (known && known->holds_config && known->path == path &&
+        known->link_target == link.symLinkTarget())
+        return Links::Follow;
+    // Otherwise what the link leads to now decides. Written through, a link to a file of the
+    // user's (or someone else's) that is no configuration would replace that file.
+    std::optional<PageBuffer> bytes = read_file_pages(path, nullptr, MAX_CONFIG_BYTES);
+    if (!bytes)
+        return Links::Replace;
+    std::optional<Json> parsed = parse_json_text(bytes->view(), nullptr);
+    bytes.reset();
+    AppState scratch;
+    const LoadOutcome outcome = load_parsed(std::move(parsed), {}, scratch);
+    return outcome.status == LoadStatus::Loaded && !outcome.should_preserve() ? Links::Follow
+                                                                              : Links::Replace;
+}
+
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
                           const QDateTime& now, FileFingerprint* known, QString* conflict_copy) {
     const QString path = storage.get_config_path();
-    if (known && changed_behind_our_back(path, *known)) {
+    const bool changed = known && changed_behind_our_back(path, *known);
+    if (changed) {
         QString why;
         const QString kept = keep_conflicting_file(path, now, &why);
         if (kept.isEmpty())
@@ -454,24 +483,29 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     // it would otherwise stand in memory beside the records it was made from.
     ByteHasher whole;
     ViewlessHasher beyond_view;
-    IoResult written = write_file_atomic(path, [&](QFileDevice& out) -> IoResult {
-        JsonPieceWriter writer([&](QByteArrayView piece) {
-            whole.add(piece);
-            beyond_view.add(piece);
-            return out.write(piece.data(), piece.size()) == piece.size();
-        });
-        write_config_text(state, selected_tab, writer);
-        if (!writer.finish())
-            return IoResult::failure(
-                QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
-        return {};
-    });
+    const Links links = config_link_use(path, changed ? nullptr : known);
+    IoResult written = write_file_atomic(
+        path,
+        [&](QFileDevice& out) -> IoResult {
+            JsonPieceWriter writer([&](QByteArrayView piece) {
+                whole.add(piece);
+                beyond_view.add(piece);
+                return out.write(piece.data(), piece.size()) == piece.size();
+            });
+            write_config_text(state, selected_tab, writer);
+            if (!writer.finish())
+                return IoResult::failure(
+                    QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+            return {};
+        },
+        Flush::ToDisk, links);
     if (!written)
         return written;
     const WrittenText text{whole.result(), beyond_view.result()};
     if (known) {
         DatedCopyMemo memo = std::move(known->dated_copy);
         *known = fingerprint_with_hash(path, text.hash);
+        known->holds_config = true;
         known->dated_copy = std::move(memo);
     }
     auto_backup_config(storage, now, &text, known ? &known->dated_copy : nullptr);

@@ -51,6 +51,10 @@ struct FileFingerprint {
     // hash is of the content; false for a file too large or unreadable to be read.
     bool hashed = false;
     size_t hash = 0;
+    // The file holds a configuration: it loaded as one, or a save wrote it.
+    bool holds_config = false;
+    // Where path is a symbolic link: the file it led to (absolute, whether it exists or not).
+    QString link_target;
     // Carried from save to save: what the newest automatic dated copy held.
     DatedCopyMemo dated_copy;
 };
@@ -77,11 +81,19 @@ QByteArray dump_json(const Json& value, int indent = 4);
 // overwrite it. Returns the new path, or an empty string when nothing was kept.
 QString preserve_unreadable_config(const QString& path, const QDateTime& now);
 
+// How a write of the configuration file at path treats a symbolic link there: it writes through
+// a link only to a file that loads as a configuration; any other link (to a file that cannot be
+// read as one, or to nothing) is replaced by a file of its own, and the file it led to stays as
+// it is. A plain path is written as it is.
+Links config_link_use(const QString& path, const FileFingerprint* known = nullptr);
+
 // Writes the configuration file of the current storage mode atomically and, when that
 // succeeded, makes the automatic backups. A failure is returned, never thrown.
 // With known (what was last read or written): a file on disk that is no longer that is first
 // kept as "tavrel_config_conflict_{stamp}.json" beside it, and its path is put in
-// *conflict_copy; when it cannot be kept, nothing is written. known is updated after a write.
+// *conflict_copy; when it cannot be kept, nothing is written. known is updated after a write,
+// and only then: a failed save leaves it as it was. A symbolic link at the path is treated as
+// config_link_use says.
 class Storage;
 IoResult save_config_file(const Storage& storage, const AppState& state, int selected_tab,
                           const QDateTime& now, FileFingerprint* known = nullptr,

@@ -16,6 +16,11 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace tavrel {
 
@@ -118,13 +123,45 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
 }
 #endif
 
-IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
-    // A link is written through, so a configuration file linked into another folder stays so.
+// The reason a write did not reach the disk. A short write (a file size limit, the last blocks
+// of a disk) can leave the system's error empty.
+QString write_failure(const QString& path, const QFileDevice& file) {
+    QString why = file.errorString();
+    if (why.isEmpty() || why == QLatin1String("Unknown error"))
+        why = QStringLiteral("not all of it reached the disk (is the disk full?)");
+    return QStringLiteral("cannot write %1: %2").arg(path, why);
+}
+
+// Waits until the content of the open file is on the disk. Some file systems (network ones)
+// report a failed write only here. The reason when the system says it is not there, else empty.
+QString sync_to_disk(QFileDevice& file) {
+#ifdef Q_OS_UNIX
+    const int fd = file.handle();
+    if (fd < 0)
+        return QStringLiteral("the file is not open");
+    int r = 0;
+    do
+        r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    // A file system that cannot sync at all has lost nothing.
+    if (r == 0 || errno == EINVAL || errno == ENOTSUP)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(file);
+    return {};  // QSaveFile::commit flushes the file buffers itself
+#endif
+}
+
+IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush, Links links) {
+    // A link is written through, so a configuration file linked into another folder stays so,
+    // unless the caller asks for the link itself to be replaced.
     const QFileInfo link(requested);
-    const QString path = link.isSymLink() ? link.symLinkTarget() : requested;
+    const bool through = link.isSymLink() && links == Links::Follow;
+    const QString path = through ? link.symLinkTarget() : requested;
     if (flush == Flush::Lazy)
         return write_lazy(path, fill);
-    if (QFileInfo(path).isDir())
+    if ((!link.isSymLink() || through) && QFileInfo(path).isDir())
         return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
     // The content goes to disk under a marked name first, then takes the real name in one
     // rename: whatever a crash leaves behind carries the mark.
@@ -142,6 +179,18 @@ IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush) {
     if (IoResult filled = fill(file); !filled) {
         file.cancelWriting();
         return filled;
+    }
+    // A small content stays in the write buffer until here. QSaveFile::commit() does not look at
+    // the outcome of its own final flush or sync: on a full disk it reports success and puts an
+    // empty or cut file in place of the old one. So both are checked before it.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = write_failure(path, file);
+        file.cancelWriting();
+        return IoResult::failure(why);
+    }
+    if (const QString why = sync_to_disk(file); !why.isEmpty()) {
+        file.cancelWriting();
+        return IoResult::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
     }
     if (!file.commit())
         return IoResult::failure(
@@ -214,12 +263,12 @@ bool tighten_permissions(const QString& path) {
 #endif
 }
 
-IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush) {
-    return write_atomic(path, fill_with(bytes, path), flush);
+IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush, Links links) {
+    return write_atomic(path, fill_with(bytes, path), flush, links);
 }
 
-IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush) {
-    return write_atomic(path, fill, flush);
+IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush, Links links) {
+    return write_atomic(path, fill, flush, links);
 }
 
 IoResult read_file_pieces(const QString& path, const std::function<void(QByteArrayView)>& take,
@@ -389,7 +438,7 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
                     QStringLiteral("cannot read %1: %2").arg(src, in.errorString()));
             return {};
         },
-        flush);
+        flush, Links::Follow);
 }
 
 QString megabytes_text(qint64 bytes) {

@@ -63,13 +63,20 @@ bool tighten_permissions(const QString& path);
 // safely on disk, where waiting would make every save several times slower.
 enum class Flush { ToDisk, Lazy };
 
+// Where path is a symbolic link: Follow writes the file it leads to (the link stays), Replace
+// puts a file of its own in place of the link and leaves the linked file as it is.
+enum class Links { Follow, Replace };
+
+// A write succeeds only when the whole content reached the disk (ToDisk) or the system (Lazy):
+// a short write, a failed flush or sync cancels it and leaves the old file as it was.
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes,
-                           Flush flush = Flush::ToDisk);
+                           Flush flush = Flush::ToDisk, Links links = Links::Follow);
 // Writes the new content into the open temporary file; a failure carries the reason.
 using Fill = std::function<IoResult(QFileDevice& out)>;
 // The same for content that is made while it is written, so that a large text never has to
 // stand in memory whole.
-IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush = Flush::ToDisk);
+IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush = Flush::ToDisk,
+                           Links links = Links::Follow);
 // Copies src over dst atomically (dst is created or replaced). The bytes pass through in pieces,
 // so copying a huge file costs no more memory than a small one.
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = Flush::ToDisk);

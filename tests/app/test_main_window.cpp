@@ -6,6 +6,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 #include "app/board.h"
 #include "app/main_window.h"
@@ -365,6 +369,41 @@ class TestMainWindow : public QObject {
         QVERIFY(app.save_config());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
     }
+
+#ifdef Q_OS_UNIX
+    // A full disk (a file size limit binds like one): the save fails, the file and its latest
+    // copy stay byte for byte, the status line says so; once there is room the next save goes
+    // through and takes nothing for a change made by another program.
+    void full_disk_is_shown_and_loses_nothing() {
+        AppFixture f;
+        TavrelApp& app = f.start();
+        const QString latest = QDir(f.base()).filePath("tavrel_backup_latest.json");
+        const QByteArray before = file_bytes(f.config_path());
+        const QByteArray latest_before = file_bytes(latest);
+        QVERIFY(before.size() > 1024);
+        app.dark_mode = !app.dark_mode;
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 512;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        app.set_status(QStringLiteral("Theme changed"));
+        const bool ok = app.save_config();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!ok);
+        QCOMPARE(file_bytes(f.config_path()), before);
+        QCOMPARE(file_bytes(latest), latest_before);
+        QVERIFY2(app.ui().status_label->text().startsWith(
+                     QStringLiteral("Theme changed — Configuration NOT saved: ")),
+                 qPrintable(app.ui().status_label->text()));
+        QVERIFY(app.save_config());
+        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Theme changed"));
+        QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.dark_mode);
+        QCOMPARE(QDir(f.base()).entryList({"tavrel_config_conflict_*"}), QStringList{});
+    }
+#endif
 
     void unreadable_config_is_kept_before_the_first_save() {
         AppFixture f;

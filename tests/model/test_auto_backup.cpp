@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "exchange/backup_files.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/storage.h"
@@ -312,6 +313,137 @@ class TestAutoBackup : public QObject {
         }
     }
 
+    // Times ahead of the clock (the clock or the time zone went back, or an archive from a
+    // computer whose clock was ahead was restored) never push out the copies made from now on.
+    // files: "name|modification time in seconds from T0"; five saves follow at T0 + 0..4 s.
+    void times_ahead_of_the_clock_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<int>("left");
+        const auto own = [](const QDateTime& stamp, qint64 mtime, const QString& suffix = {}) {
+            return QStringLiteral("tavrel_backup_%1%2.json|%3")
+                .arg(file_stamp(stamp), suffix)
+                .arg(mtime);
+        };
+        constexpr qint64 H14 = 14 * 3600;
+        {
+            // Stamps and times alike ahead: they go first, the oldest time first.
+            QStringList files, gone;
+            for (int i = 0; i < 15; ++i) {
+                files << own(T0.addSecs(H14 + i), H14 + i);
+                if (i < 5)
+                    gone << files.last().section('|', 0, 0);
+            }
+            QTest::newRow("clock went back 14 h") << files << gone << 15;
+        }
+        {
+            // Stamps ahead, times right: ranked by their times, above the day-old copies.
+            QStringList files, gone;
+            for (int i = 0; i < 15; ++i) {
+                files << own(T0.addSecs(H14 + i), -1200 + i);
+                if (i < 5)
+                    gone << files.last().section('|', 0, 0);
+            }
+            for (int i = 0; i < 5; ++i) {
+                files << own(T0.addDays(-1).addSecs(i), -86400 + i);
+                gone << files.last().section('|', 0, 0);
+            }
+            QTest::newRow("time zone went back 14 h") << files << gone << 15;
+        }
+        {
+            // Other programs' files whose times lie ahead.
+            QStringList files, gone;
+            for (int i = 0; i < 15; ++i) {
+                files << QStringLiteral("notes_%1.json|%2").arg(i).arg(H14 + i);
+                if (i < 5)
+                    gone << files.last().section('|', 0, 0);
+            }
+            QTest::newRow("user files timed ahead") << files << gone << 15;
+        }
+        {
+            // Within a minute a stamp still counts as it is.
+            QStringList files, gone;
+            for (int i = 0; i < 15; ++i)
+                files << own(T0.addSecs(30 + i), 30 + i);
+            gone << files.first().section('|', 0, 0);
+            for (int k = 0; k < 4; ++k)
+                gone << stamp_name(T0.addSecs(k));
+            QTest::newRow("stamps less than a minute ahead") << files << gone << 15;
+        }
+        {
+            // A restored archive of copies stamped a day ahead, restored a moment ago, and the
+            // states before four restores: the newest three of those stay beside the 15.
+            QStringList files, gone;
+            for (int i = 0; i < 4; ++i)
+                files << own(T0.addSecs(-3600 + i), -3600 + i, "_before_restore");
+            gone << files.first().section('|', 0, 0);
+            for (int i = 0; i < 15; ++i) {
+                files << own(T0.addDays(1).addSecs(i), -1);
+                if (i < 5)
+                    gone << files.last().section('|', 0, 0);
+            }
+            QTest::newRow("restored copies stamped ahead") << files << gone << 18;
+        }
+    }
+    void times_ahead_of_the_clock() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, gone);
+        QFETCH(int, left);
+        const QString dir = storage().get_auto_backup_dir();
+        QVERIFY(QDir().mkpath(dir));
+        for (const QString& f : files) {
+            const QString path = dir + "/" + f.section('|', 0, 0);
+            put(path, "earlier " + path.toUtf8());
+            set_mtime(path, T0.addSecs(f.section('|', 1).toLongLong()));
+        }
+        QStringList made;
+        for (int k = 0; k < 5; ++k) {
+            save(T0.addSecs(k));
+            made << stamp_name(T0.addSecs(k));
+        }
+        const QStringList now = folder();
+        // The copies of this run stay; the expected ones went, and only those.
+        for (const QString& n : made)
+            if (!gone.contains(n))
+                QVERIFY2(now.contains(n), qPrintable(n + " missing: " + now.join(' ')));
+        for (const QString& n : gone)
+            QVERIFY2(!now.contains(n), qPrintable(n + " still there: " + now.join(' ')));
+        QCOMPARE(now.size(), left);
+        QCOMPARE(now.size(), files.size() + made.size() - gone.size());
+    }
+
+    // Copies restored from an archive with stamps ahead of the clock count from the restore,
+    // and the state before the restore survives the next save.
+    void restored_copies_stamped_ahead_count_from_the_restore() {
+        QTemporaryDir other;
+        const Storage source(other.path(), other.filePath("profile"));
+        for (int i = 0; i < 15; ++i) {
+            state_.archived_snippets = Json::array({i});
+            QVERIFY(save_config_file(source, state_, 0, T0.addDays(1).addSecs(i)).ok);
+        }
+        const QString zip = other.filePath("full.zip");
+        QVERIFY(write_full_backup(source, zip, "stamp").ok);
+        for (int i = 0; i < 3; ++i)
+            save(T0.addSecs(-3600 + i));
+        const QDateTime restored_at = T0;
+        QString kept;
+        const IoResult r = restore_full_backup_files(
+            storage(), zip,
+            [&](const QByteArray*) { return keep_config_before_restore(storage(), restored_at, &kept); }, nullptr,
+            NATIVE_FILE_NAME_RULES, restored_at);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(!kept.isEmpty());
+        for (int i = 0; i < 15; ++i) {
+            const QString p =
+                storage().get_auto_backup_dir() + "/" + stamp_name(T0.addDays(1).addSecs(i));
+            QCOMPARE(QFileInfo(p).lastModified().toSecsSinceEpoch(),
+                     restored_at.toSecsSinceEpoch());
+        }
+        save(T0.addSecs(1));
+        QVERIFY2(folder().contains(QFileInfo(kept).fileName()), qPrintable(folder().join(' ')));
+        QVERIFY(folder().contains(stamp_name(T0.addSecs(1))));
+    }
+
     // Only temporary files that carry the mark of our writes are swept; a user's own file that
     // happens to look like one is not.
     void sweep_takes_only_our_leftovers() {
@@ -417,13 +549,14 @@ class TestAutoBackup : public QObject {
             "tavrel_backup_2000-01-01_00-00-00x.json", "tavrel_backup_2000-01-01_00-00-00_.json",
             "tavrel_backup_2000-01-01 00-00-00.json", "tavrel_backup_2000-13-01_00-00-00.json",
             "tavrel_backup_2000-01-01_00-00-00_a-b.json"};
+        // Timed just before the saves: by their names they would be the oldest.
         for (const QString& name : near) {
             put(dir + "/" + name, "mine");
-            set_mtime(dir + "/" + name, T0.addDays(10));
+            set_mtime(dir + "/" + name, T0.addSecs(-60));
         }
-        const QString own = "tavrel_backup_2000-01-01_00-00-00_before_restore.json";
+        const QString own = "tavrel_backup_2000-01-01_00-00-00_copy_2.json";
         put(dir + "/" + own, "ours");
-        set_mtime(dir + "/" + own, T0.addDays(10));
+        set_mtime(dir + "/" + own, T0.addSecs(-60));
         for (int i = 0; i < 10; ++i)
             save(T0.addSecs(i));
         QCOMPARE(folder().size(), 15);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "exchange/backup_files.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
 #include "model/storage.h"
@@ -409,6 +410,112 @@ class TestConfig : public QObject {
         QVERIFY(save_config_file(storage, state, 0, NOW.addSecs(2), &seen, &conflict).ok);
         QVERIFY(conflict.isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // A configuration file that is a symbolic link is written through only when it leads to a
+    // configuration; otherwise the link gives way to a file of its own and the file it led to
+    // stays as it was (an unreadable one is kept aside as well, as always).
+    void symbolic_link_as_config_file_data() {
+        QTest::addColumn<QString>("target");  // what the link leads to
+        QTest::addColumn<QString>("change");  // what happens to the link after loading
+        QTest::addColumn<QString>("op");      // "save", "save unknown", "restore"
+        QTest::addColumn<bool>("through");    // written through the link
+        QTest::newRow("configuration: written through") << "config"
+                                                        << ""
+                                                        << "save" << true;
+        QTest::newRow("configuration, nothing known: written through") << "config"
+                                                                       << ""
+                                                                       << "save unknown" << true;
+        QTest::newRow("configuration, restored: written through") << "config"
+                                                                  << ""
+                                                                  << "restore" << true;
+        QTest::newRow("notes: replaced") << "notes"
+                                         << ""
+                                         << "save" << false;
+        QTest::newRow("notes, nothing known: replaced") << "notes"
+                                                        << ""
+                                                        << "save unknown" << false;
+        QTest::newRow("notes, restored: replaced") << "notes"
+                                                   << ""
+                                                   << "restore" << false;
+        QTest::newRow("unusable categories: replaced") << "bad categories"
+                                                       << ""
+                                                       << "save" << false;
+        QTest::newRow("nothing there: replaced") << "none"
+                                                 << ""
+                                                 << "save" << false;
+        QTest::newRow("pointed at notes after loading: replaced") << "config"
+                                                                  << "to notes"
+                                                                  << "save" << false;
+    }
+    void symbolic_link_as_config_file() {
+        QFETCH(QString, target);
+        QFETCH(QString, change);
+        QFETCH(QString, op);
+        QFETCH(bool, through);
+        const Storage storage(tmp_.filePath("app"), tmp_.filePath("profile"));
+        QVERIFY(QDir().mkpath(tmp_.filePath("app")));
+        QVERIFY(QDir().mkpath(tmp_.filePath("elsewhere")));
+        const QString config = storage.get_config_path();
+        const QString notes = tmp_.filePath("elsewhere/notes.txt");
+        const QByteArray notes_text = "the user's notes, not a configuration";
+        put(notes, notes_text);
+        AppState good;
+        good.data = default_data();
+        const QString linked = tmp_.filePath("elsewhere/tavrel.json");
+        if (target == "config")
+            put(linked, serialize_config(good, 0));
+        else if (target == "notes")
+            put(linked, notes_text);
+        else if (target == "bad categories")
+            put(linked, "{\"categories\": \"my work\"}");
+        const QByteArray linked_before = bytes_of(linked);
+        QVERIFY(QFile::link(linked, config));
+
+        AppState state;
+        FileFingerprint seen;
+        const LoadOutcome loaded = load_config_file(config, state, &seen);
+        QCOMPARE(seen.holds_config, target == "config");
+        if (loaded.should_preserve()) {
+            const QString kept = preserve_unreadable_config(config, NOW);
+            QCOMPARE(bytes_of(kept), linked_before);
+        }
+        if (change == "to notes") {
+            QVERIFY(QFile::remove(config));
+            QVERIFY(QFile::link(notes, config));
+        }
+        const QString now_linked = QFileInfo(config).symLinkTarget();
+        const QByteArray now_linked_before = bytes_of(now_linked);
+
+        state.dark_mode = !state.dark_mode;
+        const QByteArray written = serialize_config(state, 0);
+        if (op == "restore") {
+            put(tmp_.filePath("chosen.json"), written);
+            const IoResult r = restore_config_copy(storage, tmp_.filePath("chosen.json"));
+            QVERIFY2(r.ok, qPrintable(r.error));
+        } else {
+            const IoResult r =
+                save_config_file(storage, state, 0, NOW, op == "save" ? &seen : nullptr);
+            QVERIFY2(r.ok, qPrintable(r.error));
+        }
+        QCOMPARE(bytes_of(config), written);
+        QCOMPARE(QFileInfo(config).isSymLink(), through);
+        if (through) {
+            QCOMPARE(bytes_of(now_linked), written);
+        } else {
+            QCOMPARE(bytes_of(now_linked), now_linked_before);
+            QCOMPARE(QFileInfo::exists(now_linked), target != "none" || change == "to notes");
+            QCOMPARE(bytes_of(notes), notes_text);
+        }
+        // What was written is known now: the next save has no conflict and writes the same way.
+        if (op == "save") {
+            QString conflict;
+            QVERIFY(save_config_file(storage, state, 0, NOW.addSecs(1), &seen, &conflict).ok);
+            QVERIFY2(conflict.isEmpty(), qPrintable(conflict));
+            QCOMPARE(QFileInfo(config).isSymLink(), through);
+        }
+    }
+#endif
 };
 
 QTEST_APPLESS_MAIN(TestConfig)
