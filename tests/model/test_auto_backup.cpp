@@ -429,8 +429,10 @@ class TestAutoBackup : public QObject {
         QString kept;
         const IoResult r = restore_full_backup_files(
             storage(), zip,
-            [&](const QByteArray*) { return keep_config_before_restore(storage(), restored_at, &kept); }, nullptr,
-            NATIVE_FILE_NAME_RULES, restored_at);
+            [&](const QByteArray*) {
+                return keep_config_before_restore(storage(), restored_at, &kept);
+            },
+            nullptr, NATIVE_FILE_NAME_RULES, restored_at);
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(!kept.isEmpty());
         for (int i = 0; i < 15; ++i) {
