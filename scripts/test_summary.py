@@ -29,10 +29,14 @@ def read_run(name, path, functions, entries):
         test = case.get("name", "?")
         out = case.findtext("system-out") or ""
         skipped = case.find("skipped")
-        if skipped is not None or case.get("status") in ("notrun", "disabled"):
+        status = skipped.get("message", "") if skipped is not None else ""
+        # CTest writes a skip it was told of (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION) as
+        # "SKIP_...", and an entry it could not start ("Not Run", a failure) the same way.
+        if status.startswith("SKIP"):
             said = [l.strip() for l in out.splitlines() if "SKIP" in l]
-            why = said[-1] if said else (skipped.get("message", "") if skipped is not None else "")
-            entries.append((name, test, why or case.get("status", "skipped")))
+            entries.append((name, test, said[-1] if said else status))
+        elif skipped is not None or case.get("status") in ("notrun", "disabled"):
+            print(f"  CTest entry {test} in the {name} was not run: {status or case.get('status')}")
         for line in out.splitlines():
             m = QSKIP.match(line.strip())
             if m:
