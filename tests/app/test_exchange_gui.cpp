@@ -98,7 +98,7 @@ class TestExchangeGui : public QObject {
     void import_category_cases_data() {
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("name");   // the new tab; empty when the import fails
+        QTest::addColumn<QString>("name");  // the new tab; empty when the import fails
         // How the description after the line break begins, for an import that fails.
         QTest::addColumn<QString>("error");
 
