@@ -1,9 +1,11 @@
 // Typing cadence of the X11 backend: types texts at a 5 ms interval into a window of its own and
 // measures the gaps between the key presses the X server delivered (server time stamps, 1 ms
-// resolution). Prints the median over repeated runs of the mean and of the worst gap.
+// resolution). Prints the median over repeated runs of the mean and of the worst gap, and how
+// long a run waits for a held Ctrl before it refuses to type.
 // Run under an X server without other load, e.g. bench/run_typing_cadence.sh.
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -121,6 +123,29 @@ int main(int argc, char** argv) {
         std::printf("%-36s presses %3zu  mean gap %5.2f ms  worst gap %5.1f ms\n", t.name, presses,
                     median(means), median(worsts));
     }
+
+    // Ctrl held throughout: the run waits for it to be let go, then refuses.
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+    std::vector<double> waits;
+    for (int r = 0; r < runs; ++r) {
+        backend->restore_and_focus(window);
+        XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+        XSync(dpy, False);
+        const auto t0 = std::chrono::steady_clock::now();
+        bool refused = false;
+        try {
+            backend->type_text(window, U"abc", std::chrono::milliseconds(5));
+        } catch (const ModifiersHeldError&) {
+            refused = true;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+        XSync(dpy, False);
+        if (refused)
+            waits.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::printf("%-36s refused %d of %d  median wait %6.0f ms\n", "Ctrl held throughout",
+                static_cast<int>(waits.size()), runs, median(waits));
     XDestroyWindow(dpy, window);
     XCloseDisplay(dpy);
     return 0;

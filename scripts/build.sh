@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs missing packages, configures and builds Tavrel into build/ (incremental).
+# The tree is configured on every call (a few seconds): tools installed since the last call
+# (./scripts/run.sh installs fewer packages than ./scripts/test.sh) are found then, and the
+# tests that need them are registered.
 # TAVREL_CMAKE_ARGS (and TAVREL_BUILD_TYPE) are handed to cmake, also for a tree configured
 # before; cmake keeps every other setting of such a tree. TAVREL_DEPS picks the package set of
 # scripts/deps.sh (default: test); TAVREL_BUILD_TARGET builds just that target.
@@ -13,7 +16,7 @@ CMAKE_ARGS=(${TAVREL_CMAKE_ARGS:-})
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${TAVREL_BUILD_TYPE:-RelWithDebInfo}" \
         "${CMAKE_ARGS[@]}"
-elif [ ${#CMAKE_ARGS[@]} -gt 0 ] || [ -n "${TAVREL_BUILD_TYPE:-}" ]; then
+else
   cmake -S . -B "$BUILD_DIR" ${TAVREL_BUILD_TYPE:+"-DCMAKE_BUILD_TYPE=$TAVREL_BUILD_TYPE"} \
         "${CMAKE_ARGS[@]}"
 fi

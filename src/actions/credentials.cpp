@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "actions/actions_rules.h"
@@ -277,9 +276,8 @@ void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     layout->addLayout(box_row, 1);
 
     window->resize(500, 220);
-    // Bound to the window: closing it early cancels the timer with it. Precise: a coarse
-    // timer may close it a quarter of a second early.
-    QTimer::singleShot(REVEAL_LIFETIME_MS, Qt::PreciseTimer, window, &QWidget::close);
+    // Bound to the window: closing it early cancels the timer with it.
+    ctx.one_shot(REVEAL_LIFETIME_MS, window, [window] { window->close(); });
     window->show();
 }
 

@@ -122,6 +122,8 @@ class Tooltip final : public QObject {
     void schedule_show(const QPersistentModelIndex& index);
     void hide();
     QLabel* tip() const { return tip_; }
+    // The wait before showing has begun and not ended.
+    bool show_pending() const { return after_id_.isActive(); }
 
     std::function<QString(const QModelIndex&)> text_func;
 

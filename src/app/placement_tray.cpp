@@ -1,8 +1,6 @@
 // The window settings' operations (always on top, corner pin, size lock, start minimised) and
 // hiding to and showing from the tray.
 
-#include <QTimer>
-
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "app/tray_image.h"
@@ -83,7 +81,7 @@ void TavrelApp::bring_to_front() {
     }
     // A window manager may turn down a background program's own request for the focus; then it
     // is asked the way a task bar asks, once the window is mapped.
-    QTimer::singleShot(150, this, [this] {
+    ctx.one_shot(150, this, [this] {
         if (ui_.root->isVisible() && !ui_.root->isActiveWindow() && !ui_.root->isMaximized())
             backend().restore_and_focus(root_hwnd());
     });

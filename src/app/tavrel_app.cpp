@@ -29,8 +29,10 @@ constexpr int STARTUP_SAVE_WAIT_MS = 1000;
 }  // namespace
 
 OneShotTimer event_loop_timer() {
+    // Precise: a coarse timer may fire a twentieth of its time early (a quarter of a second
+    // early for the 5 s of a revealed credential).
     return [](int ms, QObject* owner, std::function<void()> fire) {
-        QTimer::singleShot(ms, owner, std::move(fire));
+        QTimer::singleShot(ms, Qt::PreciseTimer, owner, std::move(fire));
     };
 }
 
@@ -119,7 +121,7 @@ void TavrelApp::finish_startup() {
     apply_geometry_string();
     ui_.root->show();
     if (start_minimized && tray_->available())
-        QTimer::singleShot(100, this, &TavrelApp::hide_to_tray);
+        ctx.one_shot(100, this, [this] { hide_to_tray(); });
     QCoreApplication::processEvents();
     if (truth(pin_corner))
         move_to_corner(pin_corner, false);
@@ -128,7 +130,7 @@ void TavrelApp::finish_startup() {
     startup_complete_ = true;
     save_config_once_drawn();
     if (unlock_credentials_on_start && !credentials_pin.empty())
-        QTimer::singleShot(300, this, [this] { prompt_unlock_credentials(); });
+        ctx.one_shot(300, this, [this] { prompt_unlock_credentials(); });
 }
 
 void TavrelApp::save_config_once_drawn() {

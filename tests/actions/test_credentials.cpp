@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -394,21 +393,23 @@ class TestCredentials : public QObject {
         QFETCH(bool, option);
         QFETCH(bool, asks);
         AppFixture f;
+        f.hold_timers();
         f.write_config(config_bytes(pin_set ? make_pin_verifier("1234") : "", option));
         queue(f.dialogs, {"1234"});
         TavrelApp& app = f.start();
+        // Asked a moment after the window is up, not while it is being shown.
         QVERIFY(f.dialogs.calls.empty());
-        QTest::qWait(600);
+        QCOMPARE(f.held_delays(), asks ? QList<int>{300} : QList<int>());
+        f.fire_held(300);
         QCOMPARE(calls(f), asks ? QStringList{UNLOCK_PROMPT} : QStringList());
         QCOMPARE(app.credentials_unlocked(), asks);
     }
 
     void reveal_window_shows_and_closes_itself() {
         AppFixture f;
+        f.hold_timers();
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        QElapsedTimer t;
-        t.start();
         app.reveal_credentials_temporarily("hunter2 is the password");
         QWidget* first = reveal_window();
         QVERIFY(first);
@@ -442,10 +443,11 @@ class TestCredentials : public QObject {
         second->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(reveal_windows(), 1);
-        QTest::qWait(4000);
+        QCOMPARE(f.held_delays(), (QList<int>{5000, 5000}));
         QVERIFY(reveal_window());
-        QTRY_COMPARE_WITH_TIMEOUT(reveal_windows(), 0, 3000);
-        QVERIFY(t.elapsed() >= 4900);
+        f.fire_held(5000);  // the closed one's timer went with it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(reveal_windows(), 0);
     }
 };
 

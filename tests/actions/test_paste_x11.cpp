@@ -330,8 +330,11 @@ class TestPasteX11 : public QObject {
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(read_back(text.left(typed)), text.left(typed));
-        QTest::qWait(300);
-        QCOMPARE(read_back(thief, thief_file, QString()), QString());
+        // The keys reach a window in the order they were sent: a key of the run that went to
+        // the pop-up would arrive there before this one.
+        QVERIFY(backend->restore_and_focus(thief_window));
+        backend->type_text(thief_window, U"#", std::chrono::milliseconds(5));
+        QCOMPARE(read_back(thief, thief_file, QStringLiteral("#")), QStringLiteral("#"));
         stop(thief);
     }
 
@@ -352,8 +355,11 @@ class TestPasteX11 : public QObject {
         XSync(dpy_, False);
         QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
-        QTest::qWait(300);
-        QCOMPARE(read_back(QString()), QString());
+        // A key of the refused run would arrive before this one.
+        const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
+        QVERIFY(backend->restore_and_focus(target));
+        backend->type_text(target, U"#", std::chrono::milliseconds(5));
+        QCOMPARE(read_back(QStringLiteral("#")), QStringLiteral("#"));
     }
 
     // A pop-up of another program takes the keyboard mid-run (a menu, a launcher): it gets no

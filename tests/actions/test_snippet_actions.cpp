@@ -95,16 +95,24 @@ class TestSnippetActions : public QObject {
         // A second copy on the other storage place has a window of the same title.
         constexpr RecordingBackend::Handle OTHER_COPY = 0x7000'0001;
         AppFixture f;
+        f.hold_timers();
         RecordingBackend backend;
         backend.window_by_title = OTHER_COPY;
         TavrelApp& app = f.start(true, false, &backend);
         QCOMPARE(app.root_hwnd(), static_cast<RecordingBackend::Handle>(app.ui().root->winId()));
 
-        // "Show" brings this copy's window forward, never the other one's.
+        // "Show" brings this copy's window forward, never the other one's: here the window
+        // manager turned the window's own request down (another window kept the focus), so the
+        // backend is asked.
         app.bring_to_front();
-        QTest::qWait(300);
-        for (RecordingBackend::Handle h : backend.restored)
-            QCOMPARE(h, app.root_hwnd());
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(elsewhere.isActiveWindow());
+        QVERIFY(!app.ui().root->isActiveWindow());
+        QCOMPARE(f.held_delays(), QList<int>{150});
+        f.fire_held(150);
+        QCOMPARE(backend.restored, std::vector<RecordingBackend::Handle>{app.root_hwnd()});
 
         // The other copy is another program: a possible target; ours is not.
         backend.foreground = app.root_hwnd();
@@ -287,15 +295,19 @@ class TestSnippetActions : public QObject {
 
     void nothing_typed_unless_the_target_is_in_front_data() {
         QTest::addColumn<QString>("situation");
-        for (const char* s : {"title unreadable", "restore fails", "another window in front",
-                              "our own window in front", "the target is ours"})
-            QTest::newRow(s) << QString::fromLatin1(s);
+        // Whether the backend is asked to type at all; it then refuses the first key itself.
+        QTest::addColumn<bool>("typing_asked");
+        for (const char* s : {"title unreadable", "restore fails", "the target is ours"})
+            QTest::newRow(s) << QString::fromLatin1(s) << false;
+        for (const char* s : {"another window in front", "our own window in front"})
+            QTest::newRow(s) << QString::fromLatin1(s) << true;
     }
 
     // The remembered window has closed or will not come forward: no key may go to whatever
     // has the focus instead (our own board included, where Space would run the snippet again).
     void nothing_typed_unless_the_target_is_in_front() {
         QFETCH(QString, situation);
+        QFETCH(bool, typing_asked);
         PasteFixture p(situation == "title unreadable" ? std::nullopt
                                                        : std::optional<std::string>("Notes"));
         TavrelApp& app = *p.app;
@@ -311,6 +323,9 @@ class TestSnippetActions : public QObject {
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
         QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
         QVERIFY(p.typed_text().empty());
+        // A target that did not come forward is never handed to the backend to type into: the
+        // refusal is ours, not left to the backend's own focus check.
+        QCOMPARE(p.backend.typed.size(), typing_asked ? size_t(1) : size_t(0));
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(on_top(app));
         // The dead target is forgotten: the next run asks for a new one instead of trying again.

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/tavrel_app.h"
 #include "model/config.h"
@@ -73,6 +76,13 @@ struct AppFixture {
     OneShotTimer one_shot = event_loop_timer();
     // The lock on the storage location, when a test gives one.
     SingleInstance* instance = nullptr;
+    // With hold_timers(): the timers started since, in order, until fired.
+    struct HeldTimer {
+        int ms;
+        QPointer<QObject> owner;
+        std::function<void()> fire;
+    };
+    std::vector<HeldTimer> held;
     std::unique_ptr<TavrelApp> app;
 
     QString base() const { return dir.filePath("base"); }
@@ -109,9 +119,45 @@ struct AppFixture {
         return *app;
     }
 
+    // Every one-shot timer of the app is held instead of run (call before start()).
+    void hold_timers() {
+        one_shot = [this](int ms, QObject* owner, std::function<void()> fire) {
+            held.push_back({ms, owner, std::move(fire)});
+        };
+    }
+    // Delays of the held timers, in the order they were started.
+    QList<int> held_delays() const {
+        QList<int> out;
+        for (const HeldTimer& t : held)
+            out << t.ms;
+        return out;
+    }
+    // Runs the held timers of this delay, as their time had come: those whose owner is gone do
+    // nothing. How many were taken.
+    int fire_held(int ms) {
+        std::vector<HeldTimer> due;
+        for (auto it = held.begin(); it != held.end();) {
+            if (it->ms == ms) {
+                due.push_back(std::move(*it));
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (HeldTimer& t : due)
+            if (t.owner)
+                t.fire();
+        return static_cast<int>(due.size());
+    }
+
     void finish_startup() {
         QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete(), 2000);
         QCoreApplication::processEvents();
+    }
+
+    // Waits until no debounced save is pending: the one started has run, or none was.
+    void wait_for_pending_save() {
+        QTRY_VERIFY_WITH_TIMEOUT(!app->pending_save_job()->isActive(), 5000);
     }
 
     Json saved() const {

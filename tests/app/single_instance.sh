@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two starts of the real program on the same folder, on its own X server with a window manager
-# and a tray: the second start ends within a second and the window manager makes the first
+# and a tray: the second start hands over and ends, and the window manager makes the first
 # copy's window the active one, also when that copy sat in the tray; a first copy that was killed
 # leaves a stale lock, which the next start takes over, also when it names another computer.
 # Usage: single_instance.sh <tavrel binary>
@@ -51,16 +51,15 @@ focus_other() {
   fail "could not give the focus to another window"
 }
 
-# Starts the program a second time; it must end by itself, successfully, within a second.
+# Starts the program a second time; it must end by itself, successfully: status 0 comes only
+# from a hand-over the first copy answered (a first copy runs on, one that does not answer ends
+# with 1, and timeout ends a start that hangs with 124). How long it takes is a figure of
+# bench/second_start_bench.sh.
 second_start() {
-  local t0 t1 rc=0
-  t0=$(date +%s%N)
+  local rc=0
   (cd "$TMP/app" && timeout 10 ./tavrel) >>"$TMP/second.log" 2>&1 || rc=$?
-  t1=$(date +%s%N)
-  local ms=$(((t1 - t0) / 1000000))
-  echo "second start ended after $ms ms with status $rc"
+  echo "second start ended with status $rc"
   [ "$rc" -eq 0 ] || fail "second start ended with status $rc"
-  [ "$ms" -lt 1000 ] || fail "second start took $ms ms"
 }
 
 # The first copy's window becomes the window manager's active window.

@@ -710,7 +710,7 @@ class TestBackupGui : public QObject {
         QVERIFY(!app.ui().status_label->text().contains(QStringLiteral("restored")));
         QCOMPARE(file_bytes(f.config_path()), before);
         QCOMPARE(app.ui().tabs->count(), 4);
-        QTest::qWait(SAVE_DEBOUNCE_MS + 100);  // a debounced save, if any, has run
+        f.wait_for_pending_save();
         QCOMPARE(f.saved()["categories"].size(), std::size_t(4));
     }
 
@@ -767,7 +767,7 @@ class TestBackupGui : public QObject {
         }
         QCOMPARE(app.ui().tabs->tabText(3), QStringLiteral("Theirs"));
         // The debounced save after the restore, and a few more changes, run their retention.
-        QTest::qWait(SAVE_DEBOUNCE_MS + 100);
+        f.wait_for_pending_save();
         for (int i = 0; i < 3; ++i) {
             app.data[0]["name"] = "After " + std::to_string(i);
             QVERIFY(app.save_config());
@@ -798,7 +798,7 @@ class TestBackupGui : public QObject {
         f.dialogs.yes_no_answers.push_back(true);
         trigger_more(app, QStringLiteral("Restore Full Backup"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
-        QTest::qWait(SAVE_DEBOUNCE_MS + 100);
+        f.wait_for_pending_save();
         QCOMPARE(f.saved()["categories"], app.data);
         QCOMPARE(app.ui().tabs->count(), 3);
     }

@@ -163,10 +163,19 @@ class TestDisplay : public QObject {
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             FavoriteButton* b = buttons[i];
             const QString shown = b->shown_caption();
-            // The number stays wherever the bar could give the button the room for "N. …"
-            // (with the wider fonts Wine offers it cannot, at the narrowest window).
-            QVERIFY2(shown.startsWith(QStringLiteral("%1. ").arg(i + 1)) ||
-                         b->width() < b->minimumSizeHint().width(),
+            // The number stays wherever the bar could give the button the room for "N. …".
+            // With the wider fonts Wine offers it cannot at the narrowest window: the button is
+            // then below its own minimum size. Here the fonts leave room for every one.
+#ifdef Q_OS_WIN
+            const bool squeezed = b->width() < b->minimumSizeHint().width();
+#else
+            const bool squeezed = false;
+            QVERIFY2(b->width() >= b->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("%1 px, below its minimum of %2 px")
+                                    .arg(b->width())
+                                    .arg(b->minimumSizeHint().width())));
+#endif
+            QVERIFY2(shown.startsWith(QStringLiteral("%1. ").arg(i + 1)) || squeezed,
                      qPrintable(QStringLiteral("%1 in %2 px").arg(shown).arg(b->width())));
             QVERIFY2(shown.endsWith(ELLIPSIS), qPrintable(shown));
             QVERIFY(b->fontMetrics().horizontalAdvance(shown) <= b->width());

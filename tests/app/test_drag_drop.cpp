@@ -359,7 +359,7 @@ class TestDragDrop : public QObject {
         app.credentials_pin = make_pin_verifier("2468");
         QTabBar* bar = app.ui().tabs->tabBar();
         const QString before = category_order(app.data);
-        QTest::qWait(300);  // let the tab change's debounced save pass
+        f.wait_for_pending_save();  // the tab change's debounced save
         int saves = f.clock_calls;
 
         // 8 pixels: no drag, no ghost; 9 pixels: a ghost named after the category.
@@ -377,19 +377,21 @@ class TestDragDrop : public QObject {
         drag(bar, bar->tabRect(0).center(),
              QPoint(bar->tabRect(2).center().x(), bar->height() + 40));
         QCOMPARE(category_order(app.data), before);
-        QTest::qWait(300);
+        f.wait_for_pending_save();
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         saves = f.clock_calls;
 
         // A press beside the tabs starts nothing.
+        // The bar is as wide as its tabs; widened, it has room beside them (as a bar with
+        // room to spare has).
         const QPoint beside(bar->tabRect(2).right() + 6, bar->height() / 2);
-        if (bar->rect().contains(beside)) {
-            QCOMPARE(bar->tabAt(beside), -1);
-            drag(bar, beside, bar->tabRect(0).center());
-            QCOMPARE(category_order(app.data), before);
-            QCOMPARE(f.clock_calls, saves);
-            QVERIFY(!ghost(app));
-        }
+        bar->resize(beside.x() + 40, bar->height());
+        QVERIFY(bar->rect().contains(beside));
+        QCOMPARE(bar->tabAt(beside), -1);
+        drag(bar, beside, bar->tabRect(0).center());
+        QCOMPARE(category_order(app.data), before);
+        QCOMPARE(f.clock_calls, saves);
+        QVERIFY(!ghost(app));
 
         // Credentials to the front: allowed, no PIN asked.
         drag(bar, bar->tabRect(2).center(), bar->tabRect(0).center());

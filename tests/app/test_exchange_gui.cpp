@@ -98,8 +98,9 @@ class TestExchangeGui : public QObject {
     void import_category_cases_data() {
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("name");   // the new tab; empty when the import fails
-        QTest::addColumn<QString>("error");  // the description after the line break, if fixed
+        QTest::addColumn<QString>("name");  // the new tab; empty when the import fails
+        // How the description after the line break begins, for an import that fails.
+        QTest::addColumn<QString>("error");
 
         QTest::newRow("name from the file")
             << "Work.json" << QByteArray(R"({"snippets": []})") << "Work"
@@ -109,18 +110,19 @@ class TestExchangeGui : public QObject {
         QTest::newRow("protected name")
             << "x.json" << QByteArray(R"({"name": "tickets"})") << qs(TICKETS_NAME) << "";
         QTest::newRow("array") << "Work.json" << QByteArray("[]") << ""
-                               << "";
+                               << "Invalid category file";
         QTest::newRow("snippets a number")
             << "Work.json" << QByteArray(R"({"name": "W", "snippets": 3})") << ""
-            << "";
+            << "category \"W\" has an invalid snippet list";
         QTest::newRow("not json") << "Work.json" << QByteArray("{nope") << ""
-                                  << "";
+                                  << "the file is not valid JSON: ";
     }
 
     void import_category_cases() {
         QFETCH(QString, file_name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
+        QFETCH(QString, error);
         AppFixture f;
         TavrelApp& app = f.start();
         const QString file = f.dir.filePath(file_name);
@@ -134,8 +136,9 @@ class TestExchangeGui : public QObject {
             QCOMPARE(box->kind, QStringLiteral("error"));
             QCOMPARE(box->title, QStringLiteral("Import Error"));
             QCOMPARE(box->owner, app.ui().root);
-            QVERIFY(box->text.startsWith(QStringLiteral("Could not import category:\n")));
-            QVERIFY(box->text.size() > QStringLiteral("Could not import category:\n").size());
+            QVERIFY2(!error.isEmpty(), "a failing row says how its description begins");
+            QVERIFY2(box->text.startsWith(QStringLiteral("Could not import category:\n") + error),
+                     qPrintable(box->text));
             QCOMPARE(app.ui().tabs->count(), 3);
             QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         } else {
@@ -410,8 +413,10 @@ class TestExchangeGui : public QObject {
         app.set_credentials_unlocked(false);
         category_snippets_mut(app.data[2]).push_back(make_snippet("pw", "secret"));
         app.refresh_tabs(2);
-        if (app.ensure_credentials_access(std::string(CREDENTIALS_NAME)) && f.dialogs.calls.empty())
-            QSKIP("the credentials lock is not built in this tree");
+        // A closed lock asks for the PIN (cancelled here) and lets nothing through.
+        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+                 "the closed credentials lock let an access through without the PIN");
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         f.dialogs.calls.clear();
         app.set_credentials_unlocked(false);
 

@@ -77,9 +77,10 @@ class TestMainWindow : public QObject {
         QCOMPARE(app.get_current_tab_index(), 2);
         QVERIFY(!app.credentials_unlocked());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
-        QTest::qWait(100);
-        QCOMPARE(f.clock_calls, saves);
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock_calls, saves + 1, 1000);
+        QVERIFY(app.pending_save_job()->isActive());
+        QCOMPARE(app.pending_save_job()->interval(), SAVE_DEBOUNCE_MS);
+        f.wait_for_pending_save();
+        QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["selected_tab_index"].get<int>(), 2);
         QVERIFY(app.ui().pin_credentials_btn->isVisibleTo(app.ui().root));
 
@@ -98,16 +99,17 @@ class TestMainWindow : public QObject {
         for (int i = 0; i < 5; ++i)
             app.on_configure();  // before start-up: nothing
         f.finish_startup();
-        QTest::qWait(350);
         QCOMPARE(f.clock_calls, 1);  // only the start-up save
+        QVERIFY(!app.pending_save_job()->isActive());
+        // A burst of moves, each one restarting the wait: the moves are delivered without
+        // letting timers run, so the wait cannot run out among them.
         for (int i = 0; i < 20; ++i) {
             app.ui().root->move(120 + i, 130 + i);
-            QTest::qWait(10);
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(f.clock_calls, 1);
         }
-        QTest::qWait(150);
-        QCOMPARE(f.clock_calls, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(f.clock_calls, 2, 1000);
-        QTest::qWait(300);
+        QVERIFY(app.pending_save_job()->isActive());
+        f.wait_for_pending_save();
         QCOMPARE(f.clock_calls, 2);
         QCOMPARE(f.saved()["window_x"].get<int>(), 139);
     }
@@ -233,12 +235,13 @@ class TestMainWindow : public QObject {
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, r.center());
         // A press within the 500 ms wait cancels the showing.
         QTest::mouseMove(view->viewport(), view->snippet_button_rect(1).center());
-        QTest::qWait(100);
+        QVERIFY(view->tooltip()->show_pending());
         QTest::mousePress(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
+        QVERIFY(!view->tooltip()->show_pending());
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
                             view->snippet_button_rect(1).center());
-        QTest::qWait(600);
+        QVERIFY(!view->tooltip()->show_pending());
         QVERIFY(view->tooltip()->tip() == nullptr);
     }
 
@@ -349,7 +352,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(f.clock_calls, saves + 1);
         QVERIFY(!app.ui().root->isVisible());
         QCOMPARE(f.saved()["window_x"].get<int>(), 150);
-        QTest::qWait(350);
+        // The pending save was cancelled: nothing can follow.
+        QVERIFY(!app.pending_save_job()->isActive());
         QCOMPARE(f.clock_calls, saves + 1);
     }
 

@@ -272,10 +272,11 @@ class TestPlacementTray : public QObject {
 
     void no_tray_means_no_image_no_icon_and_a_normal_start() {
         AppFixture f;
+        f.hold_timers();
         f.write_config(config_with(R"(, "start_minimized": true)"));
         TavrelApp& app = f.start(true, false);
         QVERIFY(app.create_tray_image().isNull());
-        QTest::qWait(250);
+        QCOMPARE(f.held_delays(), QList<int>());  // no hiding on its way
         QVERIFY(app.ui().root->isVisible());
         app.hide_to_tray();
         app.ensure_tray_icon();
@@ -287,11 +288,14 @@ class TestPlacementTray : public QObject {
 
     void start_minimized_with_tray_hides_after_showing() {
         AppFixture f;
+        f.hold_timers();
         f.write_config(config_with(R"(, "start_minimized": true)"));
         TavrelApp& app = f.start(false, true);
         f.finish_startup();
         QVERIFY(app.ui().root->isVisible());  // shown first, hidden 100 ms later
-        QTRY_VERIFY_WITH_TIMEOUT(!app.ui().root->isVisible(), 1000);
+        QCOMPARE(f.held_delays(), QList<int>{100});
+        f.fire_held(100);
+        QVERIFY(!app.ui().root->isVisible());
         QVERIFY(app.tray_icon());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(f.saved()["window_x"].get<int>(), 30);  // the hidden window keeps its place

@@ -14,6 +14,7 @@
 #include "app/board.h"
 #include "editing_fixture.h"
 #include "model/pin.h"
+#include "support/verifier_count.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -211,9 +212,17 @@ class TestPrivateDataGui : public QObject {
         // Export Selected Snippet picks what the board shows, nothing the search found hidden.
         f.dialogs.calls.clear();
         trigger_more(app, "Export Selected Snippet");
-        if (shown == 0)
+        if (shown == 0) {
             QCOMPARE(calls(f), QStringList{"info|No Snippet|No visible snippet is available to "
                                            "export."});
+        } else if (pin && !unlocked) {
+            // The snippet shown is a credential: the guard asks first (cancelled here).
+            QCOMPARE(calls(f), QStringList{UNLOCK_PROMPT});
+        } else {
+            // The chooser offers the snippet shown.
+            QCOMPARE(calls(f), QStringList{"save_file||"});
+            QCOMPARE(f.dialogs.last()->initial, QStringLiteral("Server.json"));
+        }
     }
 
     void duplicate_question_keeps_locked_texts_data() {
@@ -407,10 +416,10 @@ class TestPrivateDataGui : public QObject {
         f.write_config(config(false, true, extra));
         TavrelApp& app = f.start();
         f.dialogs.calls.clear();
-        QElapsedTimer t;
-        t.start();
+        const int checks = verifier_checks;
         QVERIFY(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)));
-        QVERIFY(t.elapsed() < 2000);
+        if (VERIFIER_CHECKS_COUNTED)
+            QCOMPARE(verifier_checks, checks);  // never worked through
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("PIN Cannot Be Checked"));

@@ -1,5 +1,4 @@
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -81,21 +80,20 @@ class TestSearchFavorites : public QObject {
                               "Work", "copyonly", "manual",
                               {snip("Alpha", "one"), snip("Beta", "two"), snip("Gamma", "abc")})}));
         QSignalSpy resets(app.ui().board_models[0], &QAbstractItemModel::modelReset);
-        QElapsedTimer since_last_key;
+        QSignalSpy searches(app.search_job(), &QTimer::timeout);
         for (char c : std::string("abC")) {
-            if (c != 'a')
-                QTest::qWait(20);  // well inside the debounce: each key restarts it
+            // No event loop between the keys, so the wait cannot run out among them.
             QTest::keyClick(app.ui().search_entry, c);
-            since_last_key.start();
             QVERIFY(app.search_job()->isActive());
+            QCOMPARE(app.search_job()->interval(), SEARCH_DEBOUNCE_MS);
+            QCOMPARE(resets.count(), 0);
+            QVERIFY(app.search_text().empty());  // still the previous search
         }
-        QCOMPARE(resets.count(), 0);
-        QVERIFY(app.search_text().empty());  // still the previous search
-        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 1000);
-        QVERIFY(since_last_key.elapsed() >= 120);
-        QCOMPARE(app.search_text(), std::string("abc"));
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(searches.count(), 1, 5000);
         QCOMPARE(resets.count(), 1);
+        QCOMPARE(app.search_text(), std::string("abc"));
+        // Nothing else on its way: no second rendering can follow.
+        QVERIFY(!app.search_job()->isActive());
         QCOMPARE(shown_labels(app, 0), QStringList{QStringLiteral("📋 Gamma")});
     }
 
@@ -240,19 +238,33 @@ class TestSearchFavorites : public QObject {
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
         QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Copied to clipboard (cleared in 30 s)"));
-        // ...and whatever the guard asked was the PIN, masked, over the main window.
-        for (const DialogCall& c : f.dialogs.calls) {
+        // ...through the guard: one PIN prompt, masked, over the main window.
+        const auto one_unlock_prompt = [&] {
+            QCOMPARE(f.dialogs.calls.size(), size_t(1));
+            const DialogCall& c = f.dialogs.calls[0];
+            QCOMPARE(c.kind, QStringLiteral("text"));
             QCOMPARE(c.title, QStringLiteral("Unlock Credentials"));
             QVERIFY(c.masked);
             QCOMPARE(c.owner, static_cast<QWidget*>(app.ui().root));
-        }
+        };
+        one_unlock_prompt();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(app.credentials_unlocked());
         QCOMPARE(app.get_current_tab_index(), 0);
 
-        // From the bar as well: the lock is open now or the guard asks again.
+        // From the bar as well, once the lock is closed again.
+        app.set_credentials_unlocked(false);
+        f.dialogs.calls.clear();
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");
+        QVERIFY(bar_button(app, 1));
         QTest::mouseClick(bar_button(app, 1), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
+        one_unlock_prompt();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(app.get_current_tab_index(), 0);
     }
 };
 

@@ -82,14 +82,15 @@ xdotool mousemove $((mx + mw / 2)) $((my + mh / 4)) click 1  # "Show"
 timeout 10 xdotool search --sync --onlyvisible --name "$TITLE" >/dev/null || fail "Show did not bring the window back"
 sleep 0.3
 
-before=$(stat -c %y "$TMP/app/tavrel_config.json" 2>/dev/null || true)
-sleep 1.1
+# Every save writes a new file and renames it over the old one: a new inode, whatever the
+# resolution of the file times.
+before=$(stat -c '%i %y' "$TMP/app/tavrel_config.json" 2>/dev/null || true)
 open_menu
 xdotool mousemove $((mx + mw / 2)) $((my + 3 * mh / 4)) click 1  # "Exit"
 for _ in $(seq 100); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP" 2>/dev/null && fail "Exit did not end the program"
 wait "$APP" || fail "exit status $?"
-after=$(stat -c %y "$TMP/app/tavrel_config.json")
+after=$(stat -c '%i %y' "$TMP/app/tavrel_config.json")
 [ "$before" != "$after" ] || fail "Exit did not save"
 python3 - "$TMP/app/tavrel_config.json" <<'EOF' || fail "saved configuration is wrong"
 import json, sys

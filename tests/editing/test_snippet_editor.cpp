@@ -229,6 +229,7 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
         });
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
+        QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Possible Duplicate")});
         QCOMPARE(app.data[ci]["snippets"].size(), 4u);
@@ -317,6 +318,7 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.save_btn, Qt::LeftButton);
         });
         double_click_snippet(app, ci, 0);
+        QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         const Json& s = app.data[ci]["snippets"][0];
         QCOMPARE(qs(snippet_label(s)), label);
@@ -349,6 +351,7 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.save_btn, Qt::LeftButton);
         });
         double_click_snippet(app, ci, 0);
+        QVERIFY(keep.ran());
         QVERIFY(!keep.left_open());
         QVERIFY(app.data[ci]["snippets"][0]["action_mode"].is_null());
         QVERIFY(f.saved()["categories"][ci]["snippets"][0]["action_mode"].is_null());
@@ -359,6 +362,7 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.save_btn, Qt::LeftButton);
         });
         double_click_snippet(app, ci, 1);
+        QVERIFY(pick.ran());
         QVERIFY(!pick.left_open());
         QCOMPARE(app.data[ci]["snippets"][1]["action_mode"], "autopaste");
 
@@ -368,6 +372,7 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
         });
         double_click_snippet(app, ci, 2);
+        QVERIFY(own.ran());
         QVERIFY(!own.left_open());
         QCOMPARE(app.data[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
     }
@@ -381,8 +386,10 @@ class TestSnippetEditor : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, CREDENTIALS_NAME);
         QVERIFY(ci >= 0);
-        if (app.ensure_credentials_access(std::string(CREDENTIALS_NAME)))
-            QSKIP("the credentials lock does not ask for the PIN in this build");
+        // A closed lock asks for the PIN (cancelled here) and lets nothing through.
+        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+                 "the closed credentials lock let an access through without the PIN");
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         f.dialogs.calls.clear();
         app.jump_to_tab(ci);
 

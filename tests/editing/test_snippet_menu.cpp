@@ -293,8 +293,10 @@ class TestSnippetMenu : public QObject {
         AppFixture f;
         f.write_config(menu_config(Json{{"credentials_pin", make_pin_verifier("1234")}}));
         TavrelApp& app = f.start();
-        if (app.ensure_credentials_access(std::string(CREDENTIALS_NAME)))
-            QSKIP("the credentials lock does not ask for the PIN in this build");
+        // A closed lock asks for the PIN (cancelled here) and lets nothing through.
+        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+                 "the closed credentials lock let an access through without the PIN");
+        QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         const int ci = category_index(app, CREDENTIALS_NAME);
         const int work = category_index(app, "Work");
         const Json before = app.data;

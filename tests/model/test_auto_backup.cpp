@@ -506,9 +506,14 @@ class TestAutoBackup : public QObject {
         QVERIFY(QFileInfo(dir + "/link.json").isSymLink());
         QCOMPARE(bytes_of(outside), QByteArray("elsewhere"));
         QCOMPARE(folder("tavrel_backup_*").size(), 15);
+        // Listed: the dated copies and the latest copy, not the pipe or the link.
+        QStringList listed;
         for (const BackupItem& item : get_backup_items(storage()))
-            QVERIFY2(item.title != "pipe.json" && item.title != "link.json",
-                     qPrintable(item.title));
+            listed << item.title;
+        QCOMPARE(listed.size(), 16);
+        QVERIFY2(listed.contains("Latest Backup"), qPrintable(listed.join(", ")));
+        QVERIFY2(!listed.contains("pipe.json") && !listed.contains("link.json"),
+                 qPrintable(listed.join(", ")));
 
         // The whole folder a link to another place: nothing there is written or deleted.
         QDir(dir).removeRecursively();

@@ -22,6 +22,7 @@
 #include "model/storage_switch.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "support/verifier_count.h"
 
 using namespace tavrel;
 
@@ -332,10 +333,13 @@ class TestPrivateData : public QObject {
         QFETCH(bool, rehash);
         const std::string s = stored.toStdString();
         QVERIFY(!s.empty());
-        QElapsedTimer t;
-        t.start();
+        const int checks = testing::verifier_checks;
         QCOMPARE(int(check_pin(s, "1234")), check);
-        QVERIFY2(t.elapsed() < 3000, "a damaged verifier must not be worked through");
+        // A damaged verifier is refused from its text, never worked through (how long a check
+        // takes is a figure of bench/bench_refusals).
+        if (VERIFIER_CHECKS_COUNTED)
+            QCOMPARE(testing::verifier_checks - checks,
+                     is_pin_verifier(s) && check != int(PinCheck::Damaged) ? 1 : 0);
         QCOMPARE(is_damaged_verifier(s), check == int(PinCheck::Damaged));
         QCOMPARE(pin_needs_rehash(s), rehash);
         if (check == int(PinCheck::Match))

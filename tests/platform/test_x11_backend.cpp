@@ -505,19 +505,18 @@ void X11BackendTest::waits_for_modifiers_then_refuses() {
     release.join();
     QCOMPARE(read_back("abc"), QString("abc"));
 
-    // Held throughout: nothing is typed, after the bounded wait.
+    // Held throughout: nothing is typed once the wait is over (its length is a figure of
+    // bench/typing_cadence).
     clear_target();
     XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
     XSync(dpy_, False);
-    QElapsedTimer t;
-    t.start();
     QVERIFY_THROWS_EXCEPTION(ModifiersHeldError, backend_->type_text(target_window_, U"abc", 5ms));
-    const qint64 waited = t.elapsed();
     XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
     XSync(dpy_, False);
-    QVERIFY2(waited >= 1900 && waited < 4000, qPrintable(QString::number(waited)));
-    QThread::msleep(200);
-    QCOMPARE(read_back(""), QString());
+    // The keys reach the target in the order they were sent: a key of the refused run would
+    // arrive before this one.
+    backend_->type_text(target_window_, U"z", 5ms);
+    QCOMPARE(read_back("z"), QString("z"));
 }
 
 void X11BackendTest::reads_window_classes() {

@@ -286,7 +286,13 @@ void check_foreground_guard(Backend& backend, WindowHandle target, HWND edit) {
     check(
         !got.empty() && got.size() <= typed && prefix(typed).compare(0, got.size(), got) == 0,
         "the target has the start of the text, no more than was sent (got \"" + utf8(got) + "\")");
-    check(stray.size() <= 1, "the other window received nothing further (\"" + utf8(stray) + "\")");
+    // At most one key, and not because of the test: Windows has no call that sends a key only
+    // while a given window is in front, so the look at the foreground and SendInput are two
+    // steps. A switch that falls between them (microseconds, against 5 ms between keys) hands
+    // that one key to the new window; Wine follows Windows here. A second key would have been
+    // sent after the look had seen the change: that is the fault this check is for.
+    check(stray.size() <= 1,
+          "the other window received at most the key in flight (\"" + utf8(stray) + "\")");
     stop_target(other);
 }
 

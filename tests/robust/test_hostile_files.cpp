@@ -76,6 +76,17 @@ QStringList kept_aside(const AppFixture& f) {
 
 constexpr qint64 MB = 1024 * 1024;
 
+// Bytes this process has read through system calls so far; -1 where the system does not say.
+qint64 bytes_read_so_far() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 }  // namespace
 
 class TestHostileFiles : public QObject {
@@ -112,6 +123,9 @@ class TestHostileFiles : public QObject {
             {"-1e400", "-1e400", "the file holds a number too large to read: "},
             {"100000 levels", QByteArray(100000, '[') + QByteArray(100000, ']'),
              "the file nests deeper than 512 levels"},
+            // Refused at the limit, not after reading to the end: the end is never reached.
+            {"100000 levels, never closed", QByteArray(100000, '['),
+             "the file nests deeper than 512 levels"},
         };
         for (const auto& c : cases)
             for (const char* kind : KINDS)
@@ -122,11 +136,8 @@ class TestHostileFiles : public QObject {
         QFETCH(QString, kind);
         QFETCH(QByteArray, value);
         QFETCH(QString, reason);
-        QElapsedTimer timer;
-        timer.start();
         const QString why = reader_error(kind, file_with(kind, value));
         QVERIFY2(why.contains(reason), qPrintable(why));
-        QVERIFY(timer.elapsed() < 2000);
         // A byte-order mark in front changes nothing about the verdict.
         QCOMPARE(reader_error(kind, "\xEF\xBB\xBF" + file_with(kind, value)), why);
     }
@@ -216,8 +227,7 @@ class TestHostileFiles : public QObject {
     }
     void oversized_files_refused_before_reading() {
         QFETCH(QString, kind);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 read_before = bytes_read_so_far();
         QString why;
         if (kind == "config") {
             AppState s;
@@ -235,7 +245,10 @@ class TestHostileFiles : public QObject {
         QCOMPARE(why,
                  QStringLiteral("cannot read %1: the file is 200.0 MB, over the limit of %2 MB")
                      .arg(huge_, limit));
-        QVERIFY(timer.elapsed() < 1000);
+        // Refused from its size: next to nothing of its 200 MB was read.
+        if (read_before >= 0)
+            QVERIFY2(bytes_read_so_far() - read_before < MB,
+                     qPrintable(QString::number(bytes_read_so_far() - read_before)));
     }
 
     // A file a little under the import limit is still read.

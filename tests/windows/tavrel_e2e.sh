@@ -86,8 +86,9 @@ fi
 [ ! -e "$app/use_profile_mode.flag" ] && pass "portable mode" || fail "profile mode flag appeared"
 
 run_probe focus "Tavrel - by Orlund" || fail "bring Tavrel to the front"
-before=$(date -r "$config" +%s%N 2>/dev/null || true)
-sleep 1.1
+# Every save writes a new file and renames it over the old one: a new inode, whatever the
+# resolution of the file times.
+before=$(stat -c '%i %y' "$config" 2>/dev/null || true)
 run_probe keys ctrl+alt+escape
 if wait_for 20 exited; then
   pass "Ctrl+Alt+Escape ends the program"
@@ -95,7 +96,7 @@ else
   fail "Ctrl+Alt+Escape did not end the program"
   kill "$tavrel_pid" 2>/dev/null
 fi
-after=$(date -r "$config" +%s%N 2>/dev/null || true)
+after=$(stat -c '%i %y' "$config" 2>/dev/null || true)
 [ "$before" != "$after" ] && pass "the configuration was saved on the way out" ||
   fail "no save on Ctrl+Alt+Escape"
 
