@@ -12,15 +12,18 @@ namespace tavrel {
 // Words in a window title that make auto-paste refuse the window (case-insensitive, anywhere).
 inline constexpr std::array<std::string_view, 4> BLOCKED_WINDOW_TITLES{
     "PowerShell", "Command Prompt", "Terminal", "Administrator"};
-// Window classes of terminal emulators and consoles, refused whatever their titles say (a shell
-// prompt's title rarely names the terminal). Compared without regard to case; any class that
-// holds "terminal" counts too.
+// Window classes (X11, Windows) and app ids (Wayland) of terminal emulators and consoles, refused
+// whatever their titles say (a shell prompt's title rarely names the terminal). Compared without
+// regard to case; any class that holds "terminal" counts too.
 inline constexpr auto BLOCKED_WINDOW_CLASSES = std::to_array<std::string_view>(
     {// X11, WM_CLASS instance or class
      "xterm", "uxterm", "gnome-terminal", "gnome-terminal-server", "konsole", "xfce4-terminal",
      "alacritty", "kitty", "terminator", "tilix", "urxvt", "rxvt", "urxvt-unicode", "wezterm",
      "org.wezfurlong.wezterm", "foot", "footclient", "mate-terminal", "lxterminal", "qterminal",
      "terminology", "st-256color", "sakura", "guake", "yakuake", "kgx", "org.gnome.Console",
+     // Wayland app ids (XWayland windows show their WM_CLASS class there)
+     "org.kde.konsole", "org.kde.yakuake", "com.mitchellh.ghostty", "ghostty", "org.gnome.Ptyxis",
+     "ptyxis", "com.gexperts.Tilix", "org.codeberg.dnkl.foot", "rio", "contour", "zutty", "Eterm",
      // Windows
      "ConsoleWindowClass", "CASCADIA_HOSTING_WINDOW_CLASS", "mintty", "PuTTY",
      "VirtualConsoleClass"});
