@@ -51,7 +51,8 @@ struct ModifiersHeldError : TypingError {
 // The focus left the target during the run: the first `typed` of `total` characters were sent
 // while it had the focus, the rest not at all. X11 holds the server from the look at the focus
 // to the key, so they all reached the target; Windows hands a key to the window in front when
-// it takes the key from its queue, so the last of them may have gone to the new window.
+// it takes the key from its queue, and a Wayland compositor may move the focus between our look
+// and the key, so there the last of them may have gone to the new window.
 struct FocusMovedError : TypingError {
     FocusMovedError(std::size_t typed_count, std::size_t total_count)
         : TypingError("Typing stopped: the focus moved to another window"),

@@ -121,8 +121,8 @@ class BareCompositor {
     BareCompositor(const QString& runtime, bool with_keyboard) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         display_ = wl_display_create();
-        socket_ = runtime + QStringLiteral("/") +
-                  QString::fromUtf8(wl_display_add_socket_auto(display_));
+        socket_ =
+            runtime + QStringLiteral("/") + QString::fromUtf8(wl_display_add_socket_auto(display_));
         auto bind = [](wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
             wl_resource_create(client, static_cast<const wl_interface*>(data),
                                static_cast<int>(version), id);
@@ -166,8 +166,8 @@ class UserKeyboard {
             [](void* data, wl_registry* r, std::uint32_t name, const char* iface, std::uint32_t) {
                 auto* self = static_cast<UserKeyboard*>(data);
                 if (std::string_view(iface) == "wl_seat" && !self->seat_)
-                    self->seat_ = static_cast<wl_seat*>(
-                        wl_registry_bind(r, name, &wl_seat_interface, 1));
+                    self->seat_ =
+                        static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
                 if (std::string_view(iface) == wayland::VIRTUAL_KEYBOARD_MANAGER)
                     self->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
                         wl_registry_bind(r, name, &wayland::virtual_keyboard_manager_interface, 1));
@@ -289,8 +289,7 @@ bool WaylandBackendTest::focus(Receiver& r) {
 void WaylandBackendTest::lists_windows_with_app_ids() {
     // Native: Qt's app id is the program's name; XWayland: sway shows the X class there.
     QCOMPARE(backend_->window_classes(native_.window), std::vector<std::string>{"typing_target"});
-    QCOMPARE(backend_->window_classes(xwayland_.window),
-             std::vector<std::string>{"typing_target"});
+    QCOMPARE(backend_->window_classes(xwayland_.window), std::vector<std::string>{"typing_target"});
     QVERIFY(backend_->window_title(native_.window) == native_.title.toStdString());
     QVERIFY(!backend_->is_own_window(native_.window));
     QVERIFY(!backend_->window_title(12345));
@@ -362,7 +361,9 @@ void WaylandBackendTest::types_nothing_into_a_closed_window() {
     QString error = doomed.start(TYPING_TARGET, sway_.wayland_env(), "doomed", dir_.path());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(wait_until(
-        [&] { return (doomed.window = backend_->find_window_by_title(doomed.title.toStdString())); },
+        [&] {
+            return (doomed.window = backend_->find_window_by_title(doomed.title.toStdString()));
+        },
         10000));
     const WindowHandle gone = doomed.window;
     doomed.stop();
@@ -397,7 +398,9 @@ void WaylandBackendTest::paste_refuses_terminals_and_types_elsewhere() {
     QString error = terminal.start(foot, sway_.wayland_env(), "shell", dir_.path());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(wait_until(
-        [&] { return (terminal.window = backend_->find_window_by_title(terminal.title.toStdString())); },
+        [&] {
+            return (terminal.window = backend_->find_window_by_title(terminal.title.toStdString()));
+        },
         10000));
     QCOMPARE(backend_->window_classes(terminal.window), std::vector<std::string>{"foot"});
 

@@ -84,7 +84,8 @@ class WaylandKeymapTest : public QObject {
         back.start(xkbcomp, {QStringLiteral("-xkb"), xkm, QStringLiteral("-")});
         QVERIFY(back.waitForFinished(10000));
         const QString loaded = QString::fromUtf8(back.readAllStandardOutput());
-        for (const char* section : {"xkb_keycodes", "xkb_types", "xkb_compatibility", "xkb_symbols"})
+        for (const char* section :
+             {"xkb_keycodes", "xkb_types", "xkb_compatibility", "xkb_symbols"})
             QVERIFY2(loaded.contains(QLatin1String(section)), section);
         QVERIFY(loaded.contains(QStringLiteral("Greek_OMEGA")));
     }

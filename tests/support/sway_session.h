@@ -49,8 +49,8 @@ class SwaySession {
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody)
                 return QStringLiteral("no user 'nobody' to run sway as");
-            if (::chown(QFile::encodeName(runtime_).constData(), nobody->pw_uid,
-                        nobody->pw_gid) != 0)
+            if (::chown(QFile::encodeName(runtime_).constData(), nobody->pw_uid, nobody->pw_gid) !=
+                0)
                 return QStringLiteral("cannot hand the runtime folder to 'nobody'");
             const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
             if (setpriv.isEmpty())

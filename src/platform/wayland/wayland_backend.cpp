@@ -115,9 +115,8 @@ void WaylandBackend::on_global(void* data, wl_registry* registry, std::uint32_t 
             static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         self->seat_name_ = name;
     } else if (iface == FOREIGN_TOPLEVEL_MANAGER && !self->toplevels_manager_) {
-        self->toplevels_manager_ =
-            static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-                registry, name, &foreign_toplevel_manager_interface, std::min(version, 3u)));
+        self->toplevels_manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+            registry, name, &foreign_toplevel_manager_interface, std::min(version, 3u)));
         static const ToplevelManagerListener listener = {on_toplevel, on_finished};
         add_listener(self->toplevels_manager_, listener, self);
     } else if (iface == VIRTUAL_KEYBOARD_MANAGER && !self->keyboard_manager_) {

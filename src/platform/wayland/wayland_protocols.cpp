@@ -12,11 +12,9 @@ namespace {
 const wl_interface* no_types[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 const wl_interface* seat_type[] = {&wl_seat_interface};
 const wl_interface* output_type[] = {&wl_output_interface};
-const wl_interface* rectangle_types[] = {&wl_surface_interface, nullptr, nullptr, nullptr,
-                                               nullptr};
+const wl_interface* rectangle_types[] = {&wl_surface_interface, nullptr, nullptr, nullptr, nullptr};
 const wl_interface* handle_type[] = {&foreign_toplevel_handle_interface};
-const wl_interface* create_keyboard_types[] = {&wl_seat_interface,
-                                                     &virtual_keyboard_interface};
+const wl_interface* create_keyboard_types[] = {&wl_seat_interface, &virtual_keyboard_interface};
 
 const wl_message manager_requests[] = {
     {"stop", "", no_types},
@@ -39,14 +37,10 @@ const wl_message handle_requests[] = {
     {"unset_fullscreen", "2", no_types},
 };
 const wl_message handle_events[] = {
-    {"title", "s", no_types},
-    {"app_id", "s", no_types},
-    {"output_enter", "o", output_type},
-    {"output_leave", "o", output_type},
-    {"state", "a", no_types},
-    {"done", "", no_types},
-    {"closed", "", no_types},
-    {"parent", "3?o", handle_type},
+    {"title", "s", no_types},           {"app_id", "s", no_types},
+    {"output_enter", "o", output_type}, {"output_leave", "o", output_type},
+    {"state", "a", no_types},           {"done", "", no_types},
+    {"closed", "", no_types},           {"parent", "3?o", handle_type},
 };
 
 const wl_message keyboard_manager_requests[] = {
@@ -69,6 +63,6 @@ const wl_interface foreign_toplevel_handle_interface = {
 const wl_interface virtual_keyboard_manager_interface = {
     "zwp_virtual_keyboard_manager_v1", 1, 1, keyboard_manager_requests, 0, nullptr};
 const wl_interface virtual_keyboard_interface = {"zwp_virtual_keyboard_v1", 1, 4,
-                                                 keyboard_requests, 0, nullptr};
+                                                 keyboard_requests,         0, nullptr};
 
 }  // namespace tavrel::platform::wayland

@@ -112,8 +112,7 @@ inline void keyboard_key(zwp_virtual_keyboard_v1* k, std::uint32_t time, std::ui
 inline void keyboard_modifiers(zwp_virtual_keyboard_v1* k, std::uint32_t depressed,
                                std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     wl_proxy_marshal_flags(as_proxy(k), op::KEYBOARD_MODIFIERS, nullptr,
-                           wl_proxy_get_version(as_proxy(k)), 0, depressed, latched, locked,
-                           group);
+                           wl_proxy_get_version(as_proxy(k)), 0, depressed, latched, locked, group);
 }
 
 inline void keyboard_destroy(zwp_virtual_keyboard_v1* k) {

@@ -52,7 +52,8 @@ void WaylandBackend::upload_keymap(const std::string& text) {
         throw TypingError("Typing failed: no memory for the keyboard map");
     const bool written = write_all(fd, text.data(), text.size());
     if (written)
-        keyboard_keymap(keyboard_, KEYMAP_FORMAT_XKB_V1, fd, static_cast<std::uint32_t>(text.size()));
+        keyboard_keymap(keyboard_, KEYMAP_FORMAT_XKB_V1, fd,
+                        static_cast<std::uint32_t>(text.size()));
     close(fd);  // the request carries a copy of the descriptor
     if (!written)
         throw TypingError("Typing failed: the keyboard map could not be written");
@@ -78,8 +79,7 @@ void WaylandBackend::type_text(WindowHandle target, const std::u32string& text,
     const std::size_t total = chars.size();
     auto lost = [&](std::size_t typed) {
         return TypingError("Typing stopped: the Wayland compositor did not answer after " +
-                           std::to_string(typed) + " of " + std::to_string(total) +
-                           " characters");
+                           std::to_string(typed) + " of " + std::to_string(total) + " characters");
     };
     // The key for chars[i]; a new map first when it has none, which the compositor must have
     // taken before the key is sent.
