@@ -282,8 +282,10 @@ void WaylandBackendTest::cleanupTestCase() {
 }
 
 bool WaylandBackendTest::focus(Receiver& r) {
-    return backend_->restore_and_focus(r.window) && backend_->foreground_window() == r.window &&
-           r.clear();
+    // The compositor sends the state at once and its "done" a moment later; the foreground is
+    // the state of the last "done".
+    return backend_->restore_and_focus(r.window) &&
+           wait_until([&] { return backend_->foreground_window() == r.window; }, 2000) && r.clear();
 }
 
 void WaylandBackendTest::lists_windows_with_app_ids() {
@@ -332,7 +334,8 @@ void WaylandBackendTest::stops_when_the_focus_moves() {
     Receiver& other = receiver == "native" ? xwayland_ : native_;
     QVERIFY(other.clear());
     QVERIFY(focus(target));
-    const std::u32string text(300, U'ж');
+    // Long enough that a slow start of swaymsg on a busy machine still comes mid-run.
+    const std::u32string text(600, U'ж');
     const qint64 other_pid = other.process.processId();
     std::thread mover([&] {
         std::this_thread::sleep_for(300ms);
