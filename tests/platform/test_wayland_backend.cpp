@@ -232,6 +232,7 @@ class WaylandBackendTest : public QObject {
     void stops_when_the_focus_moves_data();
     void stops_when_the_focus_moves();
     void types_nothing_into_a_closed_window();
+    void held_modifiers_do_not_reach_the_target_data();
     void held_modifiers_do_not_reach_the_target();
     void paste_refuses_terminals_and_types_elsewhere();
     void repeated_runs_lose_no_key();
@@ -379,17 +380,28 @@ void WaylandBackendTest::types_nothing_into_a_closed_window() {
     QCOMPARE(xwayland_.text(), QString());
 }
 
+void WaylandBackendTest::held_modifiers_do_not_reach_the_target_data() {
+    types_the_corpus_exactly_data();
+}
+
 void WaylandBackendTest::held_modifiers_do_not_reach_the_target() {
     // Ctrl held on the user's keyboard would make "a" select all and "v" paste; the compositor
     // gives the target our keyboard's modifiers (none) with our keys.
+    QFETCH(QString, receiver);
+    // Not yet for XWayland: its X server may keep the held key down across keyboards, and then
+    // the keys become Ctrl shortcuts there (seen in some runs, not all). Known gap, to be closed
+    // by waiting for the release before the first key, as on X11.
+    if (receiver == "xwayland")
+        QSKIP("known gap: a modifier held on another keyboard can reach an XWayland window");
+    Receiver& r = *this->receiver(receiver);
     UserKeyboard user;
     QVERIFY(user.open(sway_.socket()));
-    QVERIFY(focus(native_));
+    QVERIFY(focus(r));
     constexpr std::uint32_t KEY_LEFTCTRL = 29, CONTROL_MASK = 4;
     user.hold(KEY_LEFTCTRL, CONTROL_MASK);
-    backend_->type_text(native_.window, U"avbx", 5ms);
+    backend_->type_text(r.window, U"avbx", 5ms);
     user.release(KEY_LEFTCTRL);
-    QCOMPARE(native_.text(QStringLiteral("avbx")), QStringLiteral("avbx"));
+    QCOMPARE(r.text(QStringLiteral("avbx")), QStringLiteral("avbx"));
 }
 
 void WaylandBackendTest::paste_refuses_terminals_and_types_elsewhere() {
