@@ -3,7 +3,8 @@
 # Usage: deps.sh [run|test]
 #   run   what building and running the program needs (compiler, libraries, fonts)
 #   test  that and the test toolchain: virtual X server, window manager, tray, clipboard and
-#         screen tools, clang for the fuzzers, clang-format, benchmarks, packaging tools and,
+#         screen tools, a Wayland compositor (sway, headless) with XWayland and Qt's Wayland
+#         platform, clang for the fuzzers, clang-format, benchmarks, packaging tools and,
 #         unless TAVREL_WINE_TESTS=0, MinGW-w64 and Wine (the default)
 set -euo pipefail
 SET="${1:-test}"
@@ -11,7 +12,7 @@ PKGS=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev
-  libx11-dev libxtst-dev
+  libx11-dev libxtst-dev libwayland-dev libxkbcommon-dev
   fonts-noto-color-emoji fonts-dejavu-core
 )
 case "$SET" in
@@ -20,6 +21,7 @@ case "$SET" in
     PKGS+=(
       libqt6test6 libbenchmark-dev dpkg-dev file
       xvfb xauth openbox xclip x11-utils imagemagick unzip python3 xdotool trayer
+      sway xwayland qt6-wayland
       clang libclang-rt-14-dev clang-format
     )
     if [ "${TAVREL_WINE_TESTS:-1}" = "1" ]; then

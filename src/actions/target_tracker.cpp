@@ -154,6 +154,10 @@ void TargetTracker::forget() {
 
 QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget* owner,
                              const std::function<void(std::optional<bool>)>& topmost) {
+    // A system that cannot type at all (a Wayland compositor without a virtual keyboard) says
+    // so, rather than that no window was found.
+    if (const std::string why = backend_.typing_unavailable_reason(); !why.empty())
+        return qs(why);
     if (!target_)
         return QStringLiteral("No target window found");
     const platform::WindowHandle target = target_;

@@ -51,7 +51,8 @@ struct ModifiersHeldError : TypingError {
 // The focus left the target during the run: the first `typed` of `total` characters were sent
 // while it had the focus, the rest not at all. X11 holds the server from the look at the focus
 // to the key, so they all reached the target; Windows hands a key to the window in front when
-// it takes the key from its queue, so the last of them may have gone to the new window.
+// it takes the key from its queue, and a Wayland compositor may move the focus between our look
+// and the key, so there the last of them may have gone to the new window.
 struct FocusMovedError : TypingError {
     FocusMovedError(std::size_t typed_count, std::size_t total_count)
         : TypingError("Typing stopped: the focus moved to another window"),
@@ -189,13 +190,23 @@ class Backend {
     // Switches the fail-safe on or off for every later typing run (the real backends start with
     // it on).
     virtual void set_fail_safe(bool on) = 0;
+
+    // Non-empty when this system cannot type into other programs at all: why, in words for
+    // the status line (what is missing, and that copying still works).
+    virtual std::string typing_unavailable_reason() const { return {}; }
 };
 
-// The backend for the running system: "xcb" gives X11 (on systems that have it), Windows
-// gives Win32, anything else the null backend.
+// The backend for the running system: Windows gives Win32; a Wayland session whose compositor
+// offers a window list and a virtual keyboard gives Wayland (for native and XWayland windows
+// alike); otherwise "xcb" gives X11 (on systems that have it), and anything else the null
+// backend, which in a Wayland session says what the compositor lacks.
 std::unique_ptr<Backend> make_backend(const std::string& qt_platform_name);
 
-// Never a target window; typing fails with a clear error.
-std::unique_ptr<Backend> make_null_backend();
+// Never a target window; typing fails with a clear error. A non-empty `unavailable_reason` is
+// its typing_unavailable_reason().
+std::unique_ptr<Backend> make_null_backend(std::string unavailable_reason = {});
+
+// The status text for a Wayland compositor that lacks what typing needs (`missing` names it).
+std::string wayland_unavailable_message(const std::string& missing);
 
 }  // namespace tavrel::platform

@@ -21,7 +21,8 @@ inline constexpr auto TERMINAL_WINDOW_CLASSES = std::to_array<std::string_view>(
      "ptyxis", "org.gnome.Ptyxis", "ghostty", "com.mitchellh.ghostty", "cool-retro-term", "mlterm",
      "eterm", "aterm", "mrxvt", "roxterm",
      // Wayland app ids where they differ from the classes above
-     "org.gnome.Terminal", "org.kde.konsole",
+     "org.gnome.Terminal", "org.kde.konsole", "org.kde.yakuake", "com.gexperts.Tilix",
+     "org.codeberg.dnkl.foot", "rio", "contour", "zutty",
      // Windows
      "ConsoleWindowClass", "CASCADIA_HOSTING_WINDOW_CLASS", "mintty", "PuTTY",
      "VirtualConsoleClass"});

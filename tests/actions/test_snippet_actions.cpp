@@ -445,6 +445,11 @@ class TestSnippetActions : public QObject {
         QTest::newRow("urxvt") << QStringList{"urxvt", "URxvt"} << true;
         QTest::newRow("any class naming a terminal")
             << QStringList{"io.elementary.terminal"} << true;
+        // Wayland app ids (an XWayland window shows its X class there).
+        for (const char* app_id : {"foot", "kitty", "Alacritty", "org.gnome.Terminal",
+                                   "org.kde.konsole", "com.mitchellh.ghostty", "org.gnome.Ptyxis",
+                                   "org.wezfurlong.wezterm", "com.example.MyTerminal"})
+            QTest::newRow(app_id) << QStringList{app_id} << true;
         QTest::newRow("Windows console") << QStringList{"ConsoleWindowClass"} << true;
         QTest::newRow("Windows Terminal") << QStringList{"CASCADIA_HOSTING_WINDOW_CLASS"} << true;
         QTest::newRow("Ptyxis") << QStringList{"ptyxis", "Ptyxis"} << true;
@@ -530,6 +535,24 @@ class TestSnippetActions : public QObject {
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
         QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    }
+
+    // A system that cannot type at all (a Wayland compositor without a virtual keyboard) says
+    // why, whatever the target: no question, no box, nothing brought forward; copying works.
+    void typing_unavailable_says_why() {
+        PasteFixture p(std::string("Windows PowerShell"));
+        TavrelApp& app = *p.app;
+        const std::string why = "Auto-paste is not available here. Copy Only snippets still work.";
+        p.backend.unavailable_reason = why;
+        app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste",
+                               std::string(300, 'x'));
+        QCOMPARE(app.ui().status_label->text(), QString::fromStdString(why));
+        QVERIFY(p.f.dialogs.calls.empty());
+        QVERIFY(p.backend.restored.empty());
+        QVERIFY(p.backend.typed.empty());
+        QVERIFY(on_top(app));
+        app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
     }
 

@@ -47,6 +47,7 @@ class RecordingBackend final : public platform::Backend {
     std::function<void()> on_type;            // runs when typing begins
     std::set<Handle> higher_rights;           // windows of programs run as administrator
     bool offers_foreground_notices = false;   // watch_foreground() succeeds
+    std::string unavailable_reason;           // typing_unavailable_reason()
 
     // The function a watch_foreground() call left; the test calls it as the system would.
     std::function<void()> foreground_notify;
@@ -121,6 +122,7 @@ class RecordingBackend final : public platform::Backend {
             throw platform::TypingError(*typing_error);
     }
     void set_fail_safe(bool on) override { fail_safe = on; }
+    std::string typing_unavailable_reason() const override { return unavailable_reason; }
     void set_own_windows(std::vector<platform::WindowHandle>) override {}
 };
 

@@ -1,10 +1,14 @@
 // A window of another process for the typing tests: one plain text box that keeps what it was
 // typed. Usage: typing_target <window title> <output file>
 // Commands on standard input, one a line: "dump" writes the text to the output file and answers
-// "dumped"; "clear" empties the box and answers "cleared"; "quit" ends. The text is also written
-// on exit. "ready" is printed once the window is shown.
+// "dumped"; "clear" empties the box (and the key times) and answers "cleared"; "times" writes
+// when each key press arrived (microseconds, one a line) to the output file + ".times" and
+// answers "timed"; "quit" ends. The text is also written on exit. "ready" is printed once the
+// window is shown.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -13,6 +17,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,22 @@ void answer(const char* line) {
     std::fflush(stdout);
 }
 
+// Notes the arrival of every key press, for the typing cadence benchmarks.
+class KeyTimes : public QObject {
+  public:
+    KeyTimes() { clock.start(); }
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        (void)watched;
+        if (event->type() == QEvent::KeyPress)
+            times.push_back(clock.nsecsElapsed() / 1000);
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +67,9 @@ int main(int argc, char** argv) {
     edit.show();
     edit.activateWindow();
     edit.setFocus();
+
+    KeyTimes key_times;
+    edit.installEventFilter(&key_times);
 
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -66,7 +90,14 @@ int main(int argc, char** argv) {
                 answer("dumped");
             } else if (command == "clear") {
                 edit.clear();
+                key_times.times.clear();
                 answer("cleared");
+            } else if (command == "times") {
+                QString lines;
+                for (qint64 t : key_times.times)
+                    lines += QString::number(t) + QLatin1Char('\n');
+                write_text(output + QStringLiteral(".times"), lines);
+                answer("timed");
             } else if (command == "quit") {
                 app.quit();
             }

@@ -6,6 +6,7 @@ namespace {
 
 class NullBackend final : public Backend {
   public:
+    explicit NullBackend(std::string reason) : reason_(std::move(reason)) {}
     std::string name() const override { return "null"; }
     WindowHandle foreground_window() override { return 0; }
     std::optional<std::string> window_title(WindowHandle) override { return std::nullopt; }
@@ -17,15 +18,26 @@ class NullBackend final : public Backend {
     void type_text(WindowHandle, const std::u32string& text, std::chrono::milliseconds) override {
         if (text.empty())
             return;
+        if (!reason_.empty())
+            throw TypingError(reason_);
         throw TypingError("typing into other programs is not supported on this display system");
     }
     void set_fail_safe(bool) override {}
+    std::string typing_unavailable_reason() const override { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_null_backend() {
-    return std::make_unique<NullBackend>();
+std::unique_ptr<Backend> make_null_backend(std::string unavailable_reason) {
+    return std::make_unique<NullBackend>(std::move(unavailable_reason));
+}
+
+std::string wayland_unavailable_message(const std::string& missing) {
+    return "Auto-paste is not available on this Wayland desktop: the compositor lacks " + missing +
+           ". Copy Only snippets still work.";
 }
 
 }  // namespace tavrel::platform
