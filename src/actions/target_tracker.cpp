@@ -1,10 +1,12 @@
 #include "actions/target_tracker.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -24,8 +26,9 @@ QString nothing_typed_status() {
 
 }  // namespace
 
-TargetTracker::TargetTracker(platform::Backend& backend, QObject* parent)
-    : QObject(parent), backend_(backend) {
+TargetTracker::TargetTracker(platform::Backend& backend, std::function<bool()> modifiers_held,
+                             QObject* parent)
+    : QObject(parent), backend_(backend), modifiers_held_(std::move(modifiers_held)) {
     poll_timer_ = new QTimer(this);
     poll_timer_->setSingleShot(true);
     poll_timer_->setInterval(TARGET_POLL_MS);
@@ -152,6 +155,21 @@ void TargetTracker::forget() {
     last_polled_window_ = 0;
 }
 
+bool TargetTracker::modifiers_released() {
+    if (!modifiers_held_)
+        return true;
+    // As long as the backends wait (Alt+1 runs a favourite while Alt is still down).
+    const auto until = std::chrono::steady_clock::now() + MODIFIER_RELEASE_WAIT;
+    while (modifiers_held_()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        // The keyboard's state arrives as events; no input event is handled meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget* owner,
                              const std::function<void(std::optional<bool>)>& topmost) {
     // A system that cannot type at all (a Wayland compositor without a virtual keyboard) says
@@ -207,6 +225,11 @@ QString TargetTracker::paste(const std::string& text, Dialogs& dialogs, QWidget*
     }
     if (elevated)
         return QString::fromUtf8(platform::ELEVATED_TARGET_MESSAGE);
+
+    // Where the backend cannot see held modifiers, they are waited for here, while our window
+    // still has the focus and sees them: a held Ctrl would turn typed letters into shortcuts.
+    if (!backend_.sees_held_modifiers() && !modifiers_released())
+        return QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
 
     // Off the top while typing, so that the target window can come to the front.
     topmost(false);

@@ -26,7 +26,10 @@ inline constexpr int TARGET_WATCH_MS = 1000;
 
 class TargetTracker : public QObject {
   public:
-    explicit TargetTracker(platform::Backend& backend, QObject* parent = nullptr);
+    // modifiers_held: whether the user holds Shift, Ctrl, Alt or Super now, as this program's
+    // own window sees it; asked only where the backend cannot see it (Wayland).
+    explicit TargetTracker(platform::Backend& backend, std::function<bool()> modifiers_held = {},
+                           QObject* parent = nullptr);
     ~TargetTracker() override;
 
     // The main window's native handle: never a target.
@@ -63,8 +66,11 @@ class TargetTracker : public QObject {
     void look(bool ours_in_front);
     void watch_changes(bool ours_in_front);
     void mark_window(platform::WindowHandle window);
+    // Waits (bounded) until no modifier is held; false when one still is.
+    bool modifiers_released();
 
     platform::Backend& backend_;
+    std::function<bool()> modifiers_held_;
     platform::WindowHandle own_window_ = 0;
     platform::WindowHandle target_ = 0;
     // The foreground window of the last look and whether it was one of ours.

@@ -44,6 +44,14 @@ std::function<qint64()> steady_clock_ms() {
     };
 }
 
+std::function<bool()> keyboard_modifiers_held() {
+    return [] {
+        constexpr Qt::KeyboardModifiers held =
+            Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        return (QGuiApplication::queryKeyboardModifiers() & held) != 0;
+    };
+}
+
 TavrelApp::TavrelApp(AppContext context)
     : ctx(std::move(context)), lock_(credentials_pin, ctx.steady_ms) {
     ui_.root = new MainWindow(this);
@@ -53,7 +61,7 @@ TavrelApp::TavrelApp(AppContext context)
     placement_ = new WindowPlacement(*this, ui_.root, this);
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
-    tracker_ = new TargetTracker(backend(), this);
+    tracker_ = new TargetTracker(backend(), ctx.modifiers_held, this);
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);

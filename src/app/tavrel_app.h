@@ -61,6 +61,7 @@ inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
 OneShotTimer event_loop_timer();
 std::function<qint64()> steady_clock_ms();
+std::function<bool()> keyboard_modifiers_held();
 
 // What the application needs from outside; tests pass their own dialogs, platform, clock and
 // timers.
@@ -77,6 +78,8 @@ struct AppContext {
     // Milliseconds of a clock that never jumps, for waits that a changed system time must not
     // shorten (the wait after wrong PINs).
     std::function<qint64()> steady_ms = steady_clock_ms();
+    // Whether the user holds Shift, Ctrl, Alt or Super now, as our own window sees it.
+    std::function<bool()> modifiers_held = keyboard_modifiers_held();
 };
 
 // Pointer position of a mouse event, in screen and in widget coordinates.

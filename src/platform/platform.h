@@ -191,6 +191,11 @@ class Backend {
     // it on).
     virtual void set_fail_safe(bool on) = 0;
 
+    // False when the backend cannot see modifier keys the user holds (Wayland gives a program
+    // the keyboard's state only while one of its windows has the focus): the caller then waits
+    // for their release itself, while its own window still has the focus.
+    virtual bool sees_held_modifiers() const { return true; }
+
     // Non-empty when this system cannot type into other programs at all: why, in words for
     // the status line (what is missing, and that copying still works).
     virtual std::string typing_unavailable_reason() const { return {}; }

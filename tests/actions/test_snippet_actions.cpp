@@ -556,6 +556,55 @@ class TestSnippetActions : public QObject {
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
     }
 
+    // A backend that cannot see held modifiers (Wayland) leaves the wait to the program's own
+    // window, before the target comes forward: a Ctrl still down would turn letters into
+    // shortcuts there.
+    void held_modifiers_waited_for_where_the_backend_cannot_see_them_data() {
+        QTest::addColumn<bool>("backend_sees");
+        QTest::addColumn<int>("held_looks");  // looks that find a modifier held; -1: always
+        QTest::addColumn<bool>("typed");
+        QTest::addRow("backend sees them: not asked") << true << -1 << true;
+        QTest::addRow("none held") << false << 0 << true;
+        QTest::addRow("released during the wait") << false << 3 << true;
+        QTest::addRow("still held: refused") << false << -1 << false;
+    }
+
+    void held_modifiers_waited_for_where_the_backend_cannot_see_them() {
+        QFETCH(bool, backend_sees);
+        QFETCH(int, held_looks);
+        QFETCH(bool, typed);
+        AppFixture f;
+        int looks = 0;
+        f.modifiers_held = [&] {
+            ++looks;
+            return held_looks < 0 || looks <= held_looks;
+        };
+        RecordingBackend backend;
+        backend.sees_modifiers = backend_sees;
+        TavrelApp& app = f.start(true, false, &backend);
+        backend.titles[FOREIGN] = "Notes";
+        backend.foreground = FOREIGN;
+        app.track_active_window();
+        backend.foreground = 0;
+        app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
+        if (backend_sees)
+            QCOMPARE(looks, 0);
+        else
+            QVERIFY(looks >= 1);
+        if (typed) {
+            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into Notes"));
+            QCOMPARE(backend.restored, std::vector<RecordingBackend::Handle>{FOREIGN});
+            QCOMPARE(backend.typed.size(), std::size_t{1});
+        } else {
+            QCOMPARE(app.ui().status_label->text(),
+                     QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
+            // Refused before the target was asked to come forward: no key, no restore.
+            QVERIFY(backend.restored.empty());
+            QVERIFY(backend.typed.empty());
+            QVERIFY(on_top(app));
+        }
+    }
+
     void always_on_top_dropped_while_typing_data() {
         QTest::addColumn<bool>("always_on_top");
         QTest::addColumn<QString>("failure");  // empty: typing succeeds

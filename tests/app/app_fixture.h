@@ -76,6 +76,8 @@ struct AppFixture {
     OneShotTimer one_shot = event_loop_timer();
     // The lock on the storage location, when a test gives one.
     SingleInstance* instance = nullptr;
+    // Whether the user holds a modifier key, as the program's own window would see it.
+    std::function<bool()> modifiers_held = [] { return false; };
     // With hold_timers(): the timers started since, in order, until fired.
     struct HeldTimer {
         int ms;
@@ -112,7 +114,8 @@ struct AppFixture {
                        tray,
                        instance,
                        one_shot,
-                       [this] { return steady_ms; }};
+                       [this] { return steady_ms; },
+                       [this] { return modifiers_held(); }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
         if (finish)
             finish_startup();

@@ -388,9 +388,10 @@ void WaylandBackendTest::held_modifiers_do_not_reach_the_target() {
     // Ctrl held on the user's keyboard would make "a" select all and "v" paste; the compositor
     // gives the target our keyboard's modifiers (none) with our keys.
     QFETCH(QString, receiver);
-    // Not yet for XWayland: its X server may keep the held key down across keyboards, and then
-    // the keys become Ctrl shortcuts there (seen in some runs, not all). Known gap, to be closed
-    // by waiting for the release before the first key, as on X11.
+    // Not for XWayland at this level: its X server may keep the held key down across keyboards,
+    // and then the keys become Ctrl shortcuts there (seen in some runs, not all). The program
+    // therefore waits for the release itself, while its own window still sees the keyboard
+    // (TargetTracker, sees_held_modifiers()), and refuses when a modifier stays down.
     if (receiver == "xwayland")
         QSKIP("known gap: a modifier held on another keyboard can reach an XWayland window");
     Receiver& r = *this->receiver(receiver);

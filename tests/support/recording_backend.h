@@ -38,6 +38,8 @@ class RecordingBackend final : public platform::Backend {
     // The window that has the focus once a restore has been asked for; 0: the restored one.
     Handle focus_after_restore = 0;
     bool modifiers_held = false;
+    // false: held modifiers are the caller's to see (as on Wayland).
+    bool sees_modifiers = true;
     // After this many keys the focus moves to `focus_thief`.
     std::optional<std::size_t> focus_moves_after;
     Handle focus_thief = 0x7000'0999;
@@ -97,6 +99,8 @@ class RecordingBackend final : public platform::Backend {
         focused = focus_after_restore ? focus_after_restore : window;
         return true;
     }
+    bool sees_held_modifiers() const override { return sees_modifiers; }
+
     // Checks the focus before every key, as the real backends do.
     void type_text(Handle target, const std::u32string& text,
                    std::chrono::milliseconds interval) override {

@@ -36,6 +36,7 @@ class WaylandBackend final : public Backend {
     std::optional<std::string> window_title(WindowHandle window) override;
     std::vector<std::string> window_classes(WindowHandle window) override;
     bool is_own_window(WindowHandle window) override;
+    bool sees_held_modifiers() const override { return false; }
     void set_own_windows(std::vector<WindowHandle> windows) override;
     WindowHandle find_window_by_title(const std::string& title) override;
     bool restore_and_focus(WindowHandle window) override;
