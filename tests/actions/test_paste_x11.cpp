@@ -139,6 +139,21 @@ class TestPasteX11 : public QObject {
         return window;
     }
 
+    bool wm_announced() {
+        const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool up =
+            XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &n, &after, &data) == Success &&
+            data && n == 1;
+        if (data)
+            XFree(data);
+        return up;
+    }
+
     static void stop(QProcess& process) {
         process.write("quit\n");
         if (!process.waitForFinished(5000))
@@ -165,7 +180,8 @@ class TestPasteX11 : public QObject {
         QVERIFY(dpy_);
         wm_.start("openbox", {"--sm-disable"});
         QVERIFY(wm_.waitForStarted(5000));
-        QTest::qWait(500);
+        // The window manager is up once it announces itself on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(wm_announced(), 10000);
         title_ = QStringLiteral("Paste target %1").arg(QCoreApplication::applicationPid());
         target_.setProgram(TYPING_TARGET);
         target_.setArguments({title_, dir_.filePath("typed.txt")});
@@ -253,6 +269,8 @@ class TestPasteX11 : public QObject {
         auto x11 = platform::make_backend("xcb");
         CountingBackend backend(*x11);
         AppFixture f;
+        // What the app leaves for later is fired by hand below, instead of waited for.
+        f.hold_timers();
         f.write_config(config_with(QStringLiteral("typed into nowhere \n")));
         TavrelApp& app = f.start(true, false, &backend);
         clear_target();
@@ -266,7 +284,7 @@ class TestPasteX11 : public QObject {
         // Back to Tavrel, then the remembered window goes away.
         QVERIFY(backend.restore_and_focus(app.root_hwnd()));
         stop(doomed);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!x11->window_title(doomed_window).has_value(), 5000);
         QCOMPARE(app.last_hwnd(), doomed_window);
 
         auto* favourite =
@@ -278,13 +296,22 @@ class TestPasteX11 : public QObject {
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.last_hwnd(), 0u);
 
-        // Idle afterwards: nothing runs again, no key arrived anywhere.
-        QTest::qWait(1500);
+        // Afterwards nothing runs again, also once every timer the app has left has fired, and
+        // no key arrived anywhere.
+        for (int i = 0; i < 100 && !f.held.empty(); ++i)
+            f.fire_held(f.held.front().ms);
+        QVERIFY(f.held.empty());
+        QCoreApplication::processEvents();
         QCOMPARE(backend.restores, restores);
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
         QVERIFY(app.ui().search_entry->text().isEmpty());
-        QCOMPARE(read_back(QString()), QString());
+        // Keys reach a window in the order they were sent: one that went to the text box
+        // would arrive there before this marker (typed past the counts).
+        const platform::WindowHandle target = x11->find_window_by_title(title_.toStdString());
+        QVERIFY(x11->restore_and_focus(target));
+        x11->type_text(target, U"#", std::chrono::milliseconds(5));
+        QCOMPARE(read_back(QStringLiteral("#")), QStringLiteral("#"));
     }
 
     // Another window takes the focus in the middle of a run: the rest of the text goes nowhere.

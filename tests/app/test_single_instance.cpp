@@ -506,7 +506,9 @@ class TestSingleInstance : public QObject {
             return ::recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;
         })};
         QCOMPARE(exit_status(std::exchange(asking.pid, 0)), 0);
-        QTest::qWait(50);
+        // The child ended once we had hung up on it: a request let through would have been
+        // announced before that (and answered, which the child reports).
+        QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 0);
 
         // Their socket in our place gets no show request: a second start says nobody answers.

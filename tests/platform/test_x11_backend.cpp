@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <tuple>
 
 #include "platform/platform.h"
 
@@ -96,6 +97,11 @@ class X11BackendTest : public QObject {
     QPoint on_screen(Window w, int x, int y);
     // A long text, on and off the keymap, about 2 s of typing.
     static std::u32string long_text();
+    // Types a marker ("q") into `window`, which has the focus, and returns the key presses
+    // `window` (selected for KeyPressMask on the test's connection) received before it, or -1
+    // when the marker did not arrive. The keys reach a window in the order they were sent, so
+    // whatever an earlier run sent there is counted, however late it would have arrived.
+    int presses_before_marker(Window window, WindowHandle target);
     bool wm_running();
 
     bool with_wm_ = false;
@@ -426,9 +432,18 @@ void X11BackendTest::refuses_unless_the_focus_is_in_the_target() {
         // No target at all is never the focus.
         QVERIFY_THROWS_EXCEPTION(TargetNotFocusedError, backend_->type_text(0, U"abc\n", 5ms));
     }
-    QThread::msleep(200);
-    QCOMPARE(read_back(""), QString());
-    QCOMPARE(read_back(other, other_file, ""), QString());
+    // A marker typed into each text box arrives after any key of the refused runs would have.
+    for (auto [window, process, file] :
+         {std::tuple{target_window_, &target_, dir_.filePath("typed.txt")},
+          std::tuple{other_window, &other, other_file}}) {
+        QVERIFY(backend_->restore_and_focus(window));
+        backend_->type_text(window, U"#", 5ms);
+        QCOMPARE(read_back(*process, file, "#"), QString("#"));
+    }
+    // Handing the focus to the target below must be a real change the backend waits for: a
+    // window manager still answering a request for the window already in front would take the
+    // focus off the child afterwards.
+    QVERIFY(backend_->restore_and_focus(own.winId()));
     stop(other);
 
     // A window inside the target (here one of ours) with the focus counts as the target.
@@ -442,11 +457,7 @@ void X11BackendTest::refuses_unless_the_focus_is_in_the_target() {
     XSetInputFocus(dpy_, child, RevertToParent, CurrentTime);
     XSync(dpy_, False);
     backend_->type_text(target_window_, U"xyz", 5ms);
-    QThread::msleep(200);
-    int presses = 0;
-    for (XEvent ev; XCheckWindowEvent(dpy_, child, KeyPressMask, &ev);)
-        ++presses;
-    QCOMPARE(presses, 3);
+    QCOMPARE(presses_before_marker(child, target_window_), 3);
     XDestroyWindow(dpy_, child);
     XSync(dpy_, False);
 }
@@ -480,8 +491,10 @@ void X11BackendTest::stops_as_soon_as_the_focus_moves() {
     // What reached the target is exactly the start of the text; the other window got nothing.
     const QString start = QString::fromUcs4(chars.data(), static_cast<qsizetype>(typed));
     QCOMPARE(read_back(start), start);
-    QThread::msleep(300);
-    QCOMPARE(read_back(other, other_file, ""), QString());
+    // A key of the run that went to the other window would arrive there before this one.
+    QVERIFY(backend_->restore_and_focus(thief));
+    backend_->type_text(thief, U"#", 5ms);
+    QCOMPARE(read_back(other, other_file, "#"), QString("#"));
     stop(other);
 }
 
@@ -537,6 +550,24 @@ QPoint X11BackendTest::on_screen(Window w, int x, int y) {
     Window child = None;
     XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
     return {rx, ry};
+}
+
+int X11BackendTest::presses_before_marker(Window window, WindowHandle target) {
+    backend_->type_text(target, U"q", 5ms);
+    int presses = 0;
+    bool marker = false;
+    wait_until(
+        [&] {
+            for (XEvent ev; !marker && XCheckWindowEvent(dpy_, window, KeyPressMask, &ev);) {
+                if (XLookupKeysym(&ev.xkey, 0) == XK_q)
+                    marker = true;
+                else
+                    ++presses;
+            }
+            return marker;
+        },
+        5000);
+    return marker ? presses : -1;
 }
 
 std::u32string X11BackendTest::long_text() {
@@ -681,17 +712,14 @@ void X11BackendTest::caps_lock_comes_back_without_a_key_after_a_stop() {
     }
     mover.join();
     QVERIFY2(typed > 0 && typed < chars.size(), qPrintable(QString::number(typed)));
-    XSync(dpy_, False);
-    int presses = 0;
-    for (XEvent ev; XCheckWindowEvent(dpy_, bystander, KeyPressMask, &ev);)
-        ++presses;
-    QCOMPARE(presses, 0);
     XkbStateRec state{};
     QCOMPARE(XkbGetState(dpy_, XkbUseCoreKbd, &state), Success);
     QVERIFY2(state.locked_mods & LockMask, "Caps Lock was not switched back on");
     // Typed as the text is, not in capitals.
     const QString start = QString::fromUcs4(chars.data(), static_cast<qsizetype>(typed));
     QCOMPARE(read_back(start), start);
+    // The bystander holds the focus: no key of the stopped run came before the marker.
+    QCOMPARE(presses_before_marker(bystander, bystander), 0);
 
     XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, 0);
     XDestroyWindow(dpy_, bystander);
