@@ -85,6 +85,15 @@ QByteArray config_with(const QString& text) {
         Json{{"always_on_top", false}, {"categories", Json::array({work})}}.dump());
 }
 
+// 600 characters on and off the keymap: a few seconds of typing.
+QString long_mixed_text() {
+    QString text;
+    while (text.size() < 600)
+        text += QString::fromUtf8("abc✓dλf ");
+    text.truncate(600);
+    return text;
+}
+
 }  // namespace
 
 class TestPasteX11 : public QObject {
@@ -98,6 +107,15 @@ class TestPasteX11 : public QObject {
 
     QString read_back(const QString& expected) {
         return read_back(target_, dir_.filePath("typed.txt"), expected);
+    }
+
+    // Types a marker into the receiver and expects it to read back alone: keys arrive in the
+    // order they were sent, so any earlier key to that window would come first.
+    void marker_arrives_alone(platform::Backend& backend) {
+        const platform::WindowHandle target = backend.find_window_by_title(title_.toStdString());
+        QVERIFY(backend.restore_and_focus(target));
+        backend.type_text(target, U"#", std::chrono::milliseconds(5));
+        QCOMPARE(read_back(QStringLiteral("#")), QStringLiteral("#"));
     }
 
     QString read_back(QProcess& process, const QString& path, const QString& expected) {
@@ -308,20 +326,14 @@ class TestPasteX11 : public QObject {
         QVERIFY(app.ui().search_entry->text().isEmpty());
         // Keys reach a window in the order they were sent: one that went to the text box
         // would arrive there before this marker (typed past the counts).
-        const platform::WindowHandle target = x11->find_window_by_title(title_.toStdString());
-        QVERIFY(x11->restore_and_focus(target));
-        x11->type_text(target, U"#", std::chrono::milliseconds(5));
-        QCOMPARE(read_back(QStringLiteral("#")), QStringLiteral("#"));
+        marker_arrives_alone(*x11);
     }
 
     // Another window takes the focus in the middle of a run: the rest of the text goes nowhere.
     void focus_taken_mid_run_stops_typing() {
         auto backend = platform::make_backend("xcb");
         AppFixture f;
-        QString text;
-        while (text.size() < 600)
-            text += QString::fromUtf8("abc✓dλf ");
-        text.truncate(600);
+        const QString text = long_mixed_text();
         f.write_config(config_with(text));
         TavrelApp& app = f.start(true, false, backend.get());
         clear_target();
@@ -383,10 +395,7 @@ class TestPasteX11 : public QObject {
         QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         // A key of the refused run would arrive before this one.
-        const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
-        QVERIFY(backend->restore_and_focus(target));
-        backend->type_text(target, U"#", std::chrono::milliseconds(5));
-        QCOMPARE(read_back(QStringLiteral("#")), QStringLiteral("#"));
+        marker_arrives_alone(*backend);
     }
 
     // A pop-up of another program takes the keyboard mid-run (a menu, a launcher): it gets no
@@ -394,10 +403,7 @@ class TestPasteX11 : public QObject {
     void keyboard_grab_mid_run_stops_typing() {
         auto backend = platform::make_backend("xcb");
         AppFixture f;
-        QString text;
-        while (text.size() < 600)
-            text += QString::fromUtf8("abc✓dλf ");
-        text.truncate(600);
+        const QString text = long_mixed_text();
         f.write_config(config_with(text));
         TavrelApp& app = f.start(true, false, backend.get());
         clear_target();

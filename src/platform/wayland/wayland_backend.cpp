@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/terminal_classes.h"
 #include "platform/wayland/wayland_keymap.h"
 
 namespace tavrel::platform {
@@ -45,11 +46,7 @@ void add_listener(void* proxy, const Listener& listener, void* data) {
 }  // namespace
 
 bool is_own_app_id(const std::string& app_id) {
-    const std::string_view own(OWN_APP_ID);
-    return app_id.size() == own.size() &&
-           std::equal(app_id.begin(), app_id.end(), own.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-           });
+    return ascii_lower(app_id) == OWN_APP_ID;
 }
 
 bool WaylandBackend::Toplevel::has(std::uint32_t s) const {
