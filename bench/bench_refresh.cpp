@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "actions/dialogs.h"
 #include "app/board.h"
-#include "app/dialogs.h"
 #include "app/tavrel_app.h"
 #include "platform/platform.h"
 

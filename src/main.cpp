@@ -4,7 +4,7 @@
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "app/tray_image.h"

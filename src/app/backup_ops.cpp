@@ -4,13 +4,14 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "actions/dialogs.h"
 #include "app/backup_manager.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "model/operations.h"
 
 namespace tavrel {
 
@@ -39,7 +40,7 @@ QString TavrelApp::restore_config_file(const QString& chosen, QWidget* owner, bo
     std::optional<QByteArray> bytes = read_restorable_config(storage(), chosen, &why);
     if (!bytes)
         return why;
-    if (!confirm_pin_replacement(pin_in_config(*bytes), owner)) {
+    if (!gate_->confirm_pin_replacement(pin_in_config(*bytes), owner)) {
         if (pin_refused)
             *pin_refused = true;
         return QStringLiteral("the current Credentials PIN was not confirmed");
@@ -74,7 +75,8 @@ void TavrelApp::open_backup_manager() {
 }
 
 void TavrelApp::backup_config() {
-    if (!ensure_whole_config_access())
+    if (!gate_->ensure_whole_config_access(
+            holds_credentials(data, archived_snippets, archived_categories)))
         return;
     // Saving first leaves fresh automatic backups even when the chooser is cancelled.
     save_config();
@@ -102,8 +104,8 @@ void TavrelApp::restore_config() {
         failure = restore_config_file(*chosen, ui_.root, &pin_refused);
         if (failure.isEmpty()) {
             load_config();
-            apply_topmost();
-            apply_size_lock();
+            placement_->apply_topmost();
+            placement_->apply_size_lock();
             refresh_more_menu();
             refresh_tabs(selected_tab_index);
             apply_theme();
@@ -113,7 +115,7 @@ void TavrelApp::restore_config() {
             if (truth(pin_corner))
                 move_to_corner(pin_corner, false);
             else
-                apply_geometry_string();
+                placement_->apply_geometry_string();
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -129,7 +131,8 @@ void TavrelApp::restore_config() {
 }
 
 void TavrelApp::full_backup_everything() {
-    if (!ensure_whole_config_access())
+    if (!gate_->ensure_whole_config_access(
+            holds_credentials(data, archived_snippets, archived_categories)))
         return;
     const QDateTime started = ctx.clock();
     std::optional<QString> target = dialogs().save_file(
@@ -161,7 +164,7 @@ void TavrelApp::restore_full_backup() {
         IoResult restored = restore_full_backup_files(
             storage(), *chosen,
             [this, &pin_refused](const QByteArray* config) -> IoResult {
-                if (config && !confirm_pin_replacement(pin_in_config(*config))) {
+                if (config && !gate_->confirm_pin_replacement(pin_in_config(*config))) {
                     pin_refused = true;
                     return IoResult::failure(
                         QStringLiteral("the current Credentials PIN was not confirmed"));

@@ -31,14 +31,14 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
 
     std::vector<int> visible;
     const SearchScope scope =
-        app.credentials_texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
+        app.credentials().texts_hidden(name) ? SearchScope::LabelOnly : SearchScope::LabelAndText;
     for (int si : get_display_order(cat))
         if (snippet_matches_search(snippets[si], app.search_text(), scope))
             visible.push_back(si);
 
     const bool credentials = is_credentials_category(name);
     if (credentials) {
-        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked();
+        const bool locked = !app.credentials_pin.empty() && !app.credentials().is_open();
         rows.push_back(
             {RowKind::Banner, -1,
              locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
@@ -87,8 +87,8 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             auto* l = new QHBoxLayout(holder);
             l->setContentsMargins(4, 0, 4, 4);
             l->setSpacing(4);
-            auto* lock = new QPushButton(app->credentials_unlocked() ? QStringLiteral("Lock")
-                                                                     : QStringLiteral("Unlock"));
+            auto* lock = new QPushButton(app->credentials().is_open() ? QStringLiteral("Lock")
+                                                                      : QStringLiteral("Unlock"));
             auto* set_pin = new QPushButton(QStringLiteral("Set PIN"));
             for (QPushButton* b : {lock, set_pin}) {
                 b->setMinimumWidth(QFontMetrics(b->font()).averageCharWidth() * 10 + 12);
@@ -96,9 +96,9 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
             }
             l->addStretch(1);
             QObject::connect(lock, &QPushButton::clicked, app,
-                             [app] { app->toggle_credentials_lock(); });
+                             [app] { app->credentials().toggle_lock(); });
             QObject::connect(set_pin, &QPushButton::clicked, app,
-                             [app] { app->set_credentials_pin(); });
+                             [app] { app->credentials().change_pin(); });
             view->setIndexWidget(model->index(r), holder);
         } else if (kind == RowKind::AddArchive) {
             auto* holder = new QWidget;

@@ -192,8 +192,7 @@ void TavrelApp::build_ui() {
     connect(ui_.mode_dropdown, &QComboBox::activated, this, [this] { on_mode_changed(); });
     connect(ui_.sort_dropdown, &QComboBox::activated, this, [this] { on_sort_changed(); });
     connect(ui_.size_dropdown, &QComboBox::activated, this, [this] { on_size_changed(); });
-    connect(ui_.pin_credentials_btn, &QPushButton::clicked, this,
-            [this] { set_credentials_pin(); });
+    connect(ui_.pin_credentials_btn, &QPushButton::clicked, this, [this] { gate_->change_pin(); });
 
     // The notebook of category tabs.
     ui_.tabs = new QTabWidget(ui_.root);
@@ -278,7 +277,7 @@ void TavrelApp::refresh_more_menu() {
     add(QStringLiteral("Start Minimized: %1").arg(state(start_minimized)),
         [this] { toggle_start_minimized(); });
     add(QStringLiteral("Unlock Credentials at Startup: %1").arg(state(unlock_credentials_on_start)),
-        [this] { toggle_unlock_credentials_on_start(); });
+        [this] { gate_->toggle_unlock_on_start(); });
     ui_.more_menu->addSeparator();
     add(QStringLiteral("Always On Top: %1").arg(state(always_on_top)),
         [this] { toggle_always_on_top(); });

@@ -1,10 +1,11 @@
 // Exporting and importing category, snippet and bundle files.
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
+#include "model/operations.h"
 
 namespace tavrel {
 
@@ -38,7 +39,7 @@ void TavrelApp::export_current_category() {
     if (!current)
         return;
     const Json category = *current;
-    if (!ensure_credentials_access(category_name(category)))
+    if (!gate_->ensure_access(category_name(category)))
         return;
     std::optional<QString> target = dialogs().save_file(
         ui_.root, category_file_suggested_name(category), JSON_FILTER, JSON_SUFFIX);
@@ -66,7 +67,7 @@ TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
     const int ci = get_current_tab_index();
     if (ci < 0 || ci >= static_cast<int>(data.size()))
         return {};
-    const SearchScope scope = credentials_texts_hidden(category_name(data[ci]))
+    const SearchScope scope = gate_->texts_hidden(category_name(data[ci]))
                                   ? SearchScope::LabelOnly
                                   : SearchScope::LabelAndText;
     std::optional<int> si = first_visible_snippet(data[ci], search_text_, scope);
@@ -82,7 +83,7 @@ void TavrelApp::export_selected_snippet() {
                        QStringLiteral("No visible snippet is available to export."));
         return;
     }
-    if (!ensure_credentials_access(category_name(data[*selected.cat_idx])))
+    if (!gate_->ensure_access(category_name(data[*selected.cat_idx])))
         return;
     export_snippet_file(*this, *selected.snippet);
 }
@@ -94,7 +95,7 @@ void TavrelApp::export_one_snippet(int cat_idx, int snip_idx) {
     if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
         return;
     const Json snippet = snippets[static_cast<size_t>(snip_idx)];
-    if (!ensure_credentials_access(category_name(data[cat_idx])))
+    if (!gate_->ensure_access(category_name(data[cat_idx])))
         return;
     export_snippet_file(*this, snippet);
 }
@@ -117,7 +118,7 @@ void TavrelApp::import_snippet_to_current_category() {
 }
 
 void TavrelApp::export_bundle() {
-    if (!ensure_whole_config_access(false))
+    if (!gate_->ensure_whole_config_access(holds_credentials(data)))
         return;
     // The bundle and its time stamp are those of the moment the export starts.
     const QByteArray bytes = bundle_bytes(data, button_size);

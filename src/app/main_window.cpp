@@ -33,13 +33,13 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 // closes.
 void MainWindow::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    app_->close_credentials_lock();
+    app_->credentials().close();
 }
 
 void MainWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-        app_->close_credentials_lock();
+        app_->credentials().close();
 }
 
 BarButton::BarButton(const QString& text, int width_chars, QWidget* parent)

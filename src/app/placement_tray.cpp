@@ -30,13 +30,13 @@ void TavrelApp::clear_pin_corner() {
 
 void TavrelApp::toggle_always_on_top() {
     always_on_top = !always_on_top;
-    apply_topmost();
+    placement_->apply_topmost();
     commit(QStringLiteral("Always-on-top updated"), Redraw::Menu);
 }
 
 void TavrelApp::toggle_lock_window_size() {
     lock_window_size = !lock_window_size;
-    apply_size_lock();
+    placement_->apply_size_lock();
     commit(QStringLiteral("Window size lock updated"), Redraw::Menu);
 }
 
@@ -52,9 +52,9 @@ QImage TavrelApp::create_tray_image() const {
 void TavrelApp::hide_to_tray() {
     if (!tray_->available())
         return;
-    ensure_tray_icon();
+    tray_->ensure_icon();
     // A hidden window's geometry is not read by later saves; keep the place it had.
-    capture_current_geometry();
+    placement_->capture_current_geometry();
     ui_.root->hide();
     set_status(QStringLiteral("Hidden to tray"));
 }
@@ -64,8 +64,8 @@ void TavrelApp::show_from_tray() {
     ui_.root->show();
     // Mapped again, the window may be placed before the window manager frames it, like at
     // start-up; the place it had is the one stored when it was hidden.
-    apply_geometry_string();
-    apply_topmost();
+    placement_->apply_geometry_string();
+    placement_->apply_topmost();
     ui_.root->raise();
     ui_.root->activateWindow();
     set_status(QStringLiteral("Restored from tray"));
@@ -83,7 +83,7 @@ void TavrelApp::bring_to_front() {
     // is asked the way a task bar asks, once the window is mapped.
     ctx.one_shot(150, this, [this] {
         if (ui_.root->isVisible() && !ui_.root->isActiveWindow() && !ui_.root->isMaximized())
-            backend().restore_and_focus(root_hwnd());
+            backend().restore_and_focus(tracker_->own_window());
     });
 }
 

@@ -1,12 +1,15 @@
 #include <QFileDialog>
+#include <QFont>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 
 namespace tavrel {
 
@@ -101,6 +104,40 @@ std::optional<QString> QtDialogs::open_file(QWidget* owner, const FileFilter& fi
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+QWidget* QtDialogs::reveal_secret(QWidget* owner, const QString& text) {
+    auto* window = new QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("credentials_reveal"));
+    window->setWindowTitle(QStringLiteral("Credentials Reveal"));
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new QLabel(QStringLiteral("Revealed for 5 seconds"), window);
+    label->setFont(QFont(QStringLiteral("Segoe UI"), 11, QFont::Bold));
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+
+    auto* box = new QPlainTextEdit(window);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    box->setPlainText(text);
+    box->setReadOnly(true);
+    // Shown, not handed out: a selection would go to the primary selection and a copy to the
+    // clipboard, both without the secret markers and without being cleared again. The snippet
+    // menu's copy is the way to the clipboard.
+    box->setTextInteractionFlags(Qt::NoTextInteraction);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* box_row = new QVBoxLayout;
+    box_row->setContentsMargins(10, 0, 10, 10);
+    box_row->addWidget(box, 1);
+    layout->addLayout(box_row, 1);
+
+    window->resize(500, 220);
+    window->show();
+    return window;
 }
 
 }  // namespace tavrel

@@ -8,7 +8,7 @@
 #include <QSysInfo>
 #include <QThread>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/stale_lock.h"
 
 #ifdef Q_OS_WIN

@@ -1,6 +1,6 @@
 // Switching between portable and profile storage.
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"

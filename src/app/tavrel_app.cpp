@@ -12,8 +12,9 @@
 #include <chrono>
 #include <functional>
 
+#include "actions/auto_paster.h"
+#include "actions/dialogs.h"
 #include "app/board.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "model/auto_backup.h"
@@ -52,8 +53,7 @@ std::function<bool()> keyboard_modifiers_held() {
     };
 }
 
-TavrelApp::TavrelApp(AppContext context)
-    : ctx(std::move(context)), lock_(credentials_pin, ctx.steady_ms) {
+TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     ui_.root = new MainWindow(this);
     ui_.root->hide();
     ui_.root->setWindowTitle(APP_TITLE);
@@ -61,7 +61,37 @@ TavrelApp::TavrelApp(AppContext context)
     placement_ = new WindowPlacement(*this, ui_.root, this);
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
-    tracker_ = new TargetTracker(backend(), ctx.modifiers_held, this);
+    tracker_ = new TargetTracker(backend(), this);
+    paster_ = new AutoPaster(backend(), *tracker_, ctx.modifiers_held, this);
+    // Off the top while typing, so that the target window can come to the front.
+    connect(paster_, &AutoPaster::typing_started, this,
+            [this] { placement_->apply_topmost(false); });
+    connect(paster_, &AutoPaster::typing_ended, this, [this] { placement_->apply_topmost(); });
+    connect(paster_, &AutoPaster::finished, this, &TavrelApp::set_status);
+    gate_ = new CredentialsGate(
+        CredentialsSettings{[this] { return credentials_pin; },
+                            [this](std::string verifier) { credentials_pin = std::move(verifier); },
+                            [this] { return unlock_credentials_on_start; },
+                            [this](bool on) { unlock_credentials_on_start = on; }},
+        ctx.dialogs, ctx.one_shot, ctx.steady_ms, this);
+    gate_->set_owner(ui_.root);
+    connect(gate_, &CredentialsGate::status, this, &TavrelApp::set_status);
+    connect(gate_, &CredentialsGate::lock_changed, this,
+            [this] { refresh(get_current_tab_index()); });
+    connect(gate_, &CredentialsGate::stored, this,
+            [this](CredentialsGate::Stored what, const QString& status) {
+                switch (what) {
+                    case CredentialsGate::Stored::PinRenewed:
+                        save_config();
+                        break;
+                    case CredentialsGate::Stored::PinReplaced:
+                        commit(status, Redraw::Board, get_current_tab_index());
+                        break;
+                    case CredentialsGate::Stored::UnlockOnStart:
+                        commit(status, Redraw::Menu);
+                        break;
+                }
+            });
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);
@@ -84,11 +114,11 @@ TavrelApp::TavrelApp(AppContext context)
         add_status_note(ctx.instance->note());
     load_config();
 
-    apply_topmost();
+    placement_->apply_topmost();
     ui_.root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
     ui_.root->resize(
         placement_->logical_geometry().size());  // the stored numbers are device pixels
-    apply_size_lock();
+    placement_->apply_size_lock();
 
     // The native window exists from here on, still hidden. Its handle is ours for certain: a
     // search by title could find the window of another copy (one on the other storage place)
@@ -117,16 +147,16 @@ TavrelApp::TavrelApp(AppContext context)
 }
 
 TavrelApp::~TavrelApp() {
-    clear_secret_clipboard();
+    gate_->clear_clipboard();
     tracker_->stop();
-    stop_tray_icon();
-    lock_.set_open(false);  // hiding the window on the way out re-renders nothing
+    tray_->stop();
+    gate_->set_open(false);  // hiding the window on the way out re-renders nothing
     delete ui_.root;
 }
 
 void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
-    apply_geometry_string();
+    placement_->apply_geometry_string();
     ui_.root->show();
     if (start_minimized && tray_->available())
         ctx.one_shot(100, this, [this] { hide_to_tray(); });
@@ -134,11 +164,11 @@ void TavrelApp::finish_startup() {
     if (truth(pin_corner))
         move_to_corner(pin_corner, false);
     else
-        apply_geometry_string();
+        placement_->apply_geometry_string();
     startup_complete_ = true;
     save_config_once_drawn();
     if (unlock_credentials_on_start && !credentials_pin.empty())
-        ctx.one_shot(300, this, [this] { prompt_unlock_credentials(); });
+        ctx.one_shot(300, this, [this] { gate_->prompt_unlock(); });
 }
 
 void TavrelApp::save_config_once_drawn() {
@@ -260,7 +290,7 @@ void TavrelApp::post_tab_changed() {
 
 void TavrelApp::on_tab_changed() {
     selected_tab_index = get_current_tab_index();
-    lock_.set_open(false);
+    gate_->set_open(false);
     update_category_controls();
     schedule_save_config();
     refresh(selected_tab_index);
@@ -291,8 +321,8 @@ void TavrelApp::exit_app() {
     pending_save_job_->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
-    clear_secret_clipboard();
-    stop_tray_icon();
+    gate_->clear_clipboard();
+    tray_->stop();
     save_config();
     ui_.root->hide();
     QCoreApplication::quit();
@@ -302,7 +332,7 @@ void TavrelApp::exit_app() {
 
 void TavrelApp::load_config() {
     // Whatever PIN the file brings, a lock opened under the one before does not stay open.
-    lock_.set_open(false);
+    gate_->set_open(false);
     const QString path = storage().get_config_path();
     LoadOutcome outcome = load_config_file(path, *this, &config_seen);
     keep_config_untouched = false;
@@ -346,7 +376,7 @@ void TavrelApp::load_config() {
 
 bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
     if (capture_geometry)
-        capture_current_geometry();
+        placement_->capture_current_geometry();
     // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
     if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
         std::string verifier = make_pin_verifier(credentials_pin);

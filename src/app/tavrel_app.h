@@ -2,9 +2,10 @@
 // The application object: holds the stored state (AppState) and carries every operation of the
 // program under its own name. It conducts: each operation asks the model to change the data,
 // then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
-// placement (WindowPlacement), the tray (Tray), the target window and the typing run
-// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
-// the board or the tab row (DragState). The widgets of the main window are named in Widgets.
+// placement (WindowPlacement), the tray (Tray), the target window (TargetTracker), the typing
+// run (AutoPaster), the credentials lock with its prompts and the credential on the clipboard
+// (CredentialsGate), a press or drag on the board or the tab row (DragState). The widgets of
+// the main window are named in Widgets.
 // Member functions live in the .cpp file of the folder that owns their subsystem.
 
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "actions/credentials_lock.h"
+#include "actions/credentials_gate.h"
 #include "actions/target_tracker.h"
 #include "app/drag_state.h"
 #include "app/theme.h"
@@ -43,6 +44,7 @@ class QWidget;
 namespace tavrel {
 
 class ArchiveManager;
+class AutoPaster;
 class BackupManager;
 class BarButton;
 class BoardModel;
@@ -57,8 +59,7 @@ inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 
-// Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
-using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
+// The real one-shot timer (OneShotTimer: actions/credentials_gate.h).
 OneShotTimer event_loop_timer();
 std::function<qint64()> steady_clock_ms();
 std::function<bool()> keyboard_modifiers_held();
@@ -123,8 +124,6 @@ class TavrelApp : public QObject, public AppState {
     enum class Redraw { Nothing, Board, Tabs, Menu };
     void commit(const QString& status, Redraw redraw = Redraw::Nothing,
                 std::optional<int> select = std::nullopt);
-    void capture_current_geometry() { placement_->capture_current_geometry(); }
-    void apply_geometry_string() { placement_->apply_geometry_string(); }
     void toggle_storage_mode();
     void update_storage_ui();
 
@@ -146,32 +145,11 @@ class TavrelApp : public QObject, public AppState {
     void apply_theme();
 
     // ---- snippet actions ------------------------------------------------------------------
-    void track_active_window() { tracker_->track(); }
     void run_snippet_action(const std::string& category_name, const std::string& mode,
                             const std::string& text);
     void copy_to_clipboard(const std::string& text, bool secret = false);
     void paste(const std::string& text);
     void emergency_stop();
-
-    // ---- credentials lock -----------------------------------------------------------------
-    bool ensure_credentials_access(const std::string& category_name);
-    bool prompt_unlock_credentials();
-    void set_credentials_pin();
-    void toggle_credentials_lock();
-    void toggle_unlock_credentials_on_start();
-    void reveal_credentials_temporarily(const std::string& text);
-    // A PIN is set and the lock is closed: the texts of the category are not to be told, not
-    // even by whether a search or a duplicate check finds them.
-    bool credentials_texts_hidden(const std::string& category_name) const;
-    // Whole-configuration exports: the guard, when any credential would go into the file.
-    bool ensure_whole_config_access(bool archives_included = true);
-    // Closes the lock without a message (window hidden or minimised); re-renders if it was open.
-    void close_credentials_lock();
-    // A restore is about to replace the configuration, whose PIN verifier will be incoming_pin
-    // ("" for none). While a PIN is set, removing or changing it needs the current PIN first
-    // (the prompt owned by owner, the main window when null). False: refused, already reported
-    // on the status line; nothing may be restored.
-    bool confirm_pin_replacement(const std::string& incoming_pin, QWidget* owner = nullptr);
 
     // ---- search and favourites ------------------------------------------------------------
     void on_search_changed();
@@ -201,27 +179,13 @@ class TavrelApp : public QObject, public AppState {
     void toggle_always_on_top();
     void toggle_lock_window_size();
     void toggle_start_minimized();
-    void ensure_tray_icon() { tray_->ensure_icon(); }
     void hide_to_tray();
     void show_from_tray();
     // Another start of the program asked this one to show itself: out of the tray or from
     // behind other windows, to the front with the keyboard focus.
     void bring_to_front();
-    void stop_tray_icon() { tray_->stop(); }
-    // Applies always_on_top (or the given state) to the main window.
-    void apply_topmost(std::optional<bool> on = std::nullopt) { placement_->apply_topmost(on); }
-    void apply_size_lock() { placement_->apply_size_lock(); }
-    static QPoint corner_position(const Json& corner, const QRect& screen, const QSize& window) {
-        return WindowPlacement::corner_position(corner, screen, window);
-    }
     // The tray image; a null image where there is no tray.
     QImage create_tray_image() const;
-    static int to_device_px(int logical, qreal dpr, int origin = 0) {
-        return WindowPlacement::to_device_px(logical, dpr, origin);
-    }
-    static int to_logical_px(int device, qreal dpr, int origin = 0) {
-        return WindowPlacement::to_logical_px(device, dpr, origin);
-    }
 
     // ---- snippet editor and snippet operations --------------------------------------------
     void add_snippet(int cat_idx);
@@ -301,18 +265,19 @@ class TavrelApp : public QObject, public AppState {
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
     // Tests swap these seams after the start: the real dialogs, the lock of a storage location.
-    void set_dialogs(Dialogs* dialogs) { ctx.dialogs = dialogs; }
+    void set_dialogs(Dialogs* dialogs) {
+        ctx.dialogs = dialogs;
+        gate_->set_dialogs(dialogs);
+    }
     void set_instance(SingleInstance* instance) { ctx.instance = instance; }
     // The widgets of the main window.
     const Widgets& ui() const { return ui_; }
 
-    // The window auto-paste types into, and our own main window's native handle.
-    platform::WindowHandle last_hwnd() const { return tracker_->target(); }
-    platform::WindowHandle root_hwnd() const { return tracker_->own_window(); }
-    QTimer* poll_timer() const { return tracker_->poll_timer(); }
-    QSystemTrayIcon* tray_icon() const { return tray_->icon(); }
-    bool credentials_unlocked() const { return lock_.is_open(); }
-    void set_credentials_unlocked(bool open) { lock_.set_open(open); }
+    // The services: the credentials lock, the target window, the window's placement, the tray.
+    CredentialsGate& credentials() const { return *gate_; }
+    TargetTracker& tracker() const { return *tracker_; }
+    WindowPlacement& placement() const { return *placement_; }
+    Tray& tray() const { return *tray_; }
 
     // The debounced save and the debounced search.
     QTimer* pending_save_job() const { return pending_save_job_; }
@@ -323,10 +288,6 @@ class TavrelApp : public QObject, public AppState {
     // none. Tests set it without going through the box.
     const std::string& search_text() const { return search_text_; }
     void set_search_text(std::string text) { search_text_ = std::move(text); }
-    // Clears the clipboard while it still holds that very copy (the given one, or any).
-    void clear_secret_clipboard(std::optional<quint64> serial = std::nullopt) {
-        secret_clipboard_.clear(serial);
-    }
     // The last text given to set_status.
     const QString& status_text() const { return status_text_; }
 
@@ -357,14 +318,9 @@ class TavrelApp : public QObject, public AppState {
     WindowPlacement* placement_ = nullptr;
     Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;
-    CredentialsLock lock_;
-    SecretClipboard secret_clipboard_;
+    AutoPaster* paster_ = nullptr;
+    CredentialsGate* gate_ = nullptr;
 
-    // The PIN prompts' shared steps: no prompt for a damaged verifier or while wrong entries
-    // make the user wait; an entry is counted, and a weak verifier renewed once it matches.
-    bool pin_attempt_allowed(QWidget* owner = nullptr);
-    bool check_pin_entry(const std::string& entry);
-    QString wrong_pin_text(const QString& first_line);
     void render_status();
     // Start-up note on files whose access was restricted to the user.
     void report_tightened_files(int count);

@@ -1,7 +1,7 @@
 // Category operations and the archive: the model changes the lists, these functions ask the
 // questions, save, rebuild the tabs and report.
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/archive_manager.h"
@@ -13,9 +13,9 @@ namespace tavrel {
 std::optional<QString> TavrelApp::prompt_category_name(const QString& title, const QString& prompt,
                                                        const QString& initial) {
     // A topmost main window would cover the prompt on some window managers.
-    apply_topmost(false);
+    placement_->apply_topmost(false);
     std::optional<QString> answer = dialogs().ask_text(ui_.root, title, prompt, initial, false);
-    apply_topmost();
+    placement_->apply_topmost();
     return answer;
 }
 
@@ -35,7 +35,7 @@ void TavrelApp::duplicate_category() {
     if (!current)
         return;
     const int index = get_current_tab_index();
-    if (!ensure_credentials_access(category_name(*current)))
+    if (!gate_->ensure_access(category_name(*current)))
         return;
     const std::optional<int> copy = tavrel::duplicate_category(data, index);
     if (!copy)
@@ -49,7 +49,7 @@ void TavrelApp::rename_category() {
         return;
     const int index = get_current_tab_index();
     const std::string old_name = category_name(*current);
-    if (!ensure_credentials_access(old_name))
+    if (!gate_->ensure_access(old_name))
         return;
     const std::optional<QString> answer = prompt_category_name(
         QStringLiteral("Rename Category"), QStringLiteral("New category name:"), qs(old_name));

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "app/theme.h"
@@ -239,7 +239,7 @@ bool SnippetEditor::write_form_to_current_snippet() {
         label = "Unnamed";
     const std::string text = form_text().toStdString();
 
-    const bool compare_texts = !app.credentials_texts_hidden(category_name(app.data[cat_idx]));
+    const bool compare_texts = !app.credentials().texts_hidden(category_name(app.data[cat_idx]));
     if (find_possible_duplicate(app.data[cat_idx], snip_idx, label, text, compare_texts) &&
         !app.dialogs().ask_yes_no(
             this, QStringLiteral("Possible Duplicate"),

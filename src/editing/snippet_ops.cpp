@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/snippet_editor.h"
@@ -16,12 +16,12 @@ namespace tavrel {
 // ---- snippet editor ---------------------------------------------------------------------------
 
 void TavrelApp::open_snippet_editor(int cat_idx, int snip_idx, bool is_new) {
-    apply_topmost(false);
+    placement_->apply_topmost(false);
     QPointer<SnippetEditor> editor = new SnippetEditor(*this, cat_idx, snip_idx, is_new);
     snippet_editor_ = editor;
     editor->exec();
     delete editor.data();  // null when the main window took it down meanwhile
-    apply_topmost();
+    placement_->apply_topmost();
 }
 
 void TavrelApp::add_snippet(int cat_idx) {
@@ -36,7 +36,7 @@ void TavrelApp::add_snippet(int cat_idx) {
 void TavrelApp::edit_snippet(int cat_idx, int snip_idx) {
     if (!snippet_at(data, cat_idx, snip_idx))
         return;
-    if (!ensure_credentials_access(category_name(data[cat_idx])))
+    if (!gate_->ensure_access(category_name(data[cat_idx])))
         return;
     open_snippet_editor(cat_idx, snip_idx, false);
 }
@@ -69,15 +69,15 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
     add(QStringLiteral("Duplicate"),
         [this, cat_idx, snip_idx] { duplicate_snippet(cat_idx, snip_idx); });
     add(QStringLiteral("Copy to Clipboard"), [this, name, text] {
-        if (ensure_credentials_access(name))
+        if (gate_->ensure_access(name))
             copy_to_clipboard(text, is_credentials_category(name));
     });
     add(mode == ACTION_COPYONLY ? QStringLiteral("Paste Now") : QStringLiteral("Run Snippet"),
         [this, name, mode, text] { run_snippet_action(name, mode, text); });
     if (is_credentials_category(name)) {
         add(QStringLiteral("Reveal for 5 Seconds"), [this, name, text] {
-            if (ensure_credentials_access(name))
-                reveal_credentials_temporarily(text);
+            if (gate_->ensure_access(name))
+                gate_->reveal(text);
         });
     }
     add(QStringLiteral("Export This Snippet"),
@@ -95,7 +95,7 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
             QAction* a = move->addAction(menu_text(category_name(data[di])));
             connect(a, &QAction::triggered, menu, [this, name, cat_idx, snip_idx, di] {
                 // Guarded by the category the snippet leaves.
-                if (ensure_credentials_access(name))
+                if (gate_->ensure_access(name))
                     move_snippet_to_category(cat_idx, snip_idx, di);
             });
         }

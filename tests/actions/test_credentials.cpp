@@ -143,15 +143,15 @@ class TestCredentials : public QObject {
         AppFixture f;
         f.write_config(config_bytes(pin_set ? make_pin_verifier("1234") : ""));
         TavrelApp& app = f.start();
-        app.set_credentials_unlocked(unlocked);
+        app.credentials().set_open(unlocked);
         app.set_status(QStringLiteral("before"));
         if (!answer.isNull())
             queue(f.dialogs, {answer});
 
-        QCOMPARE(app.ensure_credentials_access(utf8(category)), passes);
+        QCOMPARE(app.credentials().ensure_access(utf8(category)), passes);
         QCOMPARE(calls(f), dialogs);
         QCOMPARE(app.status_text(), status.isEmpty() ? QStringLiteral("before") : status);
-        QCOMPARE(app.credentials_unlocked(), unlocked_after);
+        QCOMPARE(app.credentials().is_open(), unlocked_after);
     }
 
     void locked_snippet_runs_only_after_the_pin() {
@@ -255,25 +255,25 @@ class TestCredentials : public QObject {
         f.write_config(config_bytes(initial.isEmpty() ? "" : make_pin_verifier(utf8(initial))));
         TavrelApp& app = f.start();
         app.jump_to_tab(CRED_TAB);
-        app.set_credentials_unlocked(true);  // the current PIN is asked for even while open
+        app.credentials().set_open(true);  // the current PIN is asked for even while open
         app.set_status(QStringLiteral("before"));
         const std::string pin_before = app.credentials_pin;
         const int saves = f.clock_calls;
         queue(f.dialogs, answers);
 
-        app.set_credentials_pin();
+        app.credentials().change_pin();
 
         QCOMPARE(calls(f), dialogs);
         QVERIFY(f.dialogs.text_answers.empty());
         if (!updated) {
             QCOMPARE(app.credentials_pin, pin_before);
-            QVERIFY(app.credentials_unlocked());
+            QVERIFY(app.credentials().is_open());
             QCOMPARE(app.status_text(), QStringLiteral("before"));
             QCOMPARE(f.clock_calls, saves);
             return;
         }
         QCOMPARE(app.status_text(), QStringLiteral("Credentials PIN updated"));
-        QVERIFY(!app.credentials_unlocked());
+        QVERIFY(!app.credentials().is_open());
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.credentials_pin);
         if (pin_after.isEmpty()) {
@@ -307,9 +307,9 @@ class TestCredentials : public QObject {
         TavrelApp& app = f.start(false);
         QCOMPARE(app.credentials_pin, std::string("2468"));
         queue(f.dialogs, {"2468", "2469"});
-        QVERIFY(app.prompt_unlock_credentials());
-        app.set_credentials_unlocked(false);
-        QVERIFY(!app.prompt_unlock_credentials());
+        QVERIFY(app.credentials().prompt_unlock());
+        app.credentials().set_open(false);
+        QVERIFY(!app.credentials().prompt_unlock());
 
         f.finish_startup();  // start-up saves once
         const std::string saved = f.saved()["credentials_pin"].get<std::string>();
@@ -321,7 +321,7 @@ class TestCredentials : public QObject {
         g.write_config(QByteArray::fromStdString(f.saved().dump()));
         TavrelApp& again = g.start();
         queue(g.dialogs, {"2468"});
-        QVERIFY(again.ensure_credentials_access(std::string(CREDENTIALS_NAME)));
+        QVERIFY(again.credentials().ensure_access(std::string(CREDENTIALS_NAME)));
     }
 
     void lock_button_toggles_data() {
@@ -342,7 +342,7 @@ class TestCredentials : public QObject {
         QPushButton* unlock = banner_button(app, QStringLiteral("Unlock"));
         QVERIFY(unlock);
         QTest::mouseClick(unlock, Qt::LeftButton);
-        QVERIFY(app.credentials_unlocked());
+        QVERIFY(app.credentials().is_open());
         QCOMPARE(app.status_text(), QStringLiteral("Credentials unlocked"));
         QCOMPARE(calls(f), pin_set ? QStringList{UNLOCK_PROMPT} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -351,7 +351,7 @@ class TestCredentials : public QObject {
         QVERIFY(lock);
         QVERIFY(!banner_button(app, QStringLiteral("Unlock")));
         QTest::mouseClick(lock, Qt::LeftButton);
-        QVERIFY(!app.credentials_unlocked());
+        QVERIFY(!app.credentials().is_open());
         QCOMPARE(app.status_text(), QStringLiteral("Credentials locked"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(banner_button(app, QStringLiteral("Unlock")));
@@ -369,11 +369,11 @@ class TestCredentials : public QObject {
         };
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: Off"));
         const int saves = f.clock_calls;
-        app.toggle_unlock_credentials_on_start();
+        app.credentials().toggle_unlock_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: On"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(true));
         QCOMPARE(app.status_text(), QStringLiteral("Credentials startup unlock setting updated"));
-        app.toggle_unlock_credentials_on_start();
+        app.credentials().toggle_unlock_on_start();
         QCOMPARE(entry(), QStringLiteral("Unlock Credentials at Startup: Off"));
         QCOMPARE(f.saved()["unlock_credentials_on_start"], Json(false));
         QCOMPARE(f.clock_calls, saves + 2);
@@ -402,7 +402,7 @@ class TestCredentials : public QObject {
         QCOMPARE(f.held_delays(), asks ? QList<int>{300} : QList<int>());
         f.fire_held(300);
         QCOMPARE(calls(f), asks ? QStringList{UNLOCK_PROMPT} : QStringList());
-        QCOMPARE(app.credentials_unlocked(), asks);
+        QCOMPARE(app.credentials().is_open(), asks);
     }
 
     void reveal_window_shows_and_closes_itself() {
@@ -410,10 +410,10 @@ class TestCredentials : public QObject {
         f.hold_timers();
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        app.reveal_credentials_temporarily("hunter2 is the password");
+        app.credentials().reveal("hunter2 is the password");
         QWidget* first = reveal_window();
         QVERIFY(first);
-        app.reveal_credentials_temporarily("second");
+        app.credentials().reveal("second");
         QWidget* second = reveal_window(first);
         QVERIFY(second);
         QCOMPARE(reveal_windows(), 2);
@@ -436,8 +436,8 @@ class TestCredentials : public QObject {
 
         // A window of ours is never the target.
         backend.foreground = static_cast<RecordingBackend::Handle>(first->winId());
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), 0u);
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), 0u);
 
         // Closing one early is harmless; the other goes by itself after five seconds.
         second->close();

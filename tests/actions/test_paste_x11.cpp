@@ -188,7 +188,7 @@ class TestPasteX11 : public QObject {
     // Makes `window` the remembered target the way the user would: by working in it.
     void work_in(platform::Backend& backend, TavrelApp& app, platform::WindowHandle window) {
         QVERIFY(backend.restore_and_focus(window));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), window, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), window, 3000);
     }
 
   private slots:
@@ -240,7 +240,7 @@ class TestPasteX11 : public QObject {
         const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
         QVERIFY(target);
         QVERIFY(backend->restore_and_focus(target));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), target, 3000);
 
         BoardView* view = app.ui().scroll_canvases[work_tab];
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
@@ -258,7 +258,7 @@ class TestPasteX11 : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(target_.canReadLine(), 5000);
         target_.readLine();
         QVERIFY(backend->restore_and_focus(target));
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
@@ -300,10 +300,10 @@ class TestPasteX11 : public QObject {
         QVERIFY(doomed_window);
         work_in(backend, app, doomed_window);
         // Back to Tavrel, then the remembered window goes away.
-        QVERIFY(backend.restore_and_focus(app.root_hwnd()));
+        QVERIFY(backend.restore_and_focus(app.tracker().own_window()));
         stop(doomed);
         QTRY_VERIFY_WITH_TIMEOUT(!x11->window_title(doomed_window).has_value(), 5000);
-        QCOMPARE(app.last_hwnd(), doomed_window);
+        QCOMPARE(app.tracker().target(), doomed_window);
 
         auto* favourite =
             app.ui().favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
@@ -312,7 +312,7 @@ class TestPasteX11 : public QObject {
         QTest::mouseClick(favourite, Qt::LeftButton);
         QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(app.last_hwnd(), 0u);
+        QCOMPARE(app.tracker().target(), 0u);
 
         // Afterwards nothing runs again, also once every timer the app has left has fired, and
         // no key arrived anywhere.
@@ -442,8 +442,8 @@ class TestPasteX11 : public QObject {
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
-        QCOMPARE(XGetWindowProperty(dpy_, static_cast<Window>(app.root_hwnd()), mark, 0, 1, False,
-                                    AnyPropertyType, &type, &format, &n, &after, &data),
+        QCOMPARE(XGetWindowProperty(dpy_, static_cast<Window>(app.tracker().own_window()), mark, 0,
+                                    1, False, AnyPropertyType, &type, &format, &n, &after, &data),
                  Success);
         if (data)
             XFree(data);

@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "actions/dialogs.h"
 #include "app/app_fixture.h"
 #include "app/board.h"
-#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
@@ -38,7 +38,7 @@ struct PasteFixture {
         if (title)
             backend.titles[FOREIGN] = *title;
         backend.foreground = FOREIGN;
-        app->track_active_window();
+        app->tracker().track();
         backend.foreground = 0;
     }
     std::u32string typed_text() const {
@@ -58,36 +58,36 @@ class TestSnippetActions : public QObject {
         AppFixture f;
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        QCOMPARE(app.last_hwnd(), 0u);
+        QCOMPARE(app.tracker().target(), 0u);
 
-        backend.foreground = app.root_hwnd();
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), 0u);
+        backend.foreground = app.tracker().own_window();
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), 0u);
 
         backend.own.insert(0x6000'0001);  // e.g. a native file chooser of this process
         backend.foreground = 0x6000'0001;
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), 0u);
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), 0u);
 
         // Qt windows of ours that the platform does not know about: a message box, a prompt.
         QWidget box;
         box.setWindowTitle(QStringLiteral("Question"));
         box.show();
         backend.foreground = static_cast<RecordingBackend::Handle>(box.winId());
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), 0u);
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), 0u);
 
         backend.foreground = FOREIGN;
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), FOREIGN);
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), FOREIGN);
 
         // Turning to our own windows, or to none, keeps the remembered target.
         for (RecordingBackend::Handle h :
-             {app.root_hwnd(), static_cast<RecordingBackend::Handle>(box.winId()),
+             {app.tracker().own_window(), static_cast<RecordingBackend::Handle>(box.winId()),
               RecordingBackend::Handle{0}}) {
             backend.foreground = h;
-            app.track_active_window();
-            QCOMPARE(app.last_hwnd(), FOREIGN);
+            app.tracker().track();
+            QCOMPARE(app.tracker().target(), FOREIGN);
         }
     }
 
@@ -99,7 +99,8 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         backend.window_by_title = OTHER_COPY;
         TavrelApp& app = f.start(true, false, &backend);
-        QCOMPARE(app.root_hwnd(), static_cast<RecordingBackend::Handle>(app.ui().root->winId()));
+        QCOMPARE(app.tracker().own_window(),
+                 static_cast<RecordingBackend::Handle>(app.ui().root->winId()));
 
         // "Show" brings this copy's window forward, never the other one's: here the window
         // manager turned the window's own request down (another window kept the focus), so the
@@ -112,15 +113,16 @@ class TestSnippetActions : public QObject {
         QVERIFY(!app.ui().root->isActiveWindow());
         QCOMPARE(f.held_delays(), QList<int>{150});
         f.fire_held(150);
-        QCOMPARE(backend.restored, std::vector<RecordingBackend::Handle>{app.root_hwnd()});
+        QCOMPARE(backend.restored,
+                 std::vector<RecordingBackend::Handle>{app.tracker().own_window()});
 
         // The other copy is another program: a possible target; ours is not.
-        backend.foreground = app.root_hwnd();
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), 0u);
+        backend.foreground = app.tracker().own_window();
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), 0u);
         backend.foreground = OTHER_COPY;
-        app.track_active_window();
-        QCOMPARE(app.last_hwnd(), OTHER_COPY);
+        app.tracker().track();
+        QCOMPARE(app.tracker().target(), OTHER_COPY);
     }
 
     void poll_rearms_itself_also_after_a_failure() {
@@ -130,12 +132,12 @@ class TestSnippetActions : public QObject {
         backend.foreground_throws = true;
         const int before = backend.foreground_calls;
         QTRY_VERIFY_WITH_TIMEOUT(backend.foreground_calls >= before + 4, 2000);
-        QVERIFY(app.poll_timer()->isActive());
-        QCOMPARE(app.poll_timer()->interval(), 50);
+        QVERIFY(app.tracker().poll_timer()->isActive());
+        QCOMPARE(app.tracker().poll_timer()->interval(), 50);
         // The timer alone picks up a foreign foreground window.
         backend.foreground_throws = false;
         backend.foreground = FOREIGN + 1;
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), FOREIGN + 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), FOREIGN + 1, 1000);
     }
 
     void foreground_notices_replace_the_fast_poll() {
@@ -147,24 +149,24 @@ class TestSnippetActions : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(bool(backend.foreground_notify), 2000);  // at the first poll
         // Our window is in front: no poll at all, so an idle board does not wake for it.
         QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-        QVERIFY(!app.poll_timer()->isActive());
+        QVERIFY(!app.tracker().poll_timer()->isActive());
         // A notice is looked at right away.
         backend.foreground = FOREIGN;
         backend.foreground_notify();
-        QCOMPARE(app.last_hwnd(), FOREIGN);
-        QVERIFY(!app.poll_timer()->isActive());
+        QCOMPARE(app.tracker().target(), FOREIGN);
+        QVERIFY(!app.tracker().poll_timer()->isActive());
         // Another program in front ends our active state: a look at once, then the slow
         // double-check of what no notice told.
         const int before = backend.foreground_calls;
         backend.foreground = FOREIGN + 1;
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QCOMPARE(backend.foreground_calls, before + 1);
-        QCOMPARE(app.last_hwnd(), FOREIGN + 1);
-        QVERIFY(app.poll_timer()->isActive());
-        QCOMPARE(app.poll_timer()->interval(), TARGET_WATCH_MS);
+        QCOMPARE(app.tracker().target(), FOREIGN + 1);
+        QVERIFY(app.tracker().poll_timer()->isActive());
+        QCOMPARE(app.tracker().poll_timer()->interval(), TARGET_WATCH_MS);
         // It keeps looking while we stay in the background.
         backend.foreground = FOREIGN + 2;
-        QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), FOREIGN + 2, 3 * TARGET_WATCH_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), FOREIGN + 2, 3 * TARGET_WATCH_MS);
     }
 
     void paste_into_a_program_with_more_rights_data() {
@@ -316,7 +318,7 @@ class TestSnippetActions : public QObject {
         else if (situation == "another window in front")
             p.backend.focus_after_restore = FOREIGN + 5;
         else if (situation == "our own window in front")
-            p.backend.focus_after_restore = app.root_hwnd();
+            p.backend.focus_after_restore = app.tracker().own_window();
         else if (situation == "the target is ours")
             p.backend.own.insert(FOREIGN);
 
@@ -329,7 +331,7 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(on_top(app));
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
-        QCOMPARE(app.last_hwnd(), 0u);
+        QCOMPARE(app.tracker().target(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
@@ -346,8 +348,8 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.backend.restored.empty());  // not even brought forward
         QVERIFY(p.f.dialogs.calls.empty());
         // Our own main window was marked for the other copies to see.
-        QVERIFY(std::find(p.backend.marked.begin(), p.backend.marked.end(), app.root_hwnd()) !=
-                p.backend.marked.end());
+        QVERIFY(std::find(p.backend.marked.begin(), p.backend.marked.end(),
+                          app.tracker().own_window()) != p.backend.marked.end());
     }
 
     // What the backend finds before a key becomes the status line.
@@ -389,7 +391,7 @@ class TestSnippetActions : public QObject {
         };
         app.paste("abcdefghijkl");
         QCOMPARE(app.ui().status_label->text(), status);
-        QCOMPARE(app.last_hwnd(), FOREIGN);
+        QCOMPARE(app.tracker().target(), FOREIGN);
         QVERIFY(on_top(app));
     }
 
@@ -432,7 +434,7 @@ class TestSnippetActions : public QObject {
         QVERIFY(p.typed_text().empty());
         QCOMPARE(app.ui().status_label->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
-        QCOMPARE(app.last_hwnd(), FOREIGN);  // still the right window, once the keys are up
+        QCOMPARE(app.tracker().target(), FOREIGN);  // still the right window, once the keys are up
         QVERIFY(on_top(app));
     }
 
@@ -584,7 +586,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = f.start(true, false, &backend);
         backend.titles[FOREIGN] = "Notes";
         backend.foreground = FOREIGN;
-        app.track_active_window();
+        app.tracker().track();
         backend.foreground = 0;
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
         if (backend_sees)
@@ -627,7 +629,7 @@ class TestSnippetActions : public QObject {
         PasteFixture p;
         TavrelApp& app = *p.app;
         app.always_on_top = always_on_top;
-        app.apply_topmost();
+        app.placement().apply_topmost();
         std::optional<bool> top_while_typing;
         p.backend.on_type = [&] { top_while_typing = on_top(app); };
         if (!failure.isEmpty())

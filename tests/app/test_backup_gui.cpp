@@ -144,12 +144,12 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         if (state == "unlocked") {
             f.dialogs.text_answers.push_back(QStringLiteral("1234"));
-            QVERIFY(app.prompt_unlock_credentials());
+            QVERIFY(app.credentials().prompt_unlock());
         }
         if (answer == "wait")
             for (const char* wrong : {"1", "2", "3"}) {
                 f.dialogs.text_answers.push_back(QString::fromLatin1(wrong));
-                QVERIFY(!app.prompt_unlock_credentials());
+                QVERIFY(!app.credentials().prompt_unlock());
             }
         f.dialogs.calls.clear();
         const QByteArray before = file_bytes(f.config_path());
@@ -212,7 +212,7 @@ class TestBackupGui : public QObject {
             QVERIFY(tab_texts(app).contains(QStringLiteral("Theirs")));
             QVERIFY(!tab_texts(app).contains(QStringLiteral("Mine")));
             // The lock opened under the PIN before does not stay open under another.
-            QVERIFY(!app.credentials_unlocked());
+            QVERIFY(!app.credentials().is_open());
             QCOMPARE(file_bytes(f.config_path()), theirs);
             if (manager)
                 QTRY_VERIFY(!app.backup_manager());
@@ -222,7 +222,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(file_bytes(f.config_path()), before);
         QCOMPARE(app.data, data_before);
         QCOMPARE(app.credentials_pin, current);
-        QCOMPARE(app.credentials_unlocked(), state == "unlocked");
+        QCOMPARE(app.credentials().is_open(), state == "unlocked");
         QCOMPARE(folder_names(auto_dir), backups_before);
         QVERIFY(!QFileInfo::exists(app.storage().get_latest_backup_path()) ||
                 !file_bytes(app.storage().get_latest_backup_path()).contains("Theirs"));

@@ -174,7 +174,7 @@ class TestClipboardX11 : public QObject {
         clipboard->setText(QStringLiteral("primary before"), QClipboard::Selection);
         QCOMPARE(xclip_read("primary"), QStringLiteral("primary before"));
 
-        app.reveal_credentials_temporarily("hunter2 is the secret");
+        app.credentials().reveal("hunter2 is the secret");
         QPointer<QWidget> window;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("credentials_reveal"))

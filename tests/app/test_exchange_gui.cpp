@@ -410,15 +410,15 @@ class TestExchangeGui : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.credentials_pin = make_pin_verifier("2468");
-        app.set_credentials_unlocked(false);
+        app.credentials().set_open(false);
         category_snippets_mut(app.data[2]).push_back(make_snippet("pw", "secret"));
         app.refresh_tabs(2);
         // A closed lock asks for the PIN (cancelled here) and lets nothing through.
-        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+        QVERIFY2(!app.credentials().ensure_access(std::string(CREDENTIALS_NAME)),
                  "the closed credentials lock let an access through without the PIN");
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         f.dialogs.calls.clear();
-        app.set_credentials_unlocked(false);
+        app.credentials().set_open(false);
 
         if (entry.isEmpty())
             app.export_one_snippet(2, 0);

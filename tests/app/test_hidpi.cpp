@@ -48,13 +48,16 @@ class TestHidpi : public QObject {
         QFETCH(qreal, dpr);
         QFETCH(int, origin);
         for (int v = -3000; v <= 5000; ++v) {
-            const int logical = TavrelApp::to_logical_px(v, dpr, origin);
-            QVERIFY2(std::abs(TavrelApp::to_device_px(logical, dpr, origin) - v) <= dpr / 2 + 0.5,
-                     qPrintable(QString::number(v)));
-            QCOMPARE(TavrelApp::to_logical_px(TavrelApp::to_device_px(v, dpr, origin), dpr, origin),
+            const int logical = WindowPlacement::to_logical_px(v, dpr, origin);
+            QVERIFY2(
+                std::abs(WindowPlacement::to_device_px(logical, dpr, origin) - v) <= dpr / 2 + 0.5,
+                qPrintable(QString::number(v)));
+            QCOMPARE(WindowPlacement::to_logical_px(WindowPlacement::to_device_px(v, dpr, origin),
+                                                    dpr, origin),
                      v);
         }
-        QCOMPARE(TavrelApp::to_device_px(origin, dpr, origin), origin);  // a screen's corner stays
+        QCOMPARE(WindowPlacement::to_device_px(origin, dpr, origin),
+                 origin);  // a screen's corner stays
     }
 
     void stored_numbers_are_device_pixels() {

@@ -71,11 +71,11 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.ui().root->activateWindow();
-        app.set_credentials_unlocked(true);
+        app.credentials().set_open(true);
         int saves = f.clock_calls;
         QTest::keyClick(app.ui().search_entry, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 2);
-        QVERIFY(!app.credentials_unlocked());
+        QVERIFY(!app.credentials().is_open());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
         QVERIFY(app.pending_save_job()->isActive());
         QCOMPARE(app.pending_save_job()->interval(), SAVE_DEBOUNCE_MS);
@@ -196,7 +196,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Unlock"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("Set PIN"));
-        app.set_credentials_unlocked(true);
+        app.credentials().set_open(true);
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));

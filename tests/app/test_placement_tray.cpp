@@ -64,7 +64,7 @@ class TestPlacementTray : public QObject {
         QFETCH(QSize, window);
         QFETCH(QPoint, expected);
         Json c = Json::parse(corner.toStdString());
-        QCOMPARE(TavrelApp::corner_position(c, screen, window), expected);
+        QCOMPARE(WindowPlacement::corner_position(c, screen, window), expected);
     }
 
     void pin_menu_places_saves_and_reports_data() {
@@ -279,9 +279,9 @@ class TestPlacementTray : public QObject {
         QCOMPARE(f.held_delays(), QList<int>());  // no hiding on its way
         QVERIFY(app.ui().root->isVisible());
         app.hide_to_tray();
-        app.ensure_tray_icon();
+        app.tray().ensure_icon();
         QVERIFY(app.ui().root->isVisible());
-        QVERIFY(!app.tray_icon());
+        QVERIFY(!app.tray().icon());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         QVERIFY(!find_action(app.ui().more_menu, "Hide to Tray"));
     }
@@ -296,7 +296,7 @@ class TestPlacementTray : public QObject {
         QCOMPARE(f.held_delays(), QList<int>{100});
         f.fire_held(100);
         QVERIFY(!app.ui().root->isVisible());
-        QVERIFY(app.tray_icon());
+        QVERIFY(app.tray().icon());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(f.saved()["window_x"].get<int>(), 30);  // the hidden window keeps its place
     }
@@ -304,12 +304,12 @@ class TestPlacementTray : public QObject {
     void hiding_twice_makes_one_icon_and_show_restores() {
         AppFixture f;
         TavrelApp& app = f.start(true, true);
-        QVERIFY(!app.tray_icon());  // no icon before the first hide
+        QVERIFY(!app.tray().icon());  // no icon before the first hide
         find_action(app.ui().more_menu, "Hide to Tray")->trigger();
-        QSystemTrayIcon* icon = app.tray_icon();
+        QSystemTrayIcon* icon = app.tray().icon();
         QVERIFY(icon);
         app.hide_to_tray();
-        QCOMPARE(app.tray_icon(), icon);
+        QCOMPARE(app.tray().icon(), icon);
         QCOMPARE(app.findChildren<QSystemTrayIcon*>().size(), 1);
         QVERIFY(!app.ui().root->isVisible());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
@@ -324,7 +324,7 @@ class TestPlacementTray : public QObject {
         QTRY_VERIFY(app.ui().root->isVisible());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Restored from tray"));
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.tray_icon(), icon);  // the icon stays while the window is shown
+        QCOMPARE(app.tray().icon(), icon);  // the icon stays while the window is shown
 
         app.set_status(QStringLiteral("Ready"));
         find_action(icon->contextMenu(), "Show")->trigger();
@@ -338,7 +338,7 @@ class TestPlacementTray : public QObject {
         const int saves = f.clock_calls;
         app.ui().root->close();
         QVERIFY(!app.ui().root->isVisible());
-        QVERIFY(app.tray_icon());
+        QVERIFY(app.tray().icon());
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
     }
@@ -357,12 +357,12 @@ class TestPlacementTray : public QObject {
             QCoreApplication::quit();
         });
         guard.start(5000);
-        QTimer::singleShot(0, &app,
-                           [&] { find_action(app.tray_icon()->contextMenu(), "Exit")->trigger(); });
+        QTimer::singleShot(
+            0, &app, [&] { find_action(app.tray().icon()->contextMenu(), "Exit")->trigger(); });
         QCoreApplication::exec();
         QVERIFY(!quit_by_timeout);
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.tray_icon());
+        QVERIFY(!app.tray().icon());
         QCOMPARE(f.saved()["window_x"].get<int>(), 70);
     }
 };

@@ -72,7 +72,7 @@ TavrelApp& start_on_credentials(AppFixture& f, bool pin, bool unlocked) {
     QCoreApplication::processEvents();
     if (unlocked) {
         queue_pin(f, "1234");
-        app.prompt_unlock_credentials();
+        app.credentials().prompt_unlock();
     }
     return app;
 }
@@ -203,7 +203,7 @@ class TestPrivateDataGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        QCOMPARE(app.credentials_unlocked(), unlocked);
+        QCOMPARE(app.credentials().is_open(), unlocked);
         app.ui().search_entry->setText(term);
         app.apply_search();
         QCOMPARE(shown_snippets(app, cred), shown);
@@ -251,7 +251,7 @@ class TestPrivateDataGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
-        QCOMPARE(app.credentials_unlocked(), unlocked);
+        QCOMPARE(app.credentials().is_open(), unlocked);
         f.dialogs.calls.clear();
         f.dialogs.yes_no_answers.push_back(true);
         EditorScript script(app, [&](SnippetEditor& ed) {
@@ -352,13 +352,13 @@ class TestPrivateDataGui : public QObject {
         const int cred = category_index(app, CREDENTIALS_NAME);
         app.jump_to_tab(cred);
         queue_pin(f, "1234");
-        QVERIFY(app.prompt_unlock_credentials());
-        QVERIFY(app.credentials_unlocked());
+        QVERIFY(app.credentials().prompt_unlock());
+        QVERIFY(app.credentials().is_open());
         if (tray)
             app.hide_to_tray();
         else
             app.ui().root->showMinimized();
-        QTRY_VERIFY(!app.credentials_unlocked());
+        QTRY_VERIFY(!app.credentials().is_open());
         QCOMPARE(app.ui().board_models[cred]->row(0).text,
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
     }
@@ -370,7 +370,7 @@ class TestPrivateDataGui : public QObject {
         auto attempt = [&](const QString& pin) {
             f.dialogs.calls.clear();
             queue_pin(f, pin);
-            const bool ok = app.prompt_unlock_credentials();
+            const bool ok = app.credentials().prompt_unlock();
             f.dialogs.text_answers.clear();  // an attempt that asked nothing leaves its answer
             return ok;
         };
@@ -393,7 +393,7 @@ class TestPrivateDataGui : public QObject {
                  QStringLiteral("Too many incorrect PINs: try again in 1 second"));
         // The PIN dialog of "Set PIN" is no way round it.
         f.dialogs.calls.clear();
-        app.set_credentials_pin();
+        app.credentials().change_pin();
         QCOMPARE(calls(f).size(), 1);
         QVERIFY(calls(f).first().startsWith("warning|Unlock Credentials|"));
 
@@ -403,7 +403,7 @@ class TestPrivateDataGui : public QObject {
         f.steady_ms += 60'000;
         QVERIFY(attempt("1234"));
         // A right PIN starts the count afresh.
-        app.set_credentials_unlocked(false);
+        app.credentials().set_open(false);
         QVERIFY(!attempt("5"));
         QCOMPARE(calls(f), (QStringList{UNLOCK_PROMPT, wrong}));
     }
@@ -417,7 +417,7 @@ class TestPrivateDataGui : public QObject {
         TavrelApp& app = f.start();
         f.dialogs.calls.clear();
         const int checks = verifier_checks;
-        QVERIFY(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)));
+        QVERIFY(!app.credentials().ensure_access(std::string(CREDENTIALS_NAME)));
         if (VERIFIER_CHECKS_COUNTED)
             QCOMPARE(verifier_checks, checks);  // never worked through
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
@@ -434,10 +434,10 @@ class TestPrivateDataGui : public QObject {
         f.write_config(config(false, true, {{"credentials_pin", std::string(weak)}}));
         TavrelApp& app = f.start();
         queue_pin(f, "0000");
-        QVERIFY(!app.prompt_unlock_credentials());
+        QVERIFY(!app.credentials().prompt_unlock());
         QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), std::string(weak));
         queue_pin(f, "1234");
-        QVERIFY(app.prompt_unlock_credentials());
+        QVERIFY(app.credentials().prompt_unlock());
         const std::string renewed = f.saved()["credentials_pin"].get<std::string>();
         QVERIFY(renewed != weak);
         QVERIFY(!pin_needs_rehash(renewed));
@@ -456,7 +456,7 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(category_name(app.data[0]), std::string(CREDENTIALS_NAME));
         // And it is guarded like the other one.
         f.dialogs.calls.clear();
-        QVERIFY(!app.ensure_credentials_access(category_name(app.data[0])));
+        QVERIFY(!app.credentials().ensure_access(category_name(app.data[0])));
         QCOMPARE(calls(f).first(), UNLOCK_PROMPT);
     }
 };

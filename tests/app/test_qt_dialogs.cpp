@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 
 using namespace tavrel;
 

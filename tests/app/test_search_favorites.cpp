@@ -230,7 +230,7 @@ class TestSearchFavorites : public QObject {
         TavrelApp& app = start_with(f, data);
         QCOMPARE(app.get_current_tab_index(), 0);
         app.credentials_pin = make_pin_verifier("2468");
-        app.set_credentials_unlocked(false);
+        app.credentials().set_open(false);
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");
         press_alt(app, 1);
@@ -250,11 +250,11 @@ class TestSearchFavorites : public QObject {
         one_unlock_prompt();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(app.credentials_unlocked());
+        QVERIFY(app.credentials().is_open());
         QCOMPARE(app.get_current_tab_index(), 0);
 
         // From the bar as well, once the lock is closed again.
-        app.set_credentials_unlocked(false);
+        app.credentials().set_open(false);
         f.dialogs.calls.clear();
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");

@@ -226,7 +226,7 @@ class TestArchiveManager : public QObject {
                               Json::array(), {{"credentials_pin", "1234"}}));
         TavrelApp& app = f.start();
         QVERIFY(!app.credentials_pin.empty());
-        QVERIFY(!app.credentials_unlocked());
+        QVERIFY(!app.credentials().is_open());
         ArchiveManager* m = open_from_menu(app);
         select_row(m->snip_list, 0);
         click(m->snip_restore_btn);

@@ -387,7 +387,7 @@ class TestSnippetEditor : public QObject {
         const int ci = category_index(app, CREDENTIALS_NAME);
         QVERIFY(ci >= 0);
         // A closed lock asks for the PIN (cancelled here) and lets nothing through.
-        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+        QVERIFY2(!app.credentials().ensure_access(std::string(CREDENTIALS_NAME)),
                  "the closed credentials lock let an access through without the PIN");
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         f.dialogs.calls.clear();

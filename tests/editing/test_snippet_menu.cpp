@@ -294,7 +294,7 @@ class TestSnippetMenu : public QObject {
         f.write_config(menu_config(Json{{"credentials_pin", make_pin_verifier("1234")}}));
         TavrelApp& app = f.start();
         // A closed lock asks for the PIN (cancelled here) and lets nothing through.
-        QVERIFY2(!app.ensure_credentials_access(std::string(CREDENTIALS_NAME)),
+        QVERIFY2(!app.credentials().ensure_access(std::string(CREDENTIALS_NAME)),
                  "the closed credentials lock let an access through without the PIN");
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         const int ci = category_index(app, CREDENTIALS_NAME);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "actions/dialogs.h"
 
 namespace tavrel::testing {
 
@@ -80,6 +80,12 @@ class ScriptedDialogs final : public Dialogs {
         c.filter = QStringLiteral("%1 (%2)").arg(filter.name, filter.pattern);
         record(c);
         return pop(file_answers, std::optional<QString>());
+    }
+
+    // The real window: tests look at it and close it as the user would. Not recorded, so a
+    // shown credential leaves no copy in the calls.
+    QWidget* reveal_secret(QWidget* owner, const QString& text) override {
+        return QtDialogs().reveal_secret(owner, text);
     }
 
     QStringList titles() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The one way in for every modal interaction: message boxes, yes/no questions, text and PIN
-// prompts and file choosers. The program uses QtDialogs; tests use a scripted double.
+// prompts and file choosers, and the window that shows a credential for a moment. The program
+// uses QtDialogs; tests use a scripted double.
 
 #include <QString>
 #include <optional>
@@ -40,6 +41,10 @@ class Dialogs {
                                              const FileFilter& filter,
                                              const QString& default_suffix) = 0;
     virtual std::optional<QString> open_file(QWidget* owner, const FileFilter& filter) = 0;
+    // Shows a credential in a window of its own (not modal, on top, owned by owner), where it
+    // can be read but not selected or copied. The window, which the caller closes; it deletes
+    // itself once closed.
+    virtual QWidget* reveal_secret(QWidget* owner, const QString& text) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -56,6 +61,7 @@ class QtDialogs final : public Dialogs {
                                      const FileFilter& filter,
                                      const QString& default_suffix) override;
     std::optional<QString> open_file(QWidget* owner, const FileFilter& filter) override;
+    QWidget* reveal_secret(QWidget* owner, const QString& text) override;
 };
 
 }  // namespace tavrel
