@@ -140,8 +140,7 @@ bool CredentialsGate::attempt_allowed(QWidget* owner) {
                                        "checked. Remove \"credentials_pin\" from the "
                                        "configuration file while Tavrel is closed to set a new "
                                        "PIN."));
-        emit status(
-            QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
+        emit status(QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
         return false;
     }
     const qint64 wait = wait_left();
@@ -197,8 +196,8 @@ void CredentialsGate::change_pin() {
     if (pin_set()) {
         if (!attempt_allowed())
             return;
-        std::optional<std::string> current =
-            ask_pin(QStringLiteral("Current PIN"), QStringLiteral("Enter current Credentials PIN:"));
+        std::optional<std::string> current = ask_pin(
+            QStringLiteral("Current PIN"), QStringLiteral("Enter current Credentials PIN:"));
         if (!current)
             return;
         WipeOnExit wipe{*current};
@@ -220,8 +219,9 @@ void CredentialsGate::change_pin() {
 
     std::string verifier;
     if (!new_pin.empty()) {
-        std::optional<std::string> confirm = ask_pin(QStringLiteral("Confirm Credentials PIN"),
-                                                     QStringLiteral("Re-enter new Credentials PIN:"));
+        std::optional<std::string> confirm =
+            ask_pin(QStringLiteral("Confirm Credentials PIN"),
+                    QStringLiteral("Re-enter new Credentials PIN:"));
         if (!confirm)
             return;
         WipeOnExit wipe_confirm{*confirm};
@@ -234,8 +234,7 @@ void CredentialsGate::change_pin() {
         verifier = make_pin_verifier(new_pin);
         if (verifier.empty()) {
             // Storing "" here would silently remove the PIN the user just chose.
-            emit status(
-                QStringLiteral("Credentials PIN not changed: the PIN could not be hashed"));
+            emit status(QStringLiteral("Credentials PIN not changed: the PIN could not be hashed"));
             return;
         }
     }
@@ -254,11 +253,12 @@ bool CredentialsGate::confirm_pin_replacement(const std::string& incoming_pin, Q
         return true;
     owner = this->owner(owner);
     if (!attempt_allowed(owner)) {
-        emit status(pin_damaged()
-                        ? QStringLiteral("Nothing restored: the stored Credentials PIN is damaged "
-                                         "and cannot be checked")
-                        : QStringLiteral("Nothing restored: too many incorrect PINs, try again in %1")
-                              .arg(seconds_text(wait_left())));
+        emit status(
+            pin_damaged()
+                ? QStringLiteral("Nothing restored: the stored Credentials PIN is damaged "
+                                 "and cannot be checked")
+                : QStringLiteral("Nothing restored: too many incorrect PINs, try again in %1")
+                      .arg(seconds_text(wait_left())));
         return false;
     }
     // Asked even while the lock is open, as changing the PIN by hand asks for it.

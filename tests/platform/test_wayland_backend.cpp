@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 
+#include "actions/auto_paster.h"
 #include "actions/target_tracker.h"
 #include "model/text_rules.h"
 #include "platform/platform.h"
@@ -33,6 +34,20 @@ using namespace tavrel::platform;
 using namespace std::chrono_literals;
 
 namespace {
+
+// One typing run into the tracker's target, as the program makes it: the outcome for the status
+// line; `topmost` hears our window leave the top (false) and come back (nullopt).
+QString paste(Backend& backend, TargetTracker& tracker, const std::string& text,
+              testing::ScriptedDialogs& dialogs,
+              const std::function<void(std::optional<bool>)>& topmost) {
+    AutoPaster paster(backend, tracker);
+    QObject::connect(&paster, &AutoPaster::typing_started, [&] { topmost(false); });
+    QObject::connect(&paster, &AutoPaster::typing_ended, [&] { topmost(std::nullopt); });
+    QString outcome;
+    QObject::connect(&paster, &AutoPaster::finished, [&](const QString& s) { outcome = s; });
+    paster.run(text, dialogs, nullptr);
+    return outcome;
+}
 
 // Every plane the keys must reach: emoji (with a joiner and a variation selector), combining
 // marks, CJK (also beyond the first plane), Hebrew and Arabic, a private-use character of the
@@ -431,7 +446,7 @@ void WaylandBackendTest::paste_refuses_terminals_and_types_elsewhere() {
             return tracker.target() == terminal.window;
         },
         5000));
-    QCOMPARE(tracker.paste("rm -rf ~\n", dialogs, nullptr, set_topmost),
+    QCOMPARE(paste(*backend_, tracker, "rm -rf ~\n", dialogs, set_topmost),
              QStringLiteral("Paste blocked for safety"));
     QCOMPARE(dialogs.calls.size(), 1u);
     QCOMPARE(dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
@@ -448,7 +463,7 @@ void WaylandBackendTest::paste_refuses_terminals_and_types_elsewhere() {
     QVERIFY(native_.clear());
     // Our own window takes the focus, as a click on the board would.
     QVERIFY(sway_.swaymsg({QStringLiteral("[pid=%1] focus").arg(xwayland_.process.processId())}));
-    QCOMPARE(tracker.paste("Grüße 😀\n", dialogs, nullptr, set_topmost),
+    QCOMPARE(paste(*backend_, tracker, "Grüße 😀\n", dialogs, set_topmost),
              QStringLiteral("Pasted into %1").arg(native_.title));
     QCOMPARE(native_.text(QStringLiteral("Grüße 😀\n")), QStringLiteral("Grüße 😀\n"));
     QVERIFY(!topmost.empty() && !topmost.back().has_value());
@@ -523,7 +538,7 @@ void WaylandBackendTest::compositor_without_the_protocols_refuses() {
     QCOMPARE(QString::fromStdString(backend->typing_unavailable_reason()), status);
     TargetTracker tracker(*backend);
     testing::ScriptedDialogs dialogs;
-    QCOMPARE(tracker.paste("abc", dialogs, nullptr, [](std::optional<bool>) {}), status);
+    QCOMPARE(paste(*backend, tracker, "abc", dialogs, [](std::optional<bool>) {}), status);
     QVERIFY(dialogs.calls.empty());
 }
 
