@@ -32,6 +32,7 @@ struct NoDialogs final : Dialogs {
         return std::nullopt;
     }
     std::optional<QString> open_file(QWidget*, const FileFilter&) override { return std::nullopt; }
+    QWidget* reveal_secret(QWidget*, const QString&) override { return nullptr; }
 };
 
 struct BenchApp {

@@ -149,7 +149,7 @@ class TestCredentialsGate : public QObject {
 
     void only_the_credentials_category_is_guarded() {
         Gate g(make_pin_verifier("1234"));
-        for (const std::string name :
+        for (const std::string& name :
              {std::string(TICKETS_NAME), std::string("credentials"), std::string("Credentials ")}) {
             QVERIFY2(g.gate.ensure_access(name), name.c_str());
             QVERIFY(!g.gate.texts_hidden(name));

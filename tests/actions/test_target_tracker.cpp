@@ -94,24 +94,29 @@ class TestTargetTracker : public QObject {
         RecordingBackend backend;
         backend.offers_foreground_notices = true;
         {
+            // Our window in front, as when the user clicks the board.
+            QWidget ours;
+            ours.show();
+            ours.activateWindow();
+            QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
             TargetTracker tracker(backend);
             tracker.track();
             QVERIFY(bool(backend.foreground_notify));
+            // Nothing to double-check while ours is in front: an idle board does not wake.
+            QVERIFY(!tracker.poll_timer()->isActive());
             // A notice is looked at right away.
             backend.foreground = FOREIGN;
             backend.foreground_notify();
             QCOMPARE(tracker.target(), FOREIGN);
-            // Only the slow double-check runs meanwhile (none at all while ours is in front).
-            if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-                QVERIFY(tracker.poll_timer()->isActive());
-                QCOMPARE(tracker.poll_timer()->interval(), TARGET_WATCH_MS);
-            }
-            // Another program in front ends our active state: a look at once.
+            QVERIFY(!tracker.poll_timer()->isActive());
+            // Another program in front ends our active state: a look at once, then only the
+            // slow double-check of what no notice told.
             const int before = backend.foreground_calls;
             backend.foreground = FOREIGN + 1;
             emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
             QCOMPARE(backend.foreground_calls, before + 1);
             QCOMPARE(tracker.target(), FOREIGN + 1);
+            QVERIFY(tracker.poll_timer()->isActive());
             QCOMPARE(tracker.poll_timer()->interval(), TARGET_WATCH_MS);
         }
         // Gone, it has ended the notices: the backend may go away now.
