@@ -15,7 +15,7 @@
 #include "app/board.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
-#include "editing/snippet_editor.h"
+#include "views/snippet_editor.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
 

@@ -19,7 +19,7 @@
 #pragma GCC diagnostic pop
 #endif
 #include "app/main_window.h"
-#include "editing/archive_manager.h"
+#include "views/archive_manager.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
 

@@ -6,7 +6,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
-#include "editing/snippet_editor.h"
+#include "views/snippet_editor.h"
 #include "model/display_text.h"
 #include "model/operations.h"
 #include "model/vocabulary.h"

@@ -4,7 +4,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
-#include "editing/archive_manager.h"
+#include "views/archive_manager.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
 

@@ -1,4 +1,4 @@
-#include "editing/archive_manager.h"
+#include "views/archive_manager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "editing/snippet_editor.h"
+#include "views/snippet_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
