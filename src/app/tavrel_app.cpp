@@ -62,6 +62,8 @@ TavrelApp::TavrelApp(AppContext context)
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
     tracker_ = new TargetTracker(backend(), ctx.modifiers_held, this);
+    snippet_commands_ = new SnippetCommands(*this);
+    category_commands_ = new CategoryCommands(*this);
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);

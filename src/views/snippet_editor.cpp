@@ -12,13 +12,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/dialogs.h"
-#include "app/main_window.h"
-#include "app/tavrel_app.h"
 #include "app/theme.h"
-#include "model/operations.h"
 #include "model/qt_text.h"
-#include "model/text_rules.h"
 #include "model/vocabulary.h"
 
 namespace tavrel {
@@ -65,27 +60,22 @@ QPushButton* bar_button(const QString& text, int width_chars, FixedColor colors,
 
 }  // namespace
 
-SnippetEditor::SnippetEditor(TavrelApp& application, int cat, int snip, bool new_snippet)
-    : QDialog(application.ui().root),
-      app(application),
-      cat_idx(cat),
-      snip_idx(snip),
-      is_new(new_snippet) {
-    setWindowTitle(is_new ? QStringLiteral("Add Snippet") : QStringLiteral("Edit Snippet"));
+SnippetEditor::SnippetEditor(QWidget* parent, bool dark_mode, bool is_new)
+    : QDialog(parent), is_new_(is_new) {
+    setObjectName(QStringLiteral("snippet_editor"));
+    setWindowTitle(is_new_ ? QStringLiteral("Add Snippet") : QStringLiteral("Edit Snippet"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
     setSizeGripEnabled(false);
     resize(760, 620);
     setMinimumSize(660, 500);
-    build_ui();
-    if (Json* s = current_snippet())
-        load_form(*s);
-    label_entry->setFocus();
+    build_ui(dark_mode);
+    label_entry_->setFocus();
 }
 
-void SnippetEditor::build_ui() {
-    const EditorColors c = dialog_palette_for(app.dark_mode);
+void SnippetEditor::build_ui(bool dark_mode) {
+    const EditorColors c = dialog_palette_for(dark_mode);
     set_window_colors(this, c.bg, c.fg);
 
     auto* outer = new QVBoxLayout(this);
@@ -107,46 +97,46 @@ void SnippetEditor::build_ui() {
 
     fl->addWidget(caption(QStringLiteral("Button Label"), c));
     fl->addSpacing(4);
-    label_entry = new QLineEdit(form);
-    label_entry->setStyleSheet(
+    label_entry_ = new QLineEdit(form);
+    label_entry_->setStyleSheet(
         QStringLiteral("QLineEdit { %1 padding: 6px 4px; }").arg(field_sheet));
-    fl->addWidget(label_entry);
+    fl->addWidget(label_entry_);
     fl->addSpacing(10);
 
-    favorite_check = new QCheckBox(QStringLiteral("Favorite / Pin to top"), form);
+    favorite_check_ = new QCheckBox(QStringLiteral("Favorite / Pin to top"), form);
     {
-        QPalette pal = favorite_check->palette();
+        QPalette pal = favorite_check_->palette();
         pal.setColor(QPalette::Window, c.bg);
         pal.setColor(QPalette::Button, c.bg);  // a button fills its background from this role
         pal.setColor(QPalette::WindowText, c.fg);
         pal.setColor(QPalette::Base, c.field);
         pal.setColor(QPalette::Text, c.fg);
-        favorite_check->setPalette(pal);
-        favorite_check->setAutoFillBackground(true);
+        favorite_check_->setPalette(pal);
+        favorite_check_->setAutoFillBackground(true);
     }
-    fl->addWidget(favorite_check, 0, Qt::AlignLeft);
+    fl->addWidget(favorite_check_, 0, Qt::AlignLeft);
     fl->addSpacing(8);
 
     fl->addWidget(caption(QStringLiteral("Snippet Action"), c));
     fl->addSpacing(4);
-    action_combo = new QComboBox(form);
-    action_combo->addItems({USE_DEFAULT, AUTO_PASTE, COPY_ONLY});
-    action_combo->setEditable(false);
-    action_combo->setMinimumContentsLength(20);
-    action_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    action_combo_ = new QComboBox(form);
+    action_combo_->addItems({USE_DEFAULT, AUTO_PASTE, COPY_ONLY});
+    action_combo_->setEditable(false);
+    action_combo_->setMinimumContentsLength(20);
+    action_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // The program-wide look of drop-down lists, as the main window's theme sets it.
-    apply_dropdown_theme(action_combo, app.dark_mode);
-    fl->addWidget(action_combo, 0, Qt::AlignLeft);
+    apply_dropdown_theme(action_combo_, dark_mode);
+    fl->addWidget(action_combo_, 0, Qt::AlignLeft);
     fl->addSpacing(10);
 
     fl->addWidget(caption(QStringLiteral("Snippet Text"), c));
     fl->addSpacing(4);
-    text_box = new QPlainTextEdit(form);
-    text_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text_box->setTabChangesFocus(false);
-    text_box->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(field_sheet));
-    fl->addWidget(text_box, 1);
+    text_box_ = new QPlainTextEdit(form);
+    text_box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_box_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text_box_->setTabChangesFocus(false);
+    text_box_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(field_sheet));
+    fl->addWidget(text_box_, 1);
 
     outer->addWidget(form, 1);
 
@@ -160,8 +150,8 @@ void SnippetEditor::build_ui() {
     auto* left = new QWidget(bar);
     auto* ll = new QHBoxLayout(left);
     ll->setContentsMargins(12, 10, 12, 10);
-    save_new_btn = bar_button(QStringLiteral("Save + New"), 14, FixedColor::EditorSaveNew, c);
-    ll->addWidget(save_new_btn);
+    save_new_btn_ = bar_button(QStringLiteral("Save + New"), 14, FixedColor::EditorSaveNew, c);
+    ll->addWidget(save_new_btn_);
     ll->addStretch(1);
 
     auto* right = new QWidget(bar);
@@ -169,50 +159,67 @@ void SnippetEditor::build_ui() {
     rl->setContentsMargins(12, 10, 12, 10);
     rl->setSpacing(8);
     rl->addStretch(1);
-    save_btn = bar_button(QStringLiteral("Save"), 12, FixedColor::EditorSave, c);
-    cancel_btn = bar_button(QStringLiteral("Cancel"), 12, FixedColor::EditorCancel, c);
-    rl->addWidget(save_btn);
-    rl->addWidget(cancel_btn);
+    save_btn_ = bar_button(QStringLiteral("Save"), 12, FixedColor::EditorSave, c);
+    cancel_btn_ = bar_button(QStringLiteral("Cancel"), 12, FixedColor::EditorCancel, c);
+    rl->addWidget(save_btn_);
+    rl->addWidget(cancel_btn_);
 
     bl->addWidget(left, 1);
     bl->addWidget(right, 1);
     outer->addWidget(bar, 0);
 
-    save_new_btn->setEnabled(is_new);
-    connect(save_new_btn, &QPushButton::clicked, this, &SnippetEditor::save_and_new);
-    connect(save_btn, &QPushButton::clicked, this, &SnippetEditor::save_and_close);
-    connect(cancel_btn, &QPushButton::clicked, this, &SnippetEditor::cancel);
+    // Tests and accessibility tools find the parts by these names.
+    label_entry_->setObjectName(QStringLiteral("label_entry"));
+    favorite_check_->setObjectName(QStringLiteral("favorite_check"));
+    action_combo_->setObjectName(QStringLiteral("action_combo"));
+    text_box_->setObjectName(QStringLiteral("text_box"));
+    save_new_btn_->setObjectName(QStringLiteral("save_new_btn"));
+    save_btn_->setObjectName(QStringLiteral("save_btn"));
+    cancel_btn_->setObjectName(QStringLiteral("cancel_btn"));
+
+    save_new_btn_->setEnabled(is_new_);
+    connect(save_new_btn_, &QPushButton::clicked, this, [this] {
+        if (is_new_)
+            emit save_requested(edit(), true);
+    });
+    connect(save_btn_, &QPushButton::clicked, this, [this] { emit save_requested(edit(), false); });
+    connect(cancel_btn_, &QPushButton::clicked, this, &SnippetEditor::reject);
 }
 
-void SnippetEditor::load_form(const Json& snippet) {
-    label_entry->setText(qs(snippet_label(snippet)));
-    favorite_check->setChecked(snippet_favorite(snippet));
-    const Json mode =
-        snippet.is_object() && snippet.contains("action_mode") ? snippet["action_mode"] : Json();
-    const std::string text = as_text(mode);
-    if (text.empty()) {
-        action_combo->setCurrentIndex(0);
-    } else if (text == ACTION_AUTOPASTE) {
-        action_combo->setCurrentIndex(1);
-    } else if (text == ACTION_COPYONLY) {
-        action_combo->setCurrentIndex(2);
+void SnippetEditor::show_snippet(const SnippetEdit& values) {
+    shown_ = values;
+    label_entry_->setText(qs(values.label));
+    favorite_check_->setChecked(values.favorite);
+    action_combo_->setPlaceholderText(QString());
+    const std::string mode = as_text(values.action_mode);
+    if (mode.empty()) {
+        action_combo_->setCurrentIndex(0);
+    } else if (mode == ACTION_AUTOPASTE) {
+        action_combo_->setCurrentIndex(1);
+    } else if (mode == ACTION_COPYONLY) {
+        action_combo_->setCurrentIndex(2);
     } else {
-        // An unknown stored mode is shown as it is but is not one of the choices: it is written
-        // back as null unless the user picks an entry.
-        action_combo->setPlaceholderText(qs(text));
-        action_combo->setCurrentIndex(-1);
+        action_combo_->setPlaceholderText(qs(mode));
+        action_combo_->setCurrentIndex(-1);
     }
-    text_box->setPlainText(qs(snippet_text(snippet)));
+    text_box_->setPlainText(qs(values.text));
+    label_entry_->setFocus();
 }
 
-Json* SnippetEditor::current_snippet() {
-    Json* s = snippet_at(app.data, cat_idx, snip_idx);
-    return s && s->is_object() ? s : nullptr;
+SnippetEdit SnippetEditor::edit() const {
+    SnippetEdit out;
+    out.cat_idx = shown_.cat_idx;
+    out.snip_idx = shown_.snip_idx;
+    out.label = label_entry_->text().toStdString();
+    out.text = form_text().toStdString();
+    out.favorite = favorite_check_->isChecked();
+    out.action_mode = action_mode_value();
+    return out;
 }
 
-Json SnippetEditor::get_action_mode_value() const {
+Json SnippetEditor::action_mode_value() const {
     const QString shown =
-        action_combo->currentIndex() < 0 ? QString() : action_combo->currentText();
+        action_combo_->currentIndex() < 0 ? QString() : action_combo_->currentText();
     if (shown == AUTO_PASTE)
         return std::string(ACTION_AUTOPASTE);
     if (shown == COPY_ONLY)
@@ -222,7 +229,7 @@ Json SnippetEditor::get_action_mode_value() const {
 
 QString SnippetEditor::form_text() const {
     // The raw text keeps no-break spaces (the plain-text form would turn them into blanks).
-    QString t = text_box->document()->toRawText();
+    QString t = text_box_->document()->toRawText();
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& ch : t)
         if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == u'\r')
@@ -230,70 +237,16 @@ QString SnippetEditor::form_text() const {
     return t;
 }
 
-bool SnippetEditor::write_form_to_current_snippet() {
-    Json* snippet = current_snippet();
-    if (!snippet)
-        return false;
-    std::string label = trim_text(label_entry->text().toStdString());
-    if (label.empty())
-        label = "Unnamed";
-    const std::string text = form_text().toStdString();
-
-    const bool compare_texts = !app.credentials_texts_hidden(category_name(app.data[cat_idx]));
-    if (find_possible_duplicate(app.data[cat_idx], snip_idx, label, text, compare_texts) &&
-        !app.dialogs().ask_yes_no(
-            this, QStringLiteral("Possible Duplicate"),
-            QStringLiteral("A snippet with the same label or text already exists in "
-                           "this category. Save anyway?")))
-        return false;
-
-    (*snippet)["label"] = label;
-    (*snippet)["text"] = text;
-    (*snippet)["favorite"] = favorite_check->isChecked();
-    (*snippet)["action_mode"] = get_action_mode_value();
-    app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
-    saved_once = true;
-    return true;
-}
-
-void SnippetEditor::save_and_close() {
-    if (!write_form_to_current_snippet())
-        return;
-    app.set_status(QStringLiteral("Snippet saved"));
-    accept();
-}
-
-void SnippetEditor::save_and_new() {
-    if (!is_new || !write_form_to_current_snippet())
-        return;
-    std::optional<int> next = append_placeholder_snippet(app.data, cat_idx);
-    if (!next)
-        return;
-    app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
-    snip_idx = *next;
-    action_combo->setPlaceholderText(QString());
-    if (Json* s = current_snippet())
-        load_form(*s);
-    label_entry->setFocus();
-    app.set_status(QStringLiteral("Snippet saved. Ready for next."));
-}
-
-void SnippetEditor::cancel() {
-    // The placeholder of a new snippet that was never saved goes away again.
-    if (is_new && !saved_once && discard_snippet(app.data, cat_idx, snip_idx))
-        app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
-    QDialog::reject();
-}
-
 void SnippetEditor::reject() {
-    cancel();
+    emit cancelled(shown_);
+    QDialog::reject();
 }
 
 void SnippetEditor::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     raise();
     activateWindow();
-    label_entry->setFocus();
+    label_entry_->setFocus();
 }
 
 }  // namespace tavrel

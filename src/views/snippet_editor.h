@@ -1,10 +1,11 @@
 #pragma once
 // The modal dialog in which the user writes one snippet: label, favourite flag, own action
-// choice and text. It edits the record in the application's category list in place.
+// choice and text. It shows the values it is given and hands the form back as a SnippetEdit;
+// the caller checks and applies it, then closes the editor or gives it the next snippet.
 
 #include <QDialog>
 
-#include "model/records.h"
+#include "model/operations.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,48 +15,51 @@ class QPushButton;
 
 namespace tavrel {
 
-class TavrelApp;
-
 class SnippetEditor final : public QDialog {
     Q_OBJECT
   public:
-    // Owned by the main window. is_new: opened on a placeholder made by "Add".
-    SnippetEditor(TavrelApp& app, int cat_idx, int snip_idx, bool is_new = false);
+    // is_new: opened on a placeholder made by "Add"; only then "Save + New" is offered.
+    SnippetEditor(QWidget* parent, bool dark_mode, bool is_new);
 
-    // action_mode for the current choice: null for anything but "Auto Paste" and "Copy Only".
-    Json get_action_mode_value() const;
-    // The save step of both save buttons; false when the user declined the duplicate question.
-    bool write_form_to_current_snippet();
-    void save_and_close();
-    void save_and_new();
-    void cancel();
-    // Escape and the window's close button end up here.
+    // Fills the form with the snippet's values; the edits handed back name the same snippet.
+    // An action mode that is none of the choices is shown as it is but not selected: it is
+    // handed back as null unless the user picks an entry.
+    void show_snippet(const SnippetEdit& values);
+    // The form as it is now, for the snippet shown: the label as typed, the text with every line
+    // break as a single line feed.
+    SnippetEdit edit() const;
+    bool is_new() const { return is_new_; }
+
+    // Escape and the window's close button end up here: cancelled(), then the editor closes.
     void reject() override;
 
-    // The text box's content with every line break as a single line feed.
-    QString form_text() const;
-
-    TavrelApp& app;
-    int cat_idx;
-    int snip_idx;
-    bool is_new;
-    bool saved_once = false;
-
-    QLineEdit* label_entry = nullptr;
-    QCheckBox* favorite_check = nullptr;
-    QComboBox* action_combo = nullptr;
-    QPlainTextEdit* text_box = nullptr;
-    QPushButton* save_new_btn = nullptr;
-    QPushButton* save_btn = nullptr;
-    QPushButton* cancel_btn = nullptr;
+  signals:
+    // "Save" (and_new false) or "Save + New" (and_new true, a new snippet only). The receiver
+    // closes the editor (accept()) or shows the next snippet once the edit is applied; the
+    // editor stays as it is when it is not.
+    void save_requested(const tavrel::SnippetEdit& edit, bool and_new);
+    // "Cancel", Escape or the window's close button, before the editor closes.
+    void cancelled(const tavrel::SnippetEdit& shown);
 
   protected:
     void showEvent(QShowEvent* e) override;
 
   private:
-    void build_ui();
-    void load_form(const Json& snippet);
-    Json* current_snippet();
+    void build_ui(bool dark_mode);
+    // action_mode for the current choice: null for anything but "Auto Paste" and "Copy Only".
+    Json action_mode_value() const;
+    // The text box's content with every line break as a single line feed.
+    QString form_text() const;
+
+    bool is_new_;
+    SnippetEdit shown_;
+    QLineEdit* label_entry_ = nullptr;
+    QCheckBox* favorite_check_ = nullptr;
+    QComboBox* action_combo_ = nullptr;
+    QPlainTextEdit* text_box_ = nullptr;
+    QPushButton* save_new_btn_ = nullptr;
+    QPushButton* save_btn_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;
 };
 
 }  // namespace tavrel

@@ -259,9 +259,13 @@ class TestOperations : public QObject {
             {"placeholder", [&] { return bool(append_placeholder_snippet(data, -1)); }},
             {"discard", [&] { return discard_snippet(data, 1, 0); }},
             {"edit missing snippet",
-             [&] { return apply_snippet_edit(data, SnippetEdit{0, 2, "X", "x", true, nullptr}); }},
+             [&] {
+                 return apply_snippet_edit(data, SnippetEdit{0, 2, "X", "x", true, nullptr});
+             }},
             {"edit missing category",
-             [&] { return apply_snippet_edit(data, SnippetEdit{-1, 0, "X", "x", true, nullptr}); }},
+             [&] {
+                 return apply_snippet_edit(data, SnippetEdit{-1, 0, "X", "x", true, nullptr});
+             }},
             {"edit values of missing snippet", [&] { return bool(snippet_edit_at(data, 1, 0)); }},
             {"duplicate_category", [&] { return bool(duplicate_category(data, 2)); }},
             {"rename_category", [&] { return rename_category(data, 2, "New"); }},
@@ -306,14 +310,16 @@ class TestOperations : public QObject {
             << R"({"label": "New", "extra": 1, "text": "t2", "favorite": true,
                    "action_mode": "copyonly", "archived": false})";
         QTest::newRow("missing keys appended in form order")
-            << R"({"label": "Old"})" << "New"
+            << R"({"label": "Old"})"
+            << "New"
             << R"({"label": "New", "text": "t2", "favorite": true, "action_mode": "copyonly"})";
         QTest::newRow("label trimmed") << R"({"label": "Old"})"
                                        << "\t  Name  "
                                        << R"({"label": "Name", "text": "t2", "favorite": true,
                    "action_mode": "copyonly"})";
         QTest::newRow("blank label becomes Unnamed")
-            << R"({"label": "Old"})" << "   "
+            << R"({"label": "Old"})"
+            << "   "
             << R"({"label": "Unnamed", "text": "t2", "favorite": true, "action_mode": "copyonly"})";
     }
     void edit_writes_the_form_and_keeps_the_rest() {
@@ -323,8 +329,8 @@ class TestOperations : public QObject {
         Json data = Json::array({category_with("Work", {"A"}), category_with("Home", {})});
         category_snippets_mut(data[0]).push_back(parse(stored.toUtf8()));
         const Json others = data[1];
-        const SnippetEdit edit{0, 1, typed_label.toStdString(), "t2", true,
-                               std::string(ACTION_COPYONLY)};
+        const SnippetEdit edit{0,    1,    typed_label.toStdString(),
+                               "t2", true, std::string(ACTION_COPYONLY)};
         QVERIFY(apply_snippet_edit(data, edit));
         QCOMPARE(data[0]["snippets"][1].dump(), parse(expected.toUtf8()).dump());
         QCOMPARE(labels(data[0]).first(), QStringLiteral("A"));
