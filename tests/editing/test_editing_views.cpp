@@ -15,7 +15,6 @@
 
 using namespace tavrel;
 
-
 namespace {
 
 template <class W>
@@ -42,8 +41,9 @@ struct EditorLog {
     std::vector<std::pair<SnippetEdit, bool>> saves;
     std::vector<SnippetEdit> cancels;
     explicit EditorLog(SnippetEditor& ed) {
-        QObject::connect(&ed, &SnippetEditor::save_requested,
-                         [this](const SnippetEdit& e, bool and_new) { saves.emplace_back(e, and_new); });
+        QObject::connect(
+            &ed, &SnippetEditor::save_requested,
+            [this](const SnippetEdit& e, bool and_new) { saves.emplace_back(e, and_new); });
         QObject::connect(&ed, &SnippetEditor::cancelled,
                          [this](const SnippetEdit& e) { cancels.push_back(e); });
     }
@@ -90,8 +90,7 @@ class TestEditingViews : public QObject {
         QCOMPARE(QString::fromStdString(edit.label), QStringLiteral("  New "));
         QCOMPARE(QString::fromStdString(edit.text), QStringLiteral("a\nb"));
         QVERIFY(edit.favorite);
-        QCOMPARE(edit.action_mode,
-                 handed_back == "-" ? Json() : Json(handed_back.toStdString()));
+        QCOMPARE(edit.action_mode, handed_back == "-" ? Json() : Json(handed_back.toStdString()));
         // Saving is the receiver's business: the editor stays until it is told to close.
         QVERIFY(log.cancels.empty());
     }
@@ -129,11 +128,10 @@ class TestEditingViews : public QObject {
             QObject::connect(&m, sig, [&asked, n = QString::fromLatin1(name)](int i) {
                 asked.emplace_back(n, i);
             });
-        const Json snippets = Json::array(
-            {Json{{"category", "Work"}, {"snippet", make_snippet("A", "a")}},
-             Json{{"category", "Home"}, {"snippet", make_snippet("B", "b")}}});
-        const Json categories =
-            Json::array({make_category("Old", ACTION_AUTOPASTE, SORT_MANUAL)});
+        const Json snippets =
+            Json::array({Json{{"category", "Work"}, {"snippet", make_snippet("A", "a")}},
+                         Json{{"category", "Home"}, {"snippet", make_snippet("B", "b")}}});
+        const Json categories = Json::array({make_category("Old", ACTION_AUTOPASTE, SORT_MANUAL)});
         m.show_lists(snippets, categories);
         auto* snip_list = part<QListWidget>(m, "snip_list");
         auto* cat_list = part<QListWidget>(m, "cat_list");
@@ -141,7 +139,8 @@ class TestEditingViews : public QObject {
         QCOMPARE(cat_list->count(), 1);
 
         // Nothing selected: no button asks for anything.
-        for (const char* b : {"snip_restore_btn", "snip_delete_btn", "cat_restore_btn", "cat_delete_btn"})
+        for (const char* b :
+             {"snip_restore_btn", "snip_delete_btn", "cat_restore_btn", "cat_delete_btn"})
             part<QPushButton>(m, b)->click();
         QVERIFY(asked.empty());
 
@@ -151,8 +150,10 @@ class TestEditingViews : public QObject {
         cat_list->setCurrentRow(0);
         part<QPushButton>(m, "cat_restore_btn")->click();
         part<QPushButton>(m, "cat_delete_btn")->click();
-        const std::vector<std::pair<QString, int>> expected = {
-            {"restore snippet", 1}, {"delete snippet", 1}, {"restore category", 0}, {"delete category", 0}};
+        const std::vector<std::pair<QString, int>> expected = {{"restore snippet", 1},
+                                                               {"delete snippet", 1},
+                                                               {"restore category", 0},
+                                                               {"delete category", 0}};
         QCOMPARE(asked, expected);
 
         // New lists replace the rows and the selection.
