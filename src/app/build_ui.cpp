@@ -107,10 +107,11 @@ void TavrelApp::build_ui() {
     tool_l->addStretch(1);
     top_layout->addWidget(ui_.top_row);
     connect(ui_.theme_btn, &QPushButton::clicked, this, [this] { toggle_theme(); });
-    connect(ui_.rename_cat_btn, &QPushButton::clicked, this, [this] { rename_category(); });
-    connect(ui_.add_cat_btn, &QPushButton::clicked, this, [this] { add_category(); });
+    connect(ui_.rename_cat_btn, &QPushButton::clicked, this,
+            [this] { category_commands_->rename_current(); });
+    connect(ui_.add_cat_btn, &QPushButton::clicked, this, [this] { category_commands_->add(); });
     connect(ui_.remove_cat_btn, &QPushButton::clicked, this,
-            [this] { archive_current_category(); });
+            [this] { category_commands_->archive_current(); });
 
     ui_.pin_menu = new QMenu(ui_.pin_btn);
     const std::pair<const char*, const char*> corners[] = {{"Top Left", "top_left"},
@@ -248,7 +249,7 @@ void TavrelApp::refresh_more_menu() {
     ui_.more_menu->clear();
     auto add = [this](const QString& text, auto fn) { ui_.more_menu->addAction(text, this, fn); };
     auto state = [](bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); };
-    add(QStringLiteral("Duplicate Category"), [this] { duplicate_category(); });
+    add(QStringLiteral("Duplicate Category"), [this] { category_commands_->duplicate_current(); });
     ui_.more_menu->addSeparator();
     add(QStringLiteral("Export Current Category"), [this] { export_current_category(); });
     add(QStringLiteral("Import Category"), [this] { import_category(); });
@@ -264,7 +265,7 @@ void TavrelApp::refresh_more_menu() {
     add(QStringLiteral("Full Backup Everything"), [this] { full_backup_everything(); });
     add(QStringLiteral("Restore Full Backup"), [this] { restore_full_backup(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Archive Manager"), [this] { open_archive_manager(); });
+    add(QStringLiteral("Archive Manager"), [this] { category_commands_->open_archive_manager(); });
     ui_.more_menu->addSeparator();
     if (tray_->available()) {
         add(QStringLiteral("Hide to Tray"), [this] { hide_to_tray(); });

@@ -92,6 +92,8 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
                         break;
                 }
             });
+    snippet_commands_ = new SnippetCommands(*this);
+    category_commands_ = new CategoryCommands(*this);
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);

@@ -20,7 +20,9 @@
 
 #include "actions/credentials_gate.h"
 #include "actions/target_tracker.h"
+#include "app/category_commands.h"
 #include "app/drag_state.h"
+#include "app/snippet_commands.h"
 #include "app/theme.h"
 #include "app/tray.h"
 #include "app/widgets.h"
@@ -43,7 +45,6 @@ class QWidget;
 
 namespace tavrel {
 
-class ArchiveManager;
 class AutoPaster;
 class BackupManager;
 class BarButton;
@@ -52,7 +53,6 @@ class BoardView;
 class Dialogs;
 class MainWindow;
 class SingleInstance;
-class SnippetEditor;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
@@ -187,37 +187,17 @@ class TavrelApp : public QObject, public AppState {
     // The tray image; a null image where there is no tray.
     QImage create_tray_image() const;
 
-    // ---- snippet editor and snippet operations --------------------------------------------
-    void add_snippet(int cat_idx);
-    void edit_snippet(int cat_idx, int snip_idx);
-    void show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx);
-    void duplicate_snippet(int cat_idx, int snip_idx);
-    void toggle_favorite_snippet(int cat_idx, int snip_idx);
-    void archive_snippet(int cat_idx, int snip_idx);
-    void move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx);
-    void remove_snippet(int cat_idx);
-    // Opens the modal editor and returns once it has closed.
-    void open_snippet_editor(int cat_idx, int snip_idx, bool is_new = false);
-    // The open editor and the last snippet menu (popped up without blocking), for tests.
-    QPointer<SnippetEditor> snippet_editor() const { return snippet_editor_; }
-    QPointer<QMenu> snippet_menu() const { return snippet_menu_; }
-
-    // ---- category operations and archive --------------------------------------------------
-    void add_category();
-    void duplicate_category();
-    void rename_category();
-    void archive_current_category();
-    void open_archive_manager();
-    // The Archive Manager's list operations; index is a position in the archive list.
-    void restore_archived_snippet(int index);
-    void delete_archived_snippet_permanently(int index);
-    void restore_archived_category(int index);
-    void delete_archived_category_permanently(int index);
-    // Name prompt of add/rename: always-on-top is off while it is open. nullopt when cancelled.
-    std::optional<QString> prompt_category_name(const QString& title, const QString& prompt,
-                                                const QString& initial = {});
-    // The open Archive Manager, if any (it is modal, so there is at most one).
-    QPointer<ArchiveManager> archive_manager() const { return archive_manager_; }
+    // ---- snippet and category operations --------------------------------------------------
+    // The operations on one snippet (editor, snippet menu) and on categories and the archive
+    // (Archive Manager) live in these two; the board's requests come in here.
+    SnippetCommands& snippet_commands() { return *snippet_commands_; }
+    CategoryCommands& category_commands() { return *category_commands_; }
+    void add_snippet(int cat_idx) { snippet_commands_->add(cat_idx); }
+    void edit_snippet(int cat_idx, int snip_idx) { snippet_commands_->edit(cat_idx, snip_idx); }
+    void remove_snippet(int cat_idx) { snippet_commands_->archive_last(cat_idx); }
+    void show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx) {
+        snippet_commands_->show_menu(e, cat_idx, snip_idx);
+    }
 
     // ---- exchange files and backups -------------------------------------------------------
     void export_current_category();
@@ -298,9 +278,8 @@ class TavrelApp : public QObject, public AppState {
     QTimer* pending_save_job_ = nullptr;
     QTimer* search_job_ = nullptr;
     bool startup_complete_ = false;
-    QPointer<SnippetEditor> snippet_editor_;
-    QPointer<QMenu> snippet_menu_;
-    QPointer<ArchiveManager> archive_manager_;
+    SnippetCommands* snippet_commands_ = nullptr;
+    CategoryCommands* category_commands_ = nullptr;
     QPointer<BackupManager> backup_manager_;
     std::function<bool(const QString& folder)> open_folder_in_browser_;
 

@@ -262,6 +262,37 @@ bool discard_snippet(Json& data, int cat_idx, int snip_idx) {
     return true;
 }
 
+std::optional<SnippetEdit> snippet_edit_at(const Json& data, int cat_idx, int snip_idx) {
+    const Json* s = snippet_at(data, cat_idx, snip_idx);
+    if (!s || !s->is_object())
+        return std::nullopt;
+    SnippetEdit edit;
+    edit.cat_idx = cat_idx;
+    edit.snip_idx = snip_idx;
+    edit.label = snippet_label(*s);
+    edit.text = snippet_text(*s);
+    edit.favorite = snippet_favorite(*s);
+    if (s->contains("action_mode"))
+        edit.action_mode = (*s)["action_mode"];
+    return edit;
+}
+
+std::string edited_label(const std::string& typed) {
+    std::string label = trim_text(typed);
+    return label.empty() ? std::string("Unnamed") : label;
+}
+
+bool apply_snippet_edit(Json& data, const SnippetEdit& edit) {
+    Json* snippet = snippet_at(data, edit.cat_idx, edit.snip_idx);
+    if (!snippet || !snippet->is_object())
+        return false;
+    (*snippet)["label"] = edited_label(edit.label);
+    (*snippet)["text"] = edit.text;
+    (*snippet)["favorite"] = edit.favorite;
+    (*snippet)["action_mode"] = edit.action_mode;
+    return true;
+}
+
 std::optional<int> find_possible_duplicate(const Json& category, int own_snip_idx,
                                            const std::string& label, const std::string& text,
                                            bool compare_texts) {

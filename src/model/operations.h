@@ -55,6 +55,31 @@ std::optional<int> append_placeholder_snippet(Json& data, int cat_idx);
 // Editor "Cancel" on a new, never saved snippet: removes the placeholder again.
 bool discard_snippet(Json& data, int cat_idx, int snip_idx);
 
+// What the snippet editor shows and hands back: the snippet it edits, named by category and
+// storage index, and the form's values. action_mode is null ("Use Category Default"),
+// "autopaste" or "copyonly"; read from a record it is the stored value as it is, which may be
+// none of these.
+struct SnippetEdit {
+    int cat_idx = -1;
+    int snip_idx = -1;
+    std::string label;
+    std::string text;
+    bool favorite = false;
+    Json action_mode;
+};
+
+// The values of the snippet at (cat_idx, snip_idx) for the editor; nullopt when there is no
+// snippet record there.
+std::optional<SnippetEdit> snippet_edit_at(const Json& data, int cat_idx, int snip_idx);
+
+// The label an edit saves: the typed one trimmed, "Unnamed" when that leaves nothing.
+std::string edited_label(const std::string& typed);
+
+// Editor save step: writes the label (as edited_label makes it), text, favourite flag and action
+// mode into the snippet the edit names; its other keys stay as they are. False (no change) when
+// there is no snippet record there.
+bool apply_snippet_edit(Json& data, const SnippetEdit& edit);
+
 // Editor save step: the storage index of the first other snippet of the category whose
 // trimmed, lower-cased label equals `label` lower-cased, or whose text equals `text` exactly.
 // `label` is the label as it will be saved (already trimmed, "Unnamed" when blank). The snippet

@@ -72,11 +72,11 @@ class TestKeyboard : public QObject {
         QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
         QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);
         QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY(app.snippet_menu() && app.snippet_menu()->isVisible());
-        app.snippet_menu()->close();
+        QTRY_VERIFY(app.snippet_commands().menu() && app.snippet_commands().menu()->isVisible());
+        app.snippet_commands().menu()->close();
         QTest::keyClick(view, Qt::Key_Menu);
-        QTRY_VERIFY(app.snippet_menu() && app.snippet_menu()->isVisible());
-        app.snippet_menu()->close();
+        QTRY_VERIFY(app.snippet_commands().menu() && app.snippet_commands().menu()->isVisible());
+        app.snippet_commands().menu()->close();
     }
 
     void captions_carry_no_mnemonics_that_clash_with_alt_digits() {

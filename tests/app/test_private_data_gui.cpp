@@ -255,9 +255,9 @@ class TestPrivateDataGui : public QObject {
         f.dialogs.calls.clear();
         f.dialogs.yes_no_answers.push_back(true);
         EditorScript script(app, [&](SnippetEditor& ed) {
-            ed.label_entry->setText(label);
-            ed.text_box->setPlainText(text);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            ed.findChild<QLineEdit*>("label_entry")->setText(label);
+            ed.findChild<QPlainTextEdit*>("text_box")->setPlainText(text);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
         });
         app.add_snippet(cred);
         QVERIFY(script.ran());

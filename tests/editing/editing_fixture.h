@@ -15,9 +15,9 @@
 #include "app/board.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
-#include "editing/snippet_editor.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/snippet_editor.h"
 
 // Readable failure messages for record comparisons.
 namespace nlohmann {
@@ -50,15 +50,15 @@ class EditorScript {
     EditorScript(TavrelApp& app, std::function<void(SnippetEditor&)> steps) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this, &app, steps] {
-            SnippetEditor* ed = app.snippet_editor();
+            SnippetEditor* ed = app.snippet_commands().editor();
             if (!ed || !ed->isVisible())
                 return;
             timer_.stop();
             ran_ = true;
             steps(*ed);
-            if (app.snippet_editor() && app.snippet_editor()->isVisible()) {
+            if (app.snippet_commands().editor() && app.snippet_commands().editor()->isVisible()) {
                 left_open_ = true;
-                app.snippet_editor()->cancel();
+                app.snippet_commands().editor()->reject();
             }
         });
         timer_.start();
@@ -94,7 +94,7 @@ inline QMenu* open_snippet_menu(TavrelApp& app, int ci, int si) {
     BoardView* view = app.ui().scroll_canvases.at(ci);
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, p);
-    return app.snippet_menu();
+    return app.snippet_commands().menu();
 }
 
 inline QAction* menu_action(QMenu* menu, const QString& text) {

@@ -19,9 +19,9 @@
 #pragma GCC diagnostic pop
 #endif
 #include "app/main_window.h"
-#include "editing/archive_manager.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/archive_manager.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -60,13 +60,13 @@ ArchiveManager* open_from_menu(TavrelApp& app) {
         if (a->text() == QStringLiteral("Archive Manager"))
             a->trigger();
     QCoreApplication::processEvents();
-    return app.archive_manager().data();
+    return app.category_commands().archive_manager().data();
 }
 
 void show_tab(ArchiveManager* m, int tab) {
-    QTabBar* bar = m->tabs->tabBar();
+    QTabBar* bar = m->findChild<QTabWidget*>("archive_tabs")->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-    QCOMPARE(m->tabs->currentIndex(), tab);
+    QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->currentIndex(), tab);
 }
 
 void select_row(QListWidget* list, int row) {
@@ -107,48 +107,57 @@ class TestArchiveManager : public QObject {
         QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.ui().root));
         QVERIFY(m->isWindow());
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(m->tabs->count(), 2);
-        QCOMPARE(m->tabs->tabText(0), QStringLiteral("Archived Snippets"));
-        QCOMPARE(m->tabs->tabText(1), QStringLiteral("Archived Categories"));
-        QCOMPARE(rows(m->snip_list), (QStringList{"Work  |  Notes", qs(TICKETS_NAME) + "  |  Hi"}));
-        QCOMPARE(rows(m->cat_list), (QStringList{"Work  |  1 snippets", "Empty  |  0 snippets"}));
-        QCOMPARE(m->snip_list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(m->cat_list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->count(), 2);
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabText(0),
+                 QStringLiteral("Archived Snippets"));
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabText(1),
+                 QStringLiteral("Archived Categories"));
+        QCOMPARE(rows(m->findChild<QListWidget*>("snip_list")),
+                 (QStringList{"Work  |  Notes", qs(TICKETS_NAME) + "  |  Hi"}));
+        QCOMPARE(rows(m->findChild<QListWidget*>("cat_list")),
+                 (QStringList{"Work  |  1 snippets", "Empty  |  0 snippets"}));
+        QCOMPARE(m->findChild<QListWidget*>("snip_list")->selectionMode(),
+                 QAbstractItemView::SingleSelection);
+        QCOMPARE(m->findChild<QListWidget*>("cat_list")->selectionMode(),
+                 QAbstractItemView::SingleSelection);
         // The notebook wears the main window's tab style.
-        QCOMPARE(m->tabs->tabBar()->styleSheet(), app.ui().tabs->tabBar()->styleSheet());
-        QVERIFY(!m->tabs->tabBar()->styleSheet().isEmpty());
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet(),
+                 app.ui().tabs->tabBar()->styleSheet());
+        QVERIFY(!m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet().isEmpty());
 
         // Buttons: "Delete Permanently" to the left of "Restore" under each list.
-        QVERIFY(m->snip_delete_btn->geometry().right() < m->snip_restore_btn->geometry().left());
-        QCOMPARE(m->snip_restore_btn->text(), QStringLiteral("Restore"));
-        QCOMPARE(m->snip_delete_btn->text(), QStringLiteral("Delete Permanently"));
+        QVERIFY(m->findChild<QPushButton*>("snip_delete_btn")->geometry().right() <
+                m->findChild<QPushButton*>("snip_restore_btn")->geometry().left());
+        QCOMPARE(m->findChild<QPushButton*>("snip_restore_btn")->text(), QStringLiteral("Restore"));
+        QCOMPARE(m->findChild<QPushButton*>("snip_delete_btn")->text(),
+                 QStringLiteral("Delete Permanently"));
 
         // Escape and Enter do not close it.
-        QTest::keyClick(m->snip_list, Qt::Key_Escape);
+        QTest::keyClick(m->findChild<QListWidget*>("snip_list"), Qt::Key_Escape);
         QTest::keyClick(m, Qt::Key_Escape);
         QTest::keyClick(m, Qt::Key_Return);
         QCoreApplication::processEvents();
-        QVERIFY(app.archive_manager());
+        QVERIFY(app.category_commands().archive_manager());
         QVERIFY(m->isVisible());
         QVERIFY(f.dialogs.calls.empty());
 
         m->close();  // the window's close control
-        QTRY_VERIFY(!app.archive_manager());
+        QTRY_VERIFY(!app.category_commands().archive_manager());
     }
 
     void empty_lists_show_no_rows() {
         AppFixture f;
         TavrelApp& app = f.start();
         ArchiveManager* m = open_from_menu(app);
-        QCOMPARE(m->snip_list->count(), 0);
-        QCOMPARE(m->cat_list->count(), 0);
+        QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 0);
+        QCOMPARE(m->findChild<QListWidget*>("cat_list")->count(), 0);
         // Nothing selected: every button does nothing.
         const int saves = f.clock_calls;
-        click(m->snip_restore_btn);
-        click(m->snip_delete_btn);
+        click(m->findChild<QPushButton*>("snip_restore_btn"));
+        click(m->findChild<QPushButton*>("snip_delete_btn"));
         show_tab(m, 1);
-        click(m->cat_restore_btn);
-        click(m->cat_delete_btn);
+        click(m->findChild<QPushButton*>("cat_restore_btn"));
+        click(m->findChild<QPushButton*>("cat_delete_btn"));
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(f.clock_calls, saves);
     }
@@ -161,15 +170,15 @@ class TestArchiveManager : public QObject {
         ArchiveManager* m = open_from_menu(app);
         const int saves = f.clock_calls;
         f.dialogs.yes_no_answers = {true, true};
-        click(m->snip_restore_btn);
-        click(m->snip_delete_btn);
+        click(m->findChild<QPushButton*>("snip_restore_btn"));
+        click(m->findChild<QPushButton*>("snip_delete_btn"));
         show_tab(m, 1);
-        click(m->cat_restore_btn);
-        click(m->cat_delete_btn);
+        click(m->findChild<QPushButton*>("cat_restore_btn"));
+        click(m->findChild<QPushButton*>("cat_delete_btn"));
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(f.clock_calls, saves);
-        QCOMPARE(m->snip_list->count(), 1);
-        QCOMPARE(m->cat_list->count(), 1);
+        QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 1);
+        QCOMPARE(m->findChild<QListWidget*>("cat_list")->count(), 1);
     }
 
     void restoring_a_snippet_selects_its_category_data() {
@@ -203,15 +212,15 @@ class TestArchiveManager : public QObject {
         ArchiveManager* m = open_from_menu(app);
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
-        select_row(m->snip_list, 1);
-        click(m->snip_restore_btn);
+        select_row(m->findChild<QListWidget*>("snip_list"), 1);
+        click(m->findChild<QPushButton*>("snip_restore_btn"));
 
         QVERIFY(f.dialogs.calls.empty());  // restoring asks nothing
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(app.ui().tabs->currentIndex(), target);
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("earlier"));
-        QCOMPARE(rows(m->snip_list), QStringList{"Home  |  Other"});
-        QVERIFY(m->snip_list->selectedItems().isEmpty());
+        QCOMPARE(rows(m->findChild<QListWidget*>("snip_list")), QStringList{"Home  |  Other"});
+        QVERIFY(m->findChild<QListWidget*>("snip_list")->selectedItems().isEmpty());
         Json saved = f.saved();
         QCOMPARE(saved["archived_snippets"], Json::array({other}));
         QCOMPARE(saved["categories"][target]["snippets"].back(), snippet);
@@ -228,12 +237,12 @@ class TestArchiveManager : public QObject {
         QVERIFY(!app.credentials_pin.empty());
         QVERIFY(!app.credentials().is_open());
         ArchiveManager* m = open_from_menu(app);
-        select_row(m->snip_list, 0);
-        click(m->snip_restore_btn);
+        select_row(m->findChild<QListWidget*>("snip_list"), 0);
+        click(m->findChild<QPushButton*>("snip_restore_btn"));
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(app.ui().tabs->currentIndex(), 2);
         QCOMPARE(app.data[2]["snippets"], Json::array({secret}));
-        QCOMPARE(m->snip_list->count(), 0);
+        QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 0);
     }
 
     void restored_category_may_share_its_name() {
@@ -249,26 +258,29 @@ class TestArchiveManager : public QObject {
                    {{"selected_tab_index", 3}}));
         TavrelApp& app = f.start();
         ArchiveManager* m = open_from_menu(app);
-        const QString credentials_style = m->tabs->tabBar()->styleSheet();
+        const QString credentials_style =
+            m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet();
         show_tab(m, 1);
-        select_row(m->cat_list, 1);
+        select_row(m->findChild<QListWidget*>("cat_list"), 1);
         const int saves = f.clock_calls;
-        click(m->cat_restore_btn);
+        click(m->findChild<QPushButton*>("cat_restore_btn"));
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), "Work", qs(EMAILS_NAME),
                                               qs(CREDENTIALS_NAME), "Work"}));
         QCOMPARE(app.ui().tabs->currentIndex(), 4);
-        QCOMPARE(rows(m->cat_list), QStringList{"Keep  |  0 snippets"});
+        QCOMPARE(rows(m->findChild<QListWidget*>("cat_list")), QStringList{"Keep  |  0 snippets"});
         Json saved = f.saved();
         QCOMPARE(saved["categories"][4], archived);
         QCOMPARE(saved["archived_categories"].size(), 1u);
         // The manager stays on its tab and open.
-        QCOMPARE(m->tabs->currentIndex(), 1);
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->currentIndex(), 1);
         QVERIFY(m->isVisible());
         // Its notebook took the accent of the newly selected tab.
-        QCOMPARE(m->tabs->tabBar()->styleSheet(), app.ui().tabs->tabBar()->styleSheet());
-        QVERIFY(m->tabs->tabBar()->styleSheet() != credentials_style);
+        QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet(),
+                 app.ui().tabs->tabBar()->styleSheet());
+        QVERIFY(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet() !=
+                credentials_style);
     }
 
     void delete_permanently_asks_first_data() {
@@ -291,12 +303,14 @@ class TestArchiveManager : public QObject {
         ArchiveManager* m = open_from_menu(app);
         if (category)
             show_tab(m, 1);
-        QListWidget* list = category ? m->cat_list : m->snip_list;
+        QListWidget* list = category ? m->findChild<QListWidget*>("cat_list")
+                                     : m->findChild<QListWidget*>("snip_list");
         select_row(list, 0);
         const int saves = f.clock_calls;
         const Json data_before = app.data;
         f.dialogs.yes_no_answers.push_back(yes);
-        click(category ? m->cat_delete_btn : m->snip_delete_btn);
+        click(category ? m->findChild<QPushButton*>("cat_delete_btn")
+                       : m->findChild<QPushButton*>("snip_delete_btn"));
 
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         const DialogCall& q = f.dialogs.calls[0];
@@ -330,23 +344,24 @@ class TestArchiveManager : public QObject {
         })");
         TavrelApp& app = f.start();
         ArchiveManager* m = open_from_menu(app);
-        QCOMPARE(m->snip_list->count(), 4);
-        QCOMPARE(m->cat_list->count(), 3);
-        for (const QListWidget* list : {m->snip_list, m->cat_list})
+        QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 4);
+        QCOMPARE(m->findChild<QListWidget*>("cat_list")->count(), 3);
+        for (const QListWidget* list :
+             {m->findChild<QListWidget*>("snip_list"), m->findChild<QListWidget*>("cat_list")})
             for (const QString& row : rows(list)) {
                 QVERIFY2(row.contains(QStringLiteral("  |  ")), qPrintable(row));
                 QVERIFY2(row.contains(QStringLiteral("(damaged entry")), qPrintable(row));
             }
 
         const int data_count = static_cast<int>(app.data.size());
-        while (m->snip_list->count() > 0) {
-            select_row(m->snip_list, 0);
-            click(m->snip_restore_btn);
+        while (m->findChild<QListWidget*>("snip_list")->count() > 0) {
+            select_row(m->findChild<QListWidget*>("snip_list"), 0);
+            click(m->findChild<QPushButton*>("snip_restore_btn"));
         }
         show_tab(m, 1);
-        while (m->cat_list->count() > 0) {
-            select_row(m->cat_list, 0);
-            click(m->cat_restore_btn);
+        while (m->findChild<QListWidget*>("cat_list")->count() > 0) {
+            select_row(m->findChild<QListWidget*>("cat_list"), 0);
+            click(m->findChild<QPushButton*>("cat_restore_btn"));
         }
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(static_cast<int>(app.data.size()), data_count + 3);
@@ -373,7 +388,7 @@ class TestArchiveManager : public QObject {
 
         // The rebuilt records survive a restart.
         m->close();
-        QTRY_VERIFY(!app.archive_manager());
+        QTRY_VERIFY(!app.category_commands().archive_manager());
         const Json before = app.data;
         f.app.reset();
         TavrelApp& again = f.start();

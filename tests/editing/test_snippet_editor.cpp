@@ -71,32 +71,34 @@ class TestSnippetEditor : public QObject {
             QVERIFY(ed.isModal());
             QVERIFY(ed.parentWidget() == app.ui().root);
             QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-            QVERIFY(ed.save_new_btn->isEnabled());
-            QCOMPARE(ed.label_entry->text(), QStringLiteral("Snippet 11"));
-            QCOMPARE(ed.focusWidget(), ed.label_entry);
-            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Use Category Default"));
+            QVERIFY(ed.findChild<QPushButton*>("save_new_btn")->isEnabled());
+            QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), QStringLiteral("Snippet 11"));
+            QCOMPARE(ed.focusWidget(), ed.findChild<QLineEdit*>("label_entry"));
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
+                     QStringLiteral("Use Category Default"));
             // The placeholder is on disk before anything is typed.
             Json on_disk = f.saved()["categories"][ci]["snippets"];
             QCOMPARE(on_disk.size(), 11u);
             QCOMPARE(on_disk[10]["label"], "Snippet 11");
 
-            replace_text(ed.label_entry, QStringLiteral("  Greeting  "));
-            QTest::mouseClick(ed.favorite_check, Qt::LeftButton, {},
-                              QPoint(8, ed.favorite_check->height() / 2));
-            QVERIFY(ed.favorite_check->isChecked());
-            pick_action(ed.action_combo, 2);
-            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Copy Only"));
-            ed.text_box->setFocus();
-            QTest::keyClicks(ed.text_box, QStringLiteral("  Hello"));
-            QTest::keyClick(ed.text_box, Qt::Key_Return);
-            QTest::keyClick(ed.text_box, Qt::Key_Return);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            replace_text(ed.findChild<QLineEdit*>("label_entry"), QStringLiteral("  Greeting  "));
+            QTest::mouseClick(ed.findChild<QCheckBox*>("favorite_check"), Qt::LeftButton, {},
+                              QPoint(8, ed.findChild<QCheckBox*>("favorite_check")->height() / 2));
+            QVERIFY(ed.findChild<QCheckBox*>("favorite_check")->isChecked());
+            pick_action(ed.findChild<QComboBox*>("action_combo"), 2);
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
+                     QStringLiteral("Copy Only"));
+            ed.findChild<QPlainTextEdit*>("text_box")->setFocus();
+            QTest::keyClicks(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("  Hello"));
+            QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_Return);
+            QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_Return);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
             QVERIFY(!ed.isVisible());
         });
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        QVERIFY(app.snippet_editor().isNull());
+        QVERIFY(app.snippet_commands().editor().isNull());
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
@@ -110,24 +112,26 @@ class TestSnippetEditor : public QObject {
         TavrelApp& app = f.start();
         const int ci = 0;
         EditorScript script(app, [&](SnippetEditor& ed) {
-            ed.text_box->setFocus();
-            QTest::keyClicks(ed.text_box, QStringLiteral("first"));
-            QTest::mouseClick(ed.favorite_check, Qt::LeftButton, {},
-                              QPoint(8, ed.favorite_check->height() / 2));
-            pick_action(ed.action_combo, 1);
-            QTest::mouseClick(ed.save_new_btn, Qt::LeftButton);
+            ed.findChild<QPlainTextEdit*>("text_box")->setFocus();
+            QTest::keyClicks(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("first"));
+            QTest::mouseClick(ed.findChild<QCheckBox*>("favorite_check"), Qt::LeftButton, {},
+                              QPoint(8, ed.findChild<QCheckBox*>("favorite_check")->height() / 2));
+            pick_action(ed.findChild<QComboBox*>("action_combo"), 1);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_new_btn"), Qt::LeftButton);
             QVERIFY(ed.isVisible());
             QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
-            QCOMPARE(ed.snip_idx, 11);
-            QCOMPARE(ed.label_entry->text(), QStringLiteral("Snippet 12"));
-            QVERIFY(!ed.favorite_check->isChecked());
-            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Use Category Default"));
-            QVERIFY(ed.text_box->toPlainText().isEmpty());
-            QCOMPARE(ed.focusWidget(), ed.label_entry);
+            QCOMPARE(ed.edit().snip_idx, 11);
+            QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), QStringLiteral("Snippet 12"));
+            QVERIFY(!ed.findChild<QCheckBox*>("favorite_check")->isChecked());
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
+                     QStringLiteral("Use Category Default"));
+            QVERIFY(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText().isEmpty());
+            QCOMPARE(ed.focusWidget(), ed.findChild<QLineEdit*>("label_entry"));
             QCOMPARE(app.ui().status_label->text(),
                      QStringLiteral("Snippet saved. Ready for next."));
-            QTest::keyClicks(ed.text_box, QStringLiteral("typed, then cancelled"));
-            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            QTest::keyClicks(ed.findChild<QPlainTextEdit*>("text_box"),
+                             QStringLiteral("typed, then cancelled"));
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
         QVERIFY(script.ran());
@@ -178,9 +182,9 @@ class TestSnippetEditor : public QObject {
         const int saves = f.clock_calls;
         f.dialogs.yes_no_answers = {answer};
         EditorScript script(app, [&](SnippetEditor& ed) {
-            replace_text(ed.label_entry, label);
-            replace_text(ed.text_box, text);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            replace_text(ed.findChild<QLineEdit*>("label_entry"), label);
+            replace_text(ed.findChild<QPlainTextEdit*>("text_box"), text);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
             QCOMPARE(static_cast<int>(f.dialogs.calls.size()), asked ? 1 : 0);
             if (asked) {
                 QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Possible Duplicate"));
@@ -193,11 +197,11 @@ class TestSnippetEditor : public QObject {
             if (asked && !answer) {
                 // Refused: still open, form as typed, nothing written.
                 QVERIFY(ed.isVisible());
-                QCOMPARE(ed.label_entry->text(), label);
-                QCOMPARE(ed.text_box->toPlainText(), text);
+                QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), label);
+                QCOMPARE(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText(), text);
                 QCOMPARE(app.data, before);
                 QCOMPARE(f.clock_calls, saves);
-                QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+                QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
             }
         });
         double_click_snippet(app, ci, 1);
@@ -223,10 +227,11 @@ class TestSnippetEditor : public QObject {
         app.jump_to_tab(ci);
         EditorScript script(app, [&](SnippetEditor& ed) {
             QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 5u);
-            replace_text(ed.label_entry, QStringLiteral("Alpha"));
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);  // declined: no answer queued
+            replace_text(ed.findChild<QLineEdit*>("label_entry"), QStringLiteral("Alpha"));
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"),
+                              Qt::LeftButton);  // declined: no answer queued
             QVERIFY(ed.isVisible());
-            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
         QVERIFY(script.ran());
@@ -256,9 +261,9 @@ class TestSnippetEditor : public QObject {
         const Json before = app.data;
         const Json file_before = f.saved()["categories"];
         EditorScript script(app, [&](SnippetEditor& ed) {
-            replace_text(ed.text_box, QStringLiteral("changed\n"));
+            replace_text(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("changed\n"));
             if (use_escape)
-                QTest::keyClick(ed.text_box, Qt::Key_Escape);
+                QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_Escape);
             else
                 QVERIFY(ed.close());
             QVERIFY(!ed.isVisible());
@@ -311,11 +316,12 @@ class TestSnippetEditor : public QObject {
         const int ci = category_index(app, "Work");
         app.jump_to_tab(ci);
         EditorScript script(app, [&](SnippetEditor& ed) {
-            replace_text(ed.label_entry, typed_label);
-            replace_text(ed.text_box, QString());
+            replace_text(ed.findChild<QLineEdit*>("label_entry"), typed_label);
+            replace_text(ed.findChild<QPlainTextEdit*>("text_box"), QString());
             QApplication::clipboard()->setText(pasted_text);
-            QTest::keyClick(ed.text_box, Qt::Key_V, Qt::ControlModifier);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_V,
+                            Qt::ControlModifier);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
         });
         double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
@@ -340,15 +346,16 @@ class TestSnippetEditor : public QObject {
         // Shown as stored, written back as null when left alone.
         EditorScript keep(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.windowTitle(), QStringLiteral("Edit Snippet"));
-            QVERIFY(!ed.save_new_btn->isEnabled());
-            QTest::mouseClick(ed.save_new_btn, Qt::LeftButton);
+            QVERIFY(!ed.findChild<QPushButton*>("save_new_btn")->isEnabled());
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_new_btn"), Qt::LeftButton);
             QVERIFY(ed.isVisible());
             QCOMPARE(app.data[ci]["snippets"].size(), 3u);
-            QVERIFY(ed.favorite_check->isChecked());
-            QCOMPARE(ed.action_combo->currentIndex(), -1);
-            QCOMPARE(ed.action_combo->placeholderText(), QStringLiteral("typewriter"));
-            QCOMPARE(ed.action_combo->count(), 3);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            QVERIFY(ed.findChild<QCheckBox*>("favorite_check")->isChecked());
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentIndex(), -1);
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->placeholderText(),
+                     QStringLiteral("typewriter"));
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->count(), 3);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
         });
         double_click_snippet(app, ci, 0);
         QVERIFY(keep.ran());
@@ -358,8 +365,8 @@ class TestSnippetEditor : public QObject {
 
         // A picked entry wins.
         EditorScript pick(app, [&](SnippetEditor& ed) {
-            pick_action(ed.action_combo, 1);
-            QTest::mouseClick(ed.save_btn, Qt::LeftButton);
+            pick_action(ed.findChild<QComboBox*>("action_combo"), 1);
+            QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
         });
         double_click_snippet(app, ci, 1);
         QVERIFY(pick.ran());
@@ -367,9 +374,11 @@ class TestSnippetEditor : public QObject {
         QCOMPARE(app.data[ci]["snippets"][1]["action_mode"], "autopaste");
 
         EditorScript own(app, [&](SnippetEditor& ed) {
-            QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Copy Only"));
-            QCOMPARE(ed.text_box->toPlainText(), QStringLiteral("t3"));
-            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
+                     QStringLiteral("Copy Only"));
+            QCOMPARE(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText(),
+                     QStringLiteral("t3"));
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
@@ -405,8 +414,9 @@ class TestSnippetEditor : public QObject {
         // Adding is not guarded.
         f.dialogs.calls.clear();
         {
-            EditorScript add(
-                app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
+            EditorScript add(app, [](SnippetEditor& ed) {
+                QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
+            });
             QTest::mouseClick(board_button(app, ci, QStringLiteral("Add snippet")), Qt::LeftButton);
             QVERIFY(add.ran());
             QVERIFY(f.dialogs.calls.empty());
@@ -414,8 +424,9 @@ class TestSnippetEditor : public QObject {
 
         // The right PIN opens the editor.
         f.dialogs.text_answers = {QStringLiteral("1234")};
-        EditorScript opened(
-            app, [](SnippetEditor& ed) { QTest::mouseClick(ed.cancel_btn, Qt::LeftButton); });
+        EditorScript opened(app, [](SnippetEditor& ed) {
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
+        });
         double_click_snippet(app, ci, 0);
         QVERIFY(opened.ran());
     }
@@ -426,13 +437,14 @@ class TestSnippetEditor : public QObject {
         TavrelApp& app = f.start();
         EditorScript script(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.palette().color(QPalette::Window), QColor("#f4f4f4"));
-            QVERIFY(!ed.save_new_btn->isEnabled());
-            QVERIFY(ed.save_new_btn->styleSheet().contains(
-                QStringLiteral(":disabled { background: #f0f0f0;")));
-            QWidget* bar = ed.save_btn->parentWidget()->parentWidget();
+            QVERIFY(!ed.findChild<QPushButton*>("save_new_btn")->isEnabled());
+            QVERIFY(ed.findChild<QPushButton*>("save_new_btn")
+                        ->styleSheet()
+                        .contains(QStringLiteral(":disabled { background: #f0f0f0;")));
+            QWidget* bar = ed.findChild<QPushButton*>("save_btn")->parentWidget()->parentWidget();
             QCOMPARE(bar->height(), 64);
             QCOMPARE(bar->palette().color(QPalette::Window), QColor("#dddddd"));
-            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         double_click_snippet(app, 0, 0);
         QVERIFY(script.ran());

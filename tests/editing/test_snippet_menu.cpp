@@ -146,8 +146,8 @@ class TestSnippetMenu : public QObject {
         const int ci = category_index(app, "Work");
         EditorScript script(app, [](SnippetEditor& ed) {
             QCOMPARE(ed.windowTitle(), QStringLiteral("Edit Snippet"));
-            QCOMPARE(ed.label_entry->text(), QStringLiteral("Notes"));
-            QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
+            QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), QStringLiteral("Notes"));
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         menu_action(open_snippet_menu(app, ci, 1), "Edit")->trigger();
         QVERIFY(script.ran());
@@ -173,7 +173,7 @@ class TestSnippetMenu : public QObject {
 
         // A favourite's copy is a favourite too, with the same own mode.
         const int cc = category_index(app, "Copy");
-        app.duplicate_snippet(cc, 2);
+        app.snippet_commands().duplicate(cc, 2);
         QCOMPARE(app.data[cc]["snippets"][3], make_snippet("Star Copy", "star text", true));
     }
 
@@ -209,7 +209,7 @@ class TestSnippetMenu : public QObject {
 
         // Onto its own category: nothing at all.
         const int saves = f.clock_calls;
-        app.move_snippet_to_category(dst, 0, dst);
+        app.snippet_commands().move_to_category(dst, 0, dst);
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(labels(app.data[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
     }

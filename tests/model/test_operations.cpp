@@ -258,6 +258,15 @@ class TestOperations : public QObject {
             {"move missing snippet", [&] { return bool(move_snippet_to_category(data, 0, 9, 1)); }},
             {"placeholder", [&] { return bool(append_placeholder_snippet(data, -1)); }},
             {"discard", [&] { return discard_snippet(data, 1, 0); }},
+            {"edit missing snippet",
+             [&] {
+                 return apply_snippet_edit(data, SnippetEdit{0, 2, "X", "x", true, nullptr});
+             }},
+            {"edit missing category",
+             [&] {
+                 return apply_snippet_edit(data, SnippetEdit{-1, 0, "X", "x", true, nullptr});
+             }},
+            {"edit values of missing snippet", [&] { return bool(snippet_edit_at(data, 1, 0)); }},
             {"duplicate_category", [&] { return bool(duplicate_category(data, 2)); }},
             {"rename_category", [&] { return rename_category(data, 2, "New"); }},
             {"archive_category", [&] { return bool(archive_category(data, cats, 7)); }},
@@ -287,6 +296,67 @@ class TestOperations : public QObject {
         QCOMPARE(labels(data[2]), QStringList{"Snippet 1"});
         QVERIFY(discard_snippet(data, 2, 0));
         QVERIFY(category_snippets(data[2]).empty());
+    }
+
+    void edit_writes_the_form_and_keeps_the_rest_data() {
+        QTest::addColumn<QString>("stored");  // the record before
+        QTest::addColumn<QString>("typed_label");
+        QTest::addColumn<QString>("expected");  // the record after, keys in file order
+        // Text "t2", favourite, "Copy Only" in every row.
+        QTest::newRow("own keys replaced in place, unknown keys kept")
+            << R"({"label": "Old", "extra": 1, "text": "t", "favorite": false,
+                   "action_mode": "typewriter", "archived": false})"
+            << "New"
+            << R"({"label": "New", "extra": 1, "text": "t2", "favorite": true,
+                   "action_mode": "copyonly", "archived": false})";
+        QTest::newRow("missing keys appended in form order")
+            << R"({"label": "Old"})"
+            << "New"
+            << R"({"label": "New", "text": "t2", "favorite": true, "action_mode": "copyonly"})";
+        QTest::newRow("label trimmed") << R"({"label": "Old"})"
+                                       << "\t  Name  "
+                                       << R"({"label": "Name", "text": "t2", "favorite": true,
+                   "action_mode": "copyonly"})";
+        QTest::newRow("blank label becomes Unnamed")
+            << R"({"label": "Old"})"
+            << "   "
+            << R"({"label": "Unnamed", "text": "t2", "favorite": true, "action_mode": "copyonly"})";
+    }
+    void edit_writes_the_form_and_keeps_the_rest() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed_label);
+        QFETCH(QString, expected);
+        Json data = Json::array({category_with("Work", {"A"}), category_with("Home", {})});
+        category_snippets_mut(data[0]).push_back(parse(stored.toUtf8()));
+        const Json others = data[1];
+        const SnippetEdit edit{0,    1,    typed_label.toStdString(),
+                               "t2", true, std::string(ACTION_COPYONLY)};
+        QVERIFY(apply_snippet_edit(data, edit));
+        QCOMPARE(data[0]["snippets"][1].dump(), parse(expected.toUtf8()).dump());
+        QCOMPARE(labels(data[0]).first(), QStringLiteral("A"));
+        QCOMPARE(data[1], others);
+    }
+
+    void edit_values_read_from_the_record() {
+        const Json data = Json::array({parse(R"({"name": "Work", "snippets": [
+            {"label": "Odd", "text": "t1", "favorite": true, "action_mode": "typewriter"},
+            {"label": "Bare"},
+            "not a record"]})")});
+        const std::optional<SnippetEdit> odd = snippet_edit_at(data, 0, 0);
+        QVERIFY(odd);
+        QCOMPARE(odd->cat_idx, 0);
+        QCOMPARE(odd->snip_idx, 0);
+        QCOMPARE(q(odd->label), QStringLiteral("Odd"));
+        QCOMPARE(q(odd->text), QStringLiteral("t1"));
+        QVERIFY(odd->favorite);
+        // An unknown stored mode comes as it is: the editor shows it without offering it.
+        QCOMPARE(odd->action_mode, Json("typewriter"));
+        const std::optional<SnippetEdit> bare = snippet_edit_at(data, 0, 1);
+        QVERIFY(bare);
+        QVERIFY(bare->text.empty());
+        QVERIFY(!bare->favorite);
+        QVERIFY(bare->action_mode.is_null());
+        QVERIFY(!snippet_edit_at(data, 0, 2));
     }
 
     void duplicate_question_rule_data() {

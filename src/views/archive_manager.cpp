@@ -1,4 +1,4 @@
-#include "editing/archive_manager.h"
+#include "views/archive_manager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,9 +9,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "actions/dialogs.h"
-#include "app/main_window.h"
-#include "app/tavrel_app.h"
 #include "model/display_text.h"
 #include "model/operations.h"
 
@@ -60,7 +57,9 @@ void fill(QListWidget* list, const Json& entries, std::string (*row)(const Json&
 
 }  // namespace
 
-ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.ui().root), app(owner) {
+ArchiveManager::ArchiveManager(QWidget* parent, QTabBar* main_tab_bar)
+    : QDialog(parent), main_tab_bar_(main_tab_bar) {
+    setObjectName(QStringLiteral("archive_manager"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Archive Manager"));
     setWindowModality(Qt::ApplicationModal);
@@ -68,68 +67,44 @@ ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.ui().root), app
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
-    tabs = new QTabWidget(this);
-    layout->addWidget(tabs);
-    tabs->addTab(make_page(snip_list, snip_delete_btn, snip_restore_btn),
-                 QStringLiteral("Archived Snippets"));
-    tabs->addTab(make_page(cat_list, cat_delete_btn, cat_restore_btn),
-                 QStringLiteral("Archived Categories"));
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("archive_tabs"));
+    layout->addWidget(tabs_);
+    QPushButton *snip_delete = nullptr, *snip_restore = nullptr;
+    QPushButton *cat_delete = nullptr, *cat_restore = nullptr;
+    tabs_->addTab(make_page(snip_list_, snip_delete, snip_restore),
+                  QStringLiteral("Archived Snippets"));
+    tabs_->addTab(make_page(cat_list_, cat_delete, cat_restore),
+                  QStringLiteral("Archived Categories"));
+    // Tests and accessibility tools find the parts by these names.
+    snip_list_->setObjectName(QStringLiteral("snip_list"));
+    cat_list_->setObjectName(QStringLiteral("cat_list"));
+    snip_delete->setObjectName(QStringLiteral("snip_delete_btn"));
+    snip_restore->setObjectName(QStringLiteral("snip_restore_btn"));
+    cat_delete->setObjectName(QStringLiteral("cat_delete_btn"));
+    cat_restore->setObjectName(QStringLiteral("cat_restore_btn"));
 
-    connect(snip_restore_btn, &QPushButton::clicked, this, &ArchiveManager::restore_snippet);
-    connect(snip_delete_btn, &QPushButton::clicked, this, &ArchiveManager::delete_snippet);
-    connect(cat_restore_btn, &QPushButton::clicked, this, &ArchiveManager::restore_category);
-    connect(cat_delete_btn, &QPushButton::clicked, this, &ArchiveManager::delete_category);
+    // Each button asks for the selected row; without a selection it does nothing.
+    auto on_row = [this](QPushButton* button, QListWidget* list, void (ArchiveManager::*ask)(int)) {
+        connect(button, &QPushButton::clicked, this, [this, list, ask] {
+            const int row = selected_row(list);
+            if (row >= 0)
+                emit(this->*ask)(row);
+        });
+    };
+    on_row(snip_restore, snip_list_, &ArchiveManager::restore_snippet_requested);
+    on_row(snip_delete, snip_list_, &ArchiveManager::delete_snippet_requested);
+    on_row(cat_restore, cat_list_, &ArchiveManager::restore_category_requested);
+    on_row(cat_delete, cat_list_, &ArchiveManager::delete_category_requested);
 
-    // The notebook wears the main window's tab style, accent included, and follows it.
-    if (app.ui().tabs) {
-        main_tab_bar_ = app.ui().tabs->tabBar();
+    if (main_tab_bar_)
         main_tab_bar_->installEventFilter(this);
-    }
     follow_main_tab_style();
-    refresh_lists();
 }
 
-void ArchiveManager::refresh_lists() {
-    fill(snip_list, app.archived_snippets, &archived_snippet_row);
-    fill(cat_list, app.archived_categories, &archived_category_row);
-}
-
-void ArchiveManager::restore_snippet() {
-    const int row = selected_row(snip_list);
-    if (row < 0)
-        return;
-    app.restore_archived_snippet(row);
-    refresh_lists();
-}
-
-void ArchiveManager::delete_snippet() {
-    const int row = selected_row(snip_list);
-    if (row < 0)
-        return;
-    if (!app.dialogs().ask_yes_no(this, QStringLiteral("Delete Permanently"),
-                                  QStringLiteral("Delete this archived snippet permanently?")))
-        return;
-    app.delete_archived_snippet_permanently(row);
-    refresh_lists();
-}
-
-void ArchiveManager::restore_category() {
-    const int row = selected_row(cat_list);
-    if (row < 0)
-        return;
-    app.restore_archived_category(row);
-    refresh_lists();
-}
-
-void ArchiveManager::delete_category() {
-    const int row = selected_row(cat_list);
-    if (row < 0)
-        return;
-    if (!app.dialogs().ask_yes_no(this, QStringLiteral("Delete Permanently"),
-                                  QStringLiteral("Delete this archived category permanently?")))
-        return;
-    app.delete_archived_category_permanently(row);
-    refresh_lists();
+void ArchiveManager::show_lists(const Json& archived_snippets, const Json& archived_categories) {
+    fill(snip_list_, archived_snippets, &archived_snippet_row);
+    fill(cat_list_, archived_categories, &archived_category_row);
 }
 
 void ArchiveManager::keyPressEvent(QKeyEvent* event) {
@@ -153,8 +128,8 @@ void ArchiveManager::follow_main_tab_style() {
     if (!main_tab_bar_)
         return;
     const QString sheet = main_tab_bar_->styleSheet();
-    if (tabs->tabBar()->styleSheet() != sheet)
-        tabs->tabBar()->setStyleSheet(sheet);
+    if (tabs_->tabBar()->styleSheet() != sheet)
+        tabs_->tabBar()->setStyleSheet(sheet);
 }
 
 }  // namespace tavrel
