@@ -12,8 +12,10 @@
 #include <chrono>
 #include <functional>
 
+#include "app/backup_commands.h"
 #include "app/board.h"
 #include "app/dialogs.h"
+#include "app/exchange_commands.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "model/auto_backup.h"
@@ -62,6 +64,8 @@ TavrelApp::TavrelApp(AppContext context)
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
     tracker_ = new TargetTracker(backend(), ctx.modifiers_held, this);
+    exchange_ = new ExchangeCommands(*this, ctx.clock);
+    backups_ = new BackupCommands(*this, ctx.clock);
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);
@@ -314,8 +318,8 @@ void TavrelApp::load_config() {
         const QString why = outcome.error.isEmpty()
                                 ? QStringLiteral("its categories could not be used")
                                 : outcome.error;
-        QString kept = preserve_unreadable_config(path, ctx.clock());
-        if (kept.isEmpty()) {
+        const Result<QString> kept = preserve_unreadable_config(path, ctx.clock());
+        if (!kept) {
             // Without a copy, overwriting the file would destroy it: saves stay off.
             keep_config_untouched = true;
             status_text_ = QStringLiteral(
@@ -324,7 +328,7 @@ void TavrelApp::load_config() {
                                .arg(why);
         } else {
             status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                               .arg(why, kept);
+                               .arg(why, kept.value);
         }
         render_status();
     }

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/dialogs.h"
+#include "app/exchange_commands.h"
 #include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/snippet_editor.h"
@@ -81,7 +82,7 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
         });
     }
     add(QStringLiteral("Export This Snippet"),
-        [this, cat_idx, snip_idx] { export_one_snippet(cat_idx, snip_idx); });
+        [this, cat_idx, snip_idx] { exchange_->export_one_snippet(cat_idx, snip_idx); });
     menu->addSeparator();
     add(favorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
         [this, cat_idx, snip_idx] { toggle_favorite_snippet(cat_idx, snip_idx); });
