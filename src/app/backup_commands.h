@@ -45,10 +45,10 @@ class BackupCommands final : public QObject, public BackupManagerHost {
     struct Restore {
         QString path;
         Source source = Source::ConfigFile;
-        QWidget* owner = nullptr;     // of the PIN prompt and the error box
-        bool apply_window = false;    // always on top, size lock, corner or geometry
+        QWidget* owner = nullptr;   // of the PIN prompt and the error box
+        bool apply_window = false;  // always on top, size lock, corner or geometry
         QString error_title;
-        QString error_text;           // "%1" stands for the reason
+        QString error_text;  // "%1" stands for the reason
         QString done_status;
     };
     // The one restore path. False when nothing was restored (refused, failed: already said).
