@@ -9,6 +9,7 @@
 
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "model/json_text.h"
 #include "model/storage.h"
 
 using namespace tavrel;
@@ -72,6 +73,27 @@ void bm_load_file(benchmark::State& st) {
     }
 }
 
+// Reading the file and parsing its text, the buffer either of large pages (read_file_pages) or
+// from the heap (read_file): whether the large pages still pay for themselves.
+template <bool PAGES>
+void bm_read_parse(benchmark::State& st) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tavrel_config.json");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(serialize_config(make_state(int(st.range(0))), 0));
+    f.close();
+    for (auto _ : st) {
+        if constexpr (PAGES) {
+            Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
+            benchmark::DoNotOptimize(read_config_text(bytes.value.view()));
+        } else {
+            Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
+            benchmark::DoNotOptimize(read_config_text(bytes.value));
+        }
+    }
+}
+
 // Saves as the program makes them: each checked against what was last written, the data
 // changed each time (view_only: only the window moved), so each makes a dated copy (or, view
 // only, compares against the newest one instead).
@@ -110,6 +132,16 @@ void bm_save_view_only(benchmark::State& st) {
 
 BENCHMARK(bm_load_bytes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_load_file)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_read_parse<true>)
+    ->Name("bm_read_parse_pages")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_read_parse<false>)
+    ->Name("bm_read_parse_heap")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_save_view_only)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

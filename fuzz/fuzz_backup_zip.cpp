@@ -45,7 +45,7 @@ void restore_and_check(QTemporaryDir& dir, const QString& zip_path, FileNameRule
                              (path.startsWith(backups) && !path.mid(backups.size()).contains('/'));
         check(allowed, "restore wrote outside its places", path.toUtf8());
         if (rules == FileNameRules::Windows)
-            check(windows_file_name_problem(info.fileName()).isEmpty(),
+            check(windows_file_name_allowed(info.fileName()).error.isEmpty(),
                   "restore made a file Windows cannot hold", path.toUtf8());
     }
     const QStringList beside =

@@ -8,7 +8,7 @@
 #include "fuzz_support.h"
 #include "model/config.h"
 #include "model/file_io.h"
-#include "model/json_text.h"
+#include "model/json_quick.h"
 #include "model/storage.h"
 
 using namespace tavrel;
@@ -66,12 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The save the program makes next.
     const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
     check(bool(save_config_file(storage, first, first.selected_tab_index, now)), "save failed");
-    auto saved = read_file(config);
-    check(saved.has_value(), "saved file cannot be read");
+    auto read = read_file(config);
+    check(read.ok, "saved file cannot be read");
+    const QByteArray* saved = &read.value;
     check(*saved == serialize_config(first, first.selected_tab_index),
           "saved file differs from its text form");
     auto latest = read_file(storage.get_latest_backup_path());
-    check(latest && *latest == *saved, "latest backup differs from the saved file");
+    check(latest && latest.value == *saved, "latest backup differs from the saved file");
 
     AppState second = odd_state();
     LoadOutcome reloaded = load_config_bytes(*saved, second);

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/backup_commands.h"
+#include "app/exchange_commands.h"
 #include "app/favorites_bar.h"
 #include "app/main_window.h"
 #include "app/search_entry.h"
@@ -221,9 +223,10 @@ void TavrelApp::build_ui() {
     b1->addWidget(ui_.backup_btn);
     b1->addWidget(ui_.restore_btn);
     bottom_l->addWidget(ui_.bottom_row_1);
-    connect(ui_.backup_manager_btn, &QPushButton::clicked, this, [this] { open_backup_manager(); });
-    connect(ui_.backup_btn, &QPushButton::clicked, this, [this] { backup_config(); });
-    connect(ui_.restore_btn, &QPushButton::clicked, this, [this] { restore_config(); });
+    connect(ui_.backup_manager_btn, &QPushButton::clicked, this,
+            [this] { backups_->open_backup_manager(); });
+    connect(ui_.backup_btn, &QPushButton::clicked, this, [this] { backups_->backup_config(); });
+    connect(ui_.restore_btn, &QPushButton::clicked, this, [this] { backups_->restore_config(); });
 
     ui_.bottom_row_2 = make_frame(ui_.bottom, "bottom_row_2");
     auto* b2 = row_layout(ui_.bottom_row_2, 4, 0, 4, 3);
@@ -251,19 +254,21 @@ void TavrelApp::refresh_more_menu() {
     auto state = [](bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); };
     add(QStringLiteral("Duplicate Category"), [this] { category_commands_->duplicate_current(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Export Current Category"), [this] { export_current_category(); });
-    add(QStringLiteral("Import Category"), [this] { import_category(); });
+    add(QStringLiteral("Export Current Category"),
+        [this] { exchange_->export_current_category(); });
+    add(QStringLiteral("Import Category"), [this] { exchange_->import_category(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Export Selected Snippet"), [this] { export_selected_snippet(); });
+    add(QStringLiteral("Export Selected Snippet"),
+        [this] { exchange_->export_selected_snippet(); });
     add(QStringLiteral("Import Snippet Into Current Category"),
-        [this] { import_snippet_to_current_category(); });
+        [this] { exchange_->import_snippet_to_current_category(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Export Bundle"), [this] { export_bundle(); });
-    add(QStringLiteral("Import Bundle"), [this] { import_bundle(); });
+    add(QStringLiteral("Export Bundle"), [this] { exchange_->export_bundle(); });
+    add(QStringLiteral("Import Bundle"), [this] { exchange_->import_bundle(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Backup Manager"), [this] { open_backup_manager(); });
-    add(QStringLiteral("Full Backup Everything"), [this] { full_backup_everything(); });
-    add(QStringLiteral("Restore Full Backup"), [this] { restore_full_backup(); });
+    add(QStringLiteral("Backup Manager"), [this] { backups_->open_backup_manager(); });
+    add(QStringLiteral("Full Backup Everything"), [this] { backups_->full_backup_everything(); });
+    add(QStringLiteral("Restore Full Backup"), [this] { backups_->restore_full_backup(); });
     ui_.more_menu->addSeparator();
     add(QStringLiteral("Archive Manager"), [this] { category_commands_->open_archive_manager(); });
     ui_.more_menu->addSeparator();

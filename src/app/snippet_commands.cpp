@@ -158,7 +158,7 @@ void SnippetCommands::show_menu(const PointerEvent& e, int cat_idx, int snip_idx
         });
     }
     add(QStringLiteral("Export This Snippet"),
-        [app, cat_idx, snip_idx] { app->export_one_snippet(cat_idx, snip_idx); });
+        [app, cat_idx, snip_idx] { app->exchange_commands().export_one_snippet(cat_idx, snip_idx); });
     menu->addSeparator();
     add(favorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
         [this, cat_idx, snip_idx] { toggle_favorite(cat_idx, snip_idx); });

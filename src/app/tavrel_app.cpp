@@ -14,7 +14,9 @@
 
 #include "actions/auto_paster.h"
 #include "actions/dialogs.h"
+#include "app/backup_commands.h"
 #include "app/board.h"
+#include "app/exchange_commands.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "model/auto_backup.h"
@@ -94,6 +96,8 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
             });
     snippet_commands_ = new SnippetCommands(*this);
     category_commands_ = new CategoryCommands(*this);
+    exchange_ = new ExchangeCommands(*this, ctx.clock);
+    backups_ = new BackupCommands(*this, ctx.clock);
 
     pending_save_job_ = new QTimer(this);
     pending_save_job_->setSingleShot(true);
@@ -346,8 +350,8 @@ void TavrelApp::load_config() {
         const QString why = outcome.error.isEmpty()
                                 ? QStringLiteral("its categories could not be used")
                                 : outcome.error;
-        QString kept = preserve_unreadable_config(path, ctx.clock());
-        if (kept.isEmpty()) {
+        const Result<QString> kept = preserve_unreadable_config(path, ctx.clock());
+        if (!kept) {
             // Without a copy, overwriting the file would destroy it: saves stay off.
             keep_config_untouched = true;
             status_text_ = QStringLiteral(
@@ -356,7 +360,7 @@ void TavrelApp::load_config() {
                                .arg(why);
         } else {
             status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                               .arg(why, kept);
+                               .arg(why, kept.value);
         }
         render_status();
     }

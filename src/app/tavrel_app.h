@@ -46,11 +46,12 @@ class QWidget;
 namespace tavrel {
 
 class AutoPaster;
-class BackupManager;
+class BackupCommands;
 class BarButton;
 class BoardModel;
 class BoardView;
 class Dialogs;
+class ExchangeCommands;
 class MainWindow;
 class SingleInstance;
 
@@ -192,52 +193,12 @@ class TavrelApp : public QObject, public AppState {
     // (Archive Manager) live in these two; the board's requests come in here.
     SnippetCommands& snippet_commands() { return *snippet_commands_; }
     CategoryCommands& category_commands() { return *category_commands_; }
+    ExchangeCommands& exchange_commands() { return *exchange_; }
     void add_snippet(int cat_idx) { snippet_commands_->add(cat_idx); }
     void edit_snippet(int cat_idx, int snip_idx) { snippet_commands_->edit(cat_idx, snip_idx); }
     void remove_snippet(int cat_idx) { snippet_commands_->archive_last(cat_idx); }
     void show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx) {
         snippet_commands_->show_menu(e, cat_idx, snip_idx);
-    }
-
-    // ---- exchange files and backups -------------------------------------------------------
-    void export_current_category();
-    void import_category();
-    void export_selected_snippet();
-    void export_one_snippet(int cat_idx, int snip_idx);
-    void import_snippet_to_current_category();
-    void export_bundle();
-    void import_bundle();
-    void open_backup_manager();
-    void backup_config();
-    void restore_config();
-    void full_backup_everything();
-    void restore_full_backup();
-    // The first snippet the current board shows: category index, storage index and record;
-    // the last two empty when the board shows none, all three when there is no valid tab.
-    struct SelectedSnippet {
-        std::optional<int> cat_idx;
-        std::optional<int> snip_idx;
-        std::optional<Json> snippet;
-    };
-    SelectedSnippet get_selected_snippet_from_current_tab();
-    // Before a restore: keeps the configuration file as a dated copy. The reason when that
-    // failed (the restore must not go on), else empty.
-    QString keep_state_before_restore();
-    // The first half of a restore of one file: checks that it can be read as a configuration,
-    // asks for the current PIN when it would remove or change the PIN (prompts owned by owner),
-    // keeps the state before it, then writes it over the configuration file. The reason when
-    // any step failed (the configuration file then is unchanged), else empty; *pin_refused is
-    // set when the PIN was not confirmed (already reported: no further message).
-    QString restore_config_file(const QString& chosen, QWidget* owner = nullptr,
-                                bool* pin_refused = nullptr);
-    // After a restored configuration file: reload it and rebuild the menu, tabs, theme and
-    // controls. Window state (on top, size lock, place) is left to the caller.
-    void reload_restored_config();
-    // The open Backup Manager, if any.
-    QPointer<BackupManager> backup_manager() const { return backup_manager_; }
-    // Replaces the way a folder is opened in the system file browser (tests).
-    void set_open_folder_in_browser(std::function<bool(const QString& folder)> open) {
-        open_folder_in_browser_ = std::move(open);
     }
 
     // ---- state ----------------------------------------------------------------------------
@@ -280,8 +241,9 @@ class TavrelApp : public QObject, public AppState {
     bool startup_complete_ = false;
     SnippetCommands* snippet_commands_ = nullptr;
     CategoryCommands* category_commands_ = nullptr;
-    QPointer<BackupManager> backup_manager_;
-    std::function<bool(const QString& folder)> open_folder_in_browser_;
+    // Exports, imports, backups and restores; children of this object, reached by the menus.
+    ExchangeCommands* exchange_ = nullptr;
+    BackupCommands* backups_ = nullptr;
 
     // Why the last save failed (empty after success).
     QString save_error;

@@ -12,6 +12,7 @@
 #include "model/app_state.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "platform/files.h"
 
 namespace tavrel {
 
@@ -30,11 +31,8 @@ QString zip_archive_message(zip_t* za) {
 }
 
 bool same_file(const QString& a, const QString& b) {
-#ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
+    constexpr Qt::CaseSensitivity cs =
+        platform::FILE_NAMES_IGNORE_CASE ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QFileInfo fa(a), fb(b);
     QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
     if (!ca.isEmpty() && !cb.isEmpty())
@@ -60,6 +58,12 @@ void to_dos_time(const QDateTime& when, zip_uint16_t& dos_time, zip_uint16_t& do
         static_cast<zip_uint16_t>((tm.hour() << 11) | (tm.minute() << 5) | (tm.second() / 2));
 }
 
+// "backup_meta.json" is the one text of ours indented by two spaces; the library writes it.
+QByteArray meta_text(const Json& meta) {
+    const std::string text = meta.dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 struct PackedMember {
     std::string name;
     QByteArray bytes;
@@ -70,19 +74,18 @@ struct PackedMember {
 // that its restore would refuse.
 IoResult pack_file(const QString& src, std::string name, std::vector<PackedMember>& out,
                    qint64& total) {
-    QString why;
-    auto bytes = read_file(src, &why, MAX_CONFIG_BYTES);
+    Result<QByteArray> bytes = read_file(src, MAX_CONFIG_BYTES);
     if (!bytes)
         return IoResult::failure(
-            QStringLiteral("%1. A restore would refuse a backup holding it.").arg(why));
-    total += bytes->size();
+            QStringLiteral("%1. A restore would refuse a backup holding it.").arg(bytes.error));
+    total += bytes.value.size();
     if (total > MAX_RESTORE_BYTES)
         return IoResult::failure(
             QStringLiteral("the files to back up come to more than %1 MB, the most a restore "
                            "accepts")
                 .arg(megabytes_text(MAX_RESTORE_BYTES)));
-    out.push_back({std::move(name), std::move(*bytes), QFileInfo(src).lastModified()});
-    return {};
+    out.push_back({std::move(name), std::move(bytes.value), QFileInfo(src).lastModified()});
+    return IoResult::success();
 }
 
 bool plain_file(const QFileInfo& fi) {
@@ -97,7 +100,7 @@ IoResult check_target(const QString& target) {
         return IoResult::failure(
             QStringLiteral("cannot restore over %1: it is not a plain file; nothing was restored")
                 .arg(QDir::toNativeSeparators(target)));
-    return {};
+    return IoResult::success();
 }
 
 struct ZipCloser {
@@ -118,49 +121,54 @@ IoResult write_manual_backup(const Storage& storage, const QString& target) {
 namespace {
 
 // Loading could use these bytes as a configuration file; otherwise the reason.
-QString unusable_config(const QByteArray& bytes) {
+IoResult usable_config(const QByteArray& bytes) {
     AppState scratch;
     const LoadOutcome outcome = load_config_bytes(bytes, scratch);
     if (!outcome.should_preserve())
-        return {};
-    return outcome.error.isEmpty() ? QStringLiteral("its categories cannot be read")
-                                   : outcome.error;
+        return IoResult::success();
+    return IoResult::failure(
+        outcome.error.isEmpty() ? QStringLiteral("its categories cannot be read") : outcome.error);
 }
 
 }  // namespace
 
-std::optional<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen,
-                                                 QString* error) {
-    auto fail = [&](QString why) -> std::optional<QByteArray> {
-        *error = std::move(why);
-        return std::nullopt;
-    };
+Result<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen) {
+    using Bytes = Result<QByteArray>;
     const QString config = storage.get_config_path();
     if (same_file(chosen, config))
-        return fail(
+        return Bytes::failure(
             QStringLiteral("%1 is the configuration file itself; choose a backup file instead.")
                 .arg(QDir::toNativeSeparators(chosen)));
     const QFileInfo fi(chosen);
     if (fi.exists() && !fi.isFile())
-        return fail(
+        return Bytes::failure(
             QStringLiteral("%1 is not a plain file.").arg(QDir::toNativeSeparators(chosen)));
-    std::optional<QByteArray> bytes = read_file(chosen, error, MAX_CONFIG_BYTES);
+    Bytes bytes = read_file(chosen, MAX_CONFIG_BYTES);
     if (!bytes)
-        return std::nullopt;
-    if (const QString why = unusable_config(*bytes); !why.isEmpty())
-        return fail(QStringLiteral("%1 is not a configuration file that can be read (%2); "
-                                   "nothing was changed.")
-                        .arg(QDir::toNativeSeparators(chosen), why));
+        return bytes;
+    if (const IoResult usable = usable_config(bytes.value); !usable)
+        return Bytes::failure(QStringLiteral("%1 is not a configuration file that can be read "
+                                             "(%2); nothing was changed.")
+                                  .arg(QDir::toNativeSeparators(chosen), usable.error));
     return bytes;
 }
 
-IoResult restore_config_copy(const Storage& storage, const QString& chosen) {
-    QString why;
-    std::optional<QByteArray> bytes = read_restorable_config(storage, chosen, &why);
+IoResult restore_config_copy(const Storage& storage, const QString& chosen,
+                             const BeforeReplacing& before_replacing, bool* config_replaced) {
+    if (config_replaced)
+        *config_replaced = false;
+    Result<QByteArray> bytes = read_restorable_config(storage, chosen);
     if (!bytes)
-        return IoResult::failure(why);
+        return IoResult::failure(bytes.error);
+    if (before_replacing)
+        if (IoResult ready = before_replacing(&bytes.value); !ready)
+            return ready;
     const QString config = storage.get_config_path();
-    return write_file_atomic(config, *bytes, Flush::ToDisk, config_link_use(config));
+    IoResult written =
+        write_file_atomic(config, bytes.value, Flush::ToDisk, config_link_use(config));
+    if (config_replaced)
+        *config_replaced = written.ok;
+    return written;
 }
 
 QString full_backup_suggested_name(const QDateTime& now) {
@@ -194,7 +202,7 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
     Json meta = Json::object();
     meta["profile_mode"] = storage.using_profile_mode();
     meta["created"] = created_stamp.toStdString();
-    members.push_back({ZIP_META_MEMBER, dump_json(meta, 2), written_at});
+    members.push_back({ZIP_META_MEMBER, meta_text(meta), written_at});
 
     // The archive is built in memory and written like every other file of ours: atomically and
     // private to its owner. libzip's own temporary file would take the umask's rights.
@@ -268,18 +276,20 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
     return write_file_atomic(zip_path, bytes);
 }
 
-QString windows_file_name_problem(const QString& leaf) {
+IoResult windows_file_name_allowed(const QString& leaf) {
     if (leaf.isEmpty() || leaf == QLatin1String(".") || leaf == QLatin1String(".."))
-        return QStringLiteral("it names no file");
+        return IoResult::failure(QStringLiteral("it names no file"));
     for (const QChar c : leaf) {
         if (c.unicode() < 0x20)
-            return QStringLiteral("it holds a control character");
+            return IoResult::failure(QStringLiteral("it holds a control character"));
         if (QStringView(u"<>:\"/\\|?*").contains(c))
-            return QStringLiteral("Windows does not allow the character \"%1\" in a file name")
-                .arg(c);
+            return IoResult::failure(
+                QStringLiteral("Windows does not allow the character \"%1\" in a file name")
+                    .arg(c));
     }
     if (leaf.endsWith(QLatin1Char('.')) || leaf.endsWith(QLatin1Char(' ')))
-        return QStringLiteral("Windows drops a trailing dot or space from a file name");
+        return IoResult::failure(
+            QStringLiteral("Windows drops a trailing dot or space from a file name"));
     // Device names count with any extension and with spaces before it: "nul.json", "COM1 .txt".
     const QString stem = leaf.left(leaf.indexOf(QLatin1Char('.'))).trimmed().toUpper();
     static const QStringList devices = [] {
@@ -292,8 +302,8 @@ QString windows_file_name_problem(const QString& leaf) {
         return d;
     }();
     if (devices.contains(stem))
-        return QStringLiteral("%1 is a device name on Windows").arg(stem);
-    return {};
+        return IoResult::failure(QStringLiteral("%1 is a device name on Windows").arg(stem));
+    return IoResult::success();
 }
 
 IoResult restore_full_backup_files(
@@ -362,11 +372,10 @@ IoResult restore_full_backup_files(
             if (leaf.isEmpty() || leaf == QLatin1String(".") || leaf == QLatin1String(".."))
                 continue;
             if (rules == FileNameRules::Windows) {
-                const QString why = windows_file_name_problem(leaf);
-                if (!why.isEmpty())
+                if (const IoResult allowed = windows_file_name_allowed(leaf); !allowed)
                     return IoResult::failure(
                         QStringLiteral("cannot restore %1: %2; nothing was restored")
-                            .arg(name, why));
+                            .arg(name, allowed.error));
             }
             kind = Auto;
             target = backup_dir + QLatin1Char('/') + leaf;
@@ -485,7 +494,7 @@ IoResult restore_full_backup_files(
         if (config_replaced)
             *config_replaced = true;
     }
-    return {};
+    return IoResult::success();
 }
 
 }  // namespace tavrel

@@ -9,6 +9,7 @@
 
 #include "model/file_io.h"
 #include "model/storage.h"
+#include "platform/files.h"
 
 namespace tavrel {
 
@@ -30,11 +31,17 @@ IoResult write_manual_backup(const Storage& storage, const QString& target);
 // Reads a file that is to replace the configuration file: a plain file (no pipe or device), no
 // larger than a configuration file may be, and one that loading can use (JSON text holding an
 // object whose categories, if any, can be read). Refuses the configuration file itself.
-std::optional<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen,
-                                                 QString* error);
-// read_restorable_config, then its bytes over the configuration file, atomically. The caller
-// reloads afterwards.
-IoResult restore_config_copy(const Storage& storage, const QString& chosen);
+Result<QByteArray> read_restorable_config(const Storage& storage, const QString& chosen);
+
+// Runs after a restore has checked everything it will write and before it replaces the first
+// file, with the configuration it brings (null when none); its failure ends the restore.
+using BeforeReplacing = std::function<IoResult(const QByteArray* config)>;
+
+// read_restorable_config, then before_replacing, then its bytes over the configuration file,
+// atomically; *config_replaced tells whether that happened. The caller reloads afterwards.
+IoResult restore_config_copy(const Storage& storage, const QString& chosen,
+                             const BeforeReplacing& before_replacing = {},
+                             bool* config_replaced = nullptr);
 
 // ---- Full backup ----------------------------------------------------------------------------
 
@@ -56,15 +63,12 @@ IoResult write_full_backup(const Storage& storage, const QString& zip_path,
 // names an alternate data stream, CON, NUL.json or COM1 are devices in every folder, and trailing
 // dots and spaces are dropped, so "a.json." would replace "a.json".
 enum class FileNameRules { Posix, Windows };
-#ifdef Q_OS_WIN
-inline constexpr FileNameRules NATIVE_FILE_NAME_RULES = FileNameRules::Windows;
-#else
-inline constexpr FileNameRules NATIVE_FILE_NAME_RULES = FileNameRules::Posix;
-#endif
+inline constexpr FileNameRules NATIVE_FILE_NAME_RULES =
+    platform::RESERVED_FILE_NAMES ? FileNameRules::Windows : FileNameRules::Posix;
 
-// Why Windows cannot hold a file named leaf (one name, no folders) as an ordinary file in a
-// folder, or an empty text when it can.
-QString windows_file_name_problem(const QString& leaf);
+// Whether Windows can hold a file named leaf (one name, no folders) as an ordinary file in a
+// folder; the reason when it cannot.
+IoResult windows_file_name_allowed(const QString& leaf);
 
 // Restores an archive into the current storage location: the config member over the
 // configuration file, the latest copy over the latest copy, and each member under
@@ -78,10 +82,10 @@ QString windows_file_name_problem(const QString& leaf);
 // failure ends the restore. The configuration file is replaced last;
 // *config_replaced tells whether it was. The caller reloads. Restored dated copies whose names
 // lie ahead of now (the clock when invalid) get now as their modification time.
-IoResult restore_full_backup_files(
-    const Storage& storage, const QString& zip_path,
-    const std::function<IoResult(const QByteArray*)>& before_replacing = {},
-    bool* config_replaced = nullptr, FileNameRules rules = NATIVE_FILE_NAME_RULES,
-    const QDateTime& now = QDateTime());
+IoResult restore_full_backup_files(const Storage& storage, const QString& zip_path,
+                                   const BeforeReplacing& before_replacing = {},
+                                   bool* config_replaced = nullptr,
+                                   FileNameRules rules = NATIVE_FILE_NAME_RULES,
+                                   const QDateTime& now = QDateTime());
 
 }  // namespace tavrel

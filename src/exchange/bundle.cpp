@@ -2,6 +2,7 @@
 
 #include "exchange/json_read.h"
 #include "model/config.h"
+#include "model/json_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
 
@@ -16,7 +17,7 @@ Json bundle_json(const Json& data, const std::string& button_size) {
 }
 
 QByteArray bundle_bytes(const Json& data, const std::string& button_size) {
-    return dump_json(bundle_json(data, button_size));
+    return write_config_text(bundle_json(data, button_size));
 }
 
 IoResult write_bundle_file(const QString& path, const Json& data, const std::string& button_size) {
@@ -28,24 +29,22 @@ QString bundle_suggested_name(const QDateTime& now) {
 }
 
 BundleParseResult parse_bundle_file(const QByteArray& bytes) {
-    QString why;
-    auto root = parse_json_bytes(bytes, &why);
+    Result<Json> root = read_config_text(bytes);
     if (!root)
-        return BundleParseResult::failure(why);
-    if (!root->is_object())
+        return BundleParseResult::failure(root.error);
+    if (!root.value.is_object())
         return BundleParseResult::failure(QStringLiteral("Invalid bundle file"));
-    auto cats = root->find("categories");
-    if (cats == root->end() || !cats->is_array())
+    auto cats = root.value.find("categories");
+    if (cats == root.value.end() || !cats->is_array())
         return BundleParseResult::failure(QStringLiteral("Bundle does not contain categories"));
-    return BundleParseResult::success(ParsedBundle{std::move(*root)});
+    return BundleParseResult::success(ParsedBundle{std::move(root.value)});
 }
 
 BundleParseResult read_bundle_file(const QString& path) {
-    QString why;
-    auto bytes = read_file(path, &why, MAX_IMPORT_BYTES);
+    Result<QByteArray> bytes = read_file(path, MAX_IMPORT_BYTES);
     if (!bytes)
-        return BundleParseResult::failure(why);
-    return parse_bundle_file(*bytes);
+        return BundleParseResult::failure(bytes.error);
+    return parse_bundle_file(bytes.value);
 }
 
 std::optional<BundleMode> parse_bundle_mode(const QString& answer) {

@@ -5,6 +5,7 @@
 #include "exchange/json_read.h"
 #include "model/config.h"
 #include "model/display_text.h"
+#include "model/json_text.h"
 
 namespace tavrel {
 
@@ -57,17 +58,16 @@ QString suggested_file_name(const QString& stem) {
 }
 
 ImportResult read_then(const QString& path, auto&& parse) {
-    QString why;
-    auto bytes = read_file(path, &why, MAX_IMPORT_BYTES);
+    Result<QByteArray> bytes = read_file(path, MAX_IMPORT_BYTES);
     if (!bytes)
-        return ImportResult::failure(why);
-    return parse(*bytes);
+        return ImportResult::failure(bytes.error);
+    return parse(bytes.value);
 }
 
 }  // namespace
 
 QByteArray category_file_bytes(const Json& category) {
-    return dump_json(category);
+    return write_config_text(category);
 }
 
 IoResult write_category_file(const QString& path, const Json& category) {
@@ -75,14 +75,13 @@ IoResult write_category_file(const QString& path, const Json& category) {
 }
 
 ImportResult parse_category_file(const QByteArray& bytes, const QString& file_path) {
-    QString why;
-    auto root = parse_json_bytes(bytes, &why);
+    Result<Json> root = read_config_text(bytes);
     if (!root)
-        return ImportResult::failure(why);
-    if (!root->is_object())
+        return root;
+    if (!root.value.is_object())
         return ImportResult::failure(QStringLiteral("Invalid category file"));
 
-    Json item = std::move(*root);
+    Json item = std::move(root.value);
     if (!item.contains("name"))
         item["name"] = name_from_file_path(file_path).toStdString();
     // A category file reads by the same rules as one category of the configuration file.
@@ -120,7 +119,7 @@ Json snippet_file_json(const Json& snippet) {
 }
 
 QByteArray snippet_file_bytes(const Json& snippet) {
-    return dump_json(snippet_file_json(snippet));
+    return write_config_text(snippet_file_json(snippet));
 }
 
 IoResult write_snippet_file(const QString& path, const Json& snippet) {
@@ -128,13 +127,12 @@ IoResult write_snippet_file(const QString& path, const Json& snippet) {
 }
 
 ImportResult parse_snippet_file(const QByteArray& bytes) {
-    QString why;
-    auto root = parse_json_bytes(bytes, &why);
+    Result<Json> root = read_config_text(bytes);
     if (!root)
-        return ImportResult::failure(why);
-    if (!root->is_object())
+        return root;
+    if (!root.value.is_object())
         return ImportResult::failure(QStringLiteral("Invalid snippet file"));
-    const Json& r = *root;
+    const Json& r = root.value;
     auto get = [&r](const char* key, Json fallback) {
         auto it = r.find(key);
         return it == r.end() ? fallback : *it;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "model/config.h"
+#include "platform/files.h"
 
 namespace tavrel {
 
@@ -519,11 +520,9 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     // The newest states from before a restore stay beside the 15: a restored archive full of
     // copies would otherwise push the state it replaced out at the next save.
     int restore_points = 0;
-#ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity names_case = Qt::CaseInsensitive;  // one file, either spelling
-#else
-    constexpr Qt::CaseSensitivity names_case = Qt::CaseSensitive;
-#endif
+    // Where letter case does not tell files apart, either spelling is the one file.
+    constexpr Qt::CaseSensitivity names_case =
+        platform::FILE_NAMES_IGNORE_CASE ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const Entry& e : entries) {
         if (!just_written.isEmpty() && e.name.compare(just_written, names_case) == 0)
             continue;
@@ -542,7 +541,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
 IoResult keep_config_before_restore(const Storage& storage, const QDateTime& now, QString* kept) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
-        return {};
+        return IoResult::success();
     const QString folder = storage.get_auto_backup_dir();
     if (!backup_folder_usable(folder) || !make_private_path(folder))
         return IoResult::failure(
@@ -557,7 +556,7 @@ IoResult keep_config_before_restore(const Storage& storage, const QDateTime& now
                 .arg(r.error));
     if (kept)
         *kept = target;
-    return {};
+    return IoResult::success();
 }
 
 std::vector<BackupItem> get_backup_items(const Storage& storage) {

@@ -92,105 +92,19 @@ void apply_builtin(AppState& state) {
     state.credentials_pin.clear();
 }
 
-// Offset of the first byte that is not part of well-formed UTF-8, or -1. Only asked after the
-// parser failed, so valid files pay nothing for it.
-qsizetype first_invalid_utf8(QByteArrayView text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            lo = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            hi = c == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi)
-            return i;
-        for (int k = 2; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return i;
-        i += len;
-    }
-    return -1;
-}
-
-QString describe_parse_failure(QByteArrayView text, const Json::exception& e) {
-    const qsizetype bad = first_invalid_utf8(text);
-    if (bad >= 0) {
-        const QByteArrayView before = text.first(bad);
-        const qsizetype line_start = before.lastIndexOf('\n') + 1;
-        return QStringLiteral("the file is not UTF-8 text: invalid byte at line %1, column %2")
-            .arg(before.count('\n') + 1)
-            .arg(bad - line_start + 1);
-    }
-    // Drop the library's "[json.exception.parse_error.101] " prefix; the rest reads well.
-    QString why = QString::fromUtf8(e.what());
-    if (why.startsWith(QLatin1Char('['))) {
-        const qsizetype end = why.indexOf(QLatin1String("] "));
-        if (end > 0)
-            why = why.mid(end + 2);
-    }
-    if (dynamic_cast<const Json::parse_error*>(&e)) {
-        if (why.startsWith(QLatin1String("parse error ")))
-            why = why.mid(12);
-        return QStringLiteral("the file is not valid JSON: %1").arg(why);
-    }
-    if (dynamic_cast<const Json::out_of_range*>(&e))  // 1e400 and the like
-        return QStringLiteral("the file holds a number too large to read: %1").arg(why);
-    return QStringLiteral("the file cannot be read: %1").arg(why);
-}
-
 }  // namespace
-
-std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);  // tolerate an editor's BOM
-    auto fail = [error](QString why) {
-        if (error)
-            *error = std::move(why);
-        return std::nullopt;
-    };
-    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    try {
-        // Our own files take the quick way (which keeps to the depth limit itself); anything it
-        // does not read goes to the library, which also describes what is wrong.
-        if (auto quick = parse_json_quick(text))
-            return quick;
-        if (!json_depth_ok(text))
-            return fail(QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH));
-        return Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception& e) {
-        return fail(describe_parse_failure(bytes, e));
-    } catch (const std::bad_alloc&) {
-        return fail(QStringLiteral("there is not enough memory to read the file"));
-    }
-}
 
 namespace {
 
-// Reads the settings and records out of a parsed file (nothing when it did not parse).
-LoadOutcome load_parsed(std::optional<Json> parsed, const QString& why, AppState& state) {
-    if (!parsed || !parsed->is_object()) {
+// Reads the settings and records out of a parsed file (or the reason it did not parse).
+LoadOutcome load_parsed(Result<Json> parsed, AppState& state) {
+    if (!parsed || !parsed.value.is_object()) {
         apply_builtin(state);
         ensure_required_categories(state.data);
         return {LoadStatus::Unreadable,
-                parsed ? QStringLiteral("the file does not hold a JSON object") : why};
+                parsed ? QStringLiteral("the file does not hold a JSON object") : parsed.error};
     }
-    Json& root = *parsed;
+    Json& root = parsed.value;
     auto get = [&root](const char* key) -> Json* {
         auto it = root.find(key);
         return it == root.end() ? nullptr : &*it;
@@ -281,9 +195,7 @@ FileFingerprint fingerprint_with_hash(const QString& path, size_t hash) {
 }
 
 LoadOutcome load_config_bytes(const QByteArray& raw, AppState& state) {
-    QString why;
-    std::optional<Json> parsed = parse_json_text(raw, &why);
-    return load_parsed(std::move(parsed), why, state);
+    return load_parsed(read_config_text(raw), state);
 }
 
 LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerprint* seen) {
@@ -298,8 +210,7 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         ensure_required_categories(state.data);
         return {LoadStatus::Missing, {}};
     }
-    QString why;
-    std::optional<PageBuffer> bytes = read_file_pages(path, &why, MAX_CONFIG_BYTES);
+    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
     if (!bytes) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -310,78 +221,69 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
             seen->size = fi.size();
             seen->mtime_ms = fi.lastModified().toMSecsSinceEpoch();
         }
-        return {LoadStatus::Unreadable, why};
+        return {LoadStatus::Unreadable, bytes.error};
     }
     if (seen)
-        *seen = fingerprint_of(path, bytes->view());
-    std::optional<Json> parsed = parse_json_text(bytes->view(), &why);
-    bytes.reset();  // the text is not needed while the records are made
-    LoadOutcome outcome = load_parsed(std::move(parsed), why, state);
+        *seen = fingerprint_of(path, bytes.value.view());
+    Result<Json> parsed = read_config_text(bytes.value.view());
+    bytes.value = PageBuffer();  // the text is not needed while the records are made
+    LoadOutcome outcome = load_parsed(std::move(parsed), state);
     if (seen)
         seen->holds_config = outcome.status == LoadStatus::Loaded && !outcome.should_preserve();
     return outcome;
 }
 
-QByteArray dump_json(const Json& value, int indent) {
-    if (indent == 4) {
-        QByteArray out;
-        append_json_pretty(out, value);
-        return out;
-    }
-    std::string text = value.dump(indent, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 namespace {
 
-// The text of the whole file, into a writer that may hand it on in pieces.
-void write_config_text(const AppState& s, int selected_tab, JsonPieceWriter& out) {
-    Json head = Json::object();
-    head["dark_mode"] = s.dark_mode;
-    head["always_on_top"] = s.always_on_top;
-    head["lock_window_size"] = s.lock_window_size;
-    head["pin_corner"] = s.pin_corner;
-    head["window_width"] = s.window_width;
-    head["window_height"] = s.window_height;
-    head["window_x"] = s.window_x;
-    head["window_y"] = s.window_y;
-    head["selected_tab_index"] = selected_tab;
-    head["credentials_pin"] = s.credentials_pin;
-    head["button_size"] = s.button_size;
-    head["start_minimized"] = s.start_minimized;
-    head["unlock_credentials_on_start"] = s.unlock_credentials_on_start;
+// The text of the whole file, handed to take in pieces; false when take refused one.
+bool put_config_text(const AppState& s, int selected_tab, const JsonPieces& take) {
+    const Json head[] = {s.dark_mode,
+                         s.always_on_top,
+                         s.lock_window_size,
+                         s.pin_corner,
+                         s.window_width,
+                         s.window_height,
+                         s.window_x,
+                         s.window_y,
+                         selected_tab,
+                         s.credentials_pin,
+                         s.button_size,
+                         s.start_minimized,
+                         s.unlock_credentials_on_start};
     // The three lists are written in place rather than copied into one big object first.
-    const std::string head_text = head.dump(4, ' ', false, Json::error_handler_t::replace);
-    out.raw(std::string_view(head_text).substr(0, head_text.size() - 2));  // no "\n}"
-    const std::pair<const char*, const Json*> lists[] = {
-        {"archived_categories", &s.archived_categories},
-        {"archived_snippets", &s.archived_snippets},
-        {"categories", &s.data}};
-    for (const auto& [key, value] : lists) {
-        out.raw(",\n    \"");
-        out.raw(key);
-        out.raw("\": ");
-        out.pretty(*value, 1);
-    }
-    out.raw("\n}");
+    return write_config_text({{"dark_mode", &head[0]},
+                              {"always_on_top", &head[1]},
+                              {"lock_window_size", &head[2]},
+                              {"pin_corner", &head[3]},
+                              {"window_width", &head[4]},
+                              {"window_height", &head[5]},
+                              {"window_x", &head[6]},
+                              {"window_y", &head[7]},
+                              {"selected_tab_index", &head[8]},
+                              {"credentials_pin", &head[9]},
+                              {"button_size", &head[10]},
+                              {"start_minimized", &head[11]},
+                              {"unlock_credentials_on_start", &head[12]},
+                              {"archived_categories", &s.archived_categories},
+                              {"archived_snippets", &s.archived_snippets},
+                              {"categories", &s.data}},
+                             take);
 }
 
 }  // namespace
 
 QByteArray serialize_config(const AppState& s, int selected_tab) {
     QByteArray out;
-    JsonPieceWriter writer([&out](QByteArrayView piece) {
+    put_config_text(s, selected_tab, [&out](QByteArrayView piece) {
         out.append(piece);
         return true;
     });
-    write_config_text(s, selected_tab, writer);
-    writer.finish();
     return out;
 }
 
-QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
+Result<QString> preserve_unreadable_config(const QString& path, const QDateTime& now) {
     if (!QFileInfo::exists(path))
-        return {};
+        return Result<QString>::failure(QStringLiteral("there is no file to keep"));
     QFileInfo info(path);
     QString target = info.dir().filePath(
         QStringLiteral("tavrel_config_unreadable_%1.json").arg(file_stamp(now)));
@@ -389,9 +291,9 @@ QString preserve_unreadable_config(const QString& path, const QDateTime& now) {
         target = info.dir().filePath(
             QStringLiteral("tavrel_config_unreadable_%1_%2.json").arg(file_stamp(now)).arg(n));
     // On disk before the save that follows may replace the original.
-    if (!copy_file_atomic(path, target))
-        return {};
-    return target;
+    if (IoResult copied = copy_file_atomic(path, target); !copied)
+        return Result<QString>::failure(copied.error);
+    return Result<QString>::success(target);
 }
 
 namespace {
@@ -426,19 +328,17 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
     return !read || size != known.size || now.result() != known.hash;
 }
 
-QString keep_conflicting_file(const QString& path, const QDateTime& now, QString* error) {
+// The path of the copy.
+Result<QString> keep_conflicting_file(const QString& path, const QDateTime& now) {
     const QDir dir = QFileInfo(path).dir();
     const QString stamp = file_stamp(now);
     QString target = dir.filePath(QStringLiteral("tavrel_config_conflict_%1.json").arg(stamp));
     for (int n = 2; QFileInfo::exists(target); ++n)
         target =
             dir.filePath(QStringLiteral("tavrel_config_conflict_%1_%2.json").arg(stamp).arg(n));
-    IoResult copied = copy_file_atomic(path, target);
-    if (!copied) {
-        *error = copied.error;
-        return {};
-    }
-    return target;
+    if (IoResult copied = copy_file_atomic(path, target); !copied)
+        return Result<QString>::failure(copied.error);
+    return Result<QString>::success(target);
 }
 
 }  // namespace
@@ -453,13 +353,13 @@ Links config_link_use(const QString& path, const FileFingerprint* known) {
         return Links::Follow;
     // Otherwise what the link leads to now decides. Written through, a link to a file of the
     // user's (or someone else's) that is no configuration would replace that file.
-    std::optional<PageBuffer> bytes = read_file_pages(path, nullptr, MAX_CONFIG_BYTES);
+    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
     if (!bytes)
         return Links::Replace;
-    std::optional<Json> parsed = parse_json_text(bytes->view(), nullptr);
-    bytes.reset();
+    Result<Json> parsed = read_config_text(bytes.value.view());
+    bytes.value = PageBuffer();
     AppState scratch;
-    const LoadOutcome outcome = load_parsed(std::move(parsed), {}, scratch);
+    const LoadOutcome outcome = load_parsed(std::move(parsed), scratch);
     return outcome.status == LoadStatus::Loaded && !outcome.should_preserve() ? Links::Follow
                                                                               : Links::Replace;
 }
@@ -469,15 +369,14 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     const QString path = storage.get_config_path();
     const bool changed = known && changed_behind_our_back(path, *known);
     if (changed) {
-        QString why;
-        const QString kept = keep_conflicting_file(path, now, &why);
-        if (kept.isEmpty())
+        const Result<QString> kept = keep_conflicting_file(path, now);
+        if (!kept)
             return IoResult::failure(
                 QStringLiteral("the configuration file was changed by another program and could "
                                "not be kept aside (%1), so it was not overwritten")
-                    .arg(why));
+                    .arg(kept.error));
         if (conflict_copy)
-            *conflict_copy = kept;
+            *conflict_copy = kept.value;
     }
     // Made while it is written, in pieces: the text of ten thousand snippets is megabytes, and
     // it would otherwise stand in memory beside the records it was made from.
@@ -487,16 +386,15 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     IoResult written = write_file_atomic(
         path,
         [&](QFileDevice& out) -> IoResult {
-            JsonPieceWriter writer([&](QByteArrayView piece) {
+            const bool complete = put_config_text(state, selected_tab, [&](QByteArrayView piece) {
                 whole.add(piece);
                 beyond_view.add(piece);
                 return out.write(piece.data(), piece.size()) == piece.size();
             });
-            write_config_text(state, selected_tab, writer);
-            if (!writer.finish())
+            if (!complete)
                 return IoResult::failure(
                     QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
-            return {};
+            return IoResult::success();
         },
         Flush::ToDisk, links);
     if (!written)

@@ -32,11 +32,6 @@ struct LoadOutcome {
 // aside before the next save. Real boards stay far below it (ten thousand snippets take 4 MB).
 inline constexpr qint64 MAX_CONFIG_BYTES = 128LL * 1024 * 1024;
 
-// Parses the JSON text of one of our files. A leading byte-order mark is skipped; text nested
-// deeper than MAX_JSON_DEPTH is refused before the parser sees it. On failure returns nothing
-// and sets *error to a short reason for the user (not UTF-8, not JSON, a number out of range).
-std::optional<Json> parse_json_text(QByteArrayView bytes, QString* error);
-
 // What the program last read from or wrote to the configuration file, so that a change made
 // behind its back (a hand edit, a sync tool, another program's restore) can be told.
 struct FileFingerprint {
@@ -74,12 +69,9 @@ LoadOutcome load_config_bytes(const QByteArray& bytes, AppState& state);
 // invalid UTF-8 replaced, no final line end. selected_tab is the tab shown right now.
 QByteArray serialize_config(const AppState& state, int selected_tab);
 
-// Four-space pretty text of any JSON value, as every file of ours is written.
-QByteArray dump_json(const Json& value, int indent = 4);
-
 // Keeps an unusable configuration file beside itself under a dated name, before any save can
-// overwrite it. Returns the new path, or an empty string when nothing was kept.
-QString preserve_unreadable_config(const QString& path, const QDateTime& now);
+// overwrite it. The new path, or why nothing was kept.
+Result<QString> preserve_unreadable_config(const QString& path, const QDateTime& now);
 
 // How a write of the configuration file at path treats a symbolic link there: it writes through
 // a link only to a file that loads as a configuration; any other link (to a file that cannot be

@@ -16,11 +16,8 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-#ifdef Q_OS_UNIX
-#include <unistd.h>
 
-#include <cerrno>
-#endif
+#include "platform/files.h"
 
 namespace tavrel {
 
@@ -31,7 +28,7 @@ Fill fill_with(const QByteArray& bytes, const QString& path) {
         if (out.write(bytes) != bytes.size())
             return IoResult::failure(
                 QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
-        return {};
+        return IoResult::success();
     };
 }
 
@@ -52,8 +49,7 @@ QString marked_temp_name(const QString& path) {
 // On Windows a plain file made new under a marked name: the rename of a closed QTemporaryFile
 // over an existing target fails there. Elsewhere QTemporaryFile, which on Linux can keep its
 // file unnamed until the content is complete, so a crash while writing leaves less behind.
-#ifdef Q_OS_WIN
-IoResult write_lazy(const QString& path, const Fill& fill) {
+IoResult write_lazy_marked(const QString& path, const Fill& fill) {
     const QFileInfo target(path);
     if (target.isDir())
         return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
@@ -86,10 +82,9 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
     if (ec)
         return give_up(IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message()))));
-    return {};
+    return IoResult::success();
 }
-#else
-IoResult write_lazy(const QString& path, const Fill& fill) {
+IoResult write_lazy_temporary(const QString& path, const Fill& fill) {
     const QFileInfo target(path);
     if (target.isDir())
         return IoResult::failure(QStringLiteral("cannot write %1: it is a folder").arg(path));
@@ -119,9 +114,15 @@ IoResult write_lazy(const QString& path, const Fill& fill) {
         return IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message())));
     tmp.setAutoRemove(false);
-    return {};
+    return IoResult::success();
 }
-#endif
+
+IoResult write_lazy(const QString& path, const Fill& fill) {
+    if constexpr (platform::TEMP_FILE_RENAMES_OVER_TARGET)
+        return write_lazy_temporary(path, fill);
+    else
+        return write_lazy_marked(path, fill);
+}
 
 // The reason a write did not reach the disk. A short write (a file size limit, the last blocks
 // of a disk) can leave the system's error empty.
@@ -130,27 +131,6 @@ QString write_failure(const QString& path, const QFileDevice& file) {
     if (why.isEmpty() || why == QLatin1String("Unknown error"))
         why = QStringLiteral("not all of it reached the disk (is the disk full?)");
     return QStringLiteral("cannot write %1: %2").arg(path, why);
-}
-
-// Waits until the content of the open file is on the disk. Some file systems (network ones)
-// report a failed write only here. The reason when the system says it is not there, else empty.
-QString sync_to_disk(QFileDevice& file) {
-#ifdef Q_OS_UNIX
-    const int fd = file.handle();
-    if (fd < 0)
-        return QStringLiteral("the file is not open");
-    int r = 0;
-    do
-        r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
-    // A file system that cannot sync at all has lost nothing.
-    if (r == 0 || errno == EINVAL || errno == ENOTSUP)
-        return {};
-    return QString::fromLocal8Bit(std::strerror(errno));
-#else
-    Q_UNUSED(file);
-    return {};  // QSaveFile::commit flushes the file buffers itself
-#endif
 }
 
 IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush, Links links) {
@@ -188,9 +168,11 @@ IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush, L
         file.cancelWriting();
         return IoResult::failure(why);
     }
-    if (const QString why = sync_to_disk(file); !why.isEmpty()) {
+    // Some file systems (network ones) report a failed write only here.
+    if (const std::string why = platform::sync_to_disk(file.handle()); !why.empty()) {
         file.cancelWriting();
-        return IoResult::failure(QStringLiteral("cannot write %1: %2").arg(path, why));
+        return IoResult::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(why)));
     }
     if (!file.commit())
         return IoResult::failure(
@@ -203,7 +185,7 @@ IoResult write_atomic(const QString& requested, const Fill& fill, Flush flush, L
         return IoResult::failure(
             QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(ec.message())));
     }
-    return {};
+    return IoResult::success();
 }
 
 QString too_large(const QString& path, qint64 size, qint64 limit) {
@@ -218,12 +200,10 @@ constexpr QFileDevice::Permissions GROUP_AND_OTHERS =
 }  // namespace
 
 bool make_file_private(QFileDevice& file) {
-#ifdef Q_OS_UNIX
-    return file.setPermissions(PRIVATE_FILE_PERMISSIONS);
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
+    if constexpr (platform::OWNER_ACCESS_RIGHTS)
+        return file.setPermissions(PRIVATE_FILE_PERMISSIONS);
+    else
+        return true;
 }
 
 bool make_private_path(const QString& dir) {
@@ -237,18 +217,18 @@ bool make_private_path(const QString& dir) {
         d = parent;
     }
     for (const QString& d : missing) {
-#ifdef Q_OS_UNIX
         // Made with the rights at once: there is no moment in which others could enter.
-        QDir().mkdir(d, PRIVATE_DIR_PERMISSIONS);
-#else
-        QDir().mkdir(d);
-#endif
+        if constexpr (platform::OWNER_ACCESS_RIGHTS)
+            QDir().mkdir(d, PRIVATE_DIR_PERMISSIONS);
+        else
+            QDir().mkdir(d);
     }
     return QFileInfo(target).isDir();
 }
 
 bool tighten_permissions(const QString& path) {
-#ifdef Q_OS_UNIX
+    if constexpr (!platform::OWNER_ACCESS_RIGHTS)
+        return false;
     const QFileInfo info(path);
     if (info.isSymLink() || !info.exists())
         return false;
@@ -257,10 +237,6 @@ bool tighten_permissions(const QString& path) {
         return false;
     return QFile::setPermissions(path,
                                  info.isDir() ? PRIVATE_DIR_PERMISSIONS : PRIVATE_FILE_PERMISSIONS);
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
 
 IoResult write_file_atomic(const QString& path, const QByteArray& bytes, Flush flush, Links links) {
@@ -292,15 +268,11 @@ IoResult read_file_pieces(const QString& path, const std::function<void(QByteArr
     }
     if (n < 0 || f.error() != QFileDevice::NoError)
         return IoResult::failure(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    return {};
+    return IoResult::success();
 }
 
-std::optional<QByteArray> read_file(const QString& path, QString* error, qint64 max_bytes) {
-    auto fail = [error](QString why) {
-        if (error)
-            *error = std::move(why);
-        return std::nullopt;
-    };
+Result<QByteArray> read_file(const QString& path, qint64 max_bytes) {
+    auto fail = [](QString why) { return Result<QByteArray>::failure(std::move(why)); };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
@@ -321,7 +293,7 @@ std::optional<QByteArray> read_file(const QString& path, QString* error, qint64 
     }
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    return bytes;
+    return Result<QByteArray>::success(std::move(bytes));
 }
 
 namespace {
@@ -388,7 +360,7 @@ void PageBuffer::release() {
     data_ = nullptr;
 }
 
-std::optional<PageBuffer> read_file_pages(const QString& path, QString* error, qint64 max_bytes) {
+Result<PageBuffer> read_file_pages(const QString& path, qint64 max_bytes) {
     {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly) && !f.isSequential() &&
@@ -406,16 +378,17 @@ std::optional<PageBuffer> read_file_pages(const QString& path, QString* error, q
             // failed) goes the ordinary way, which reads it to its end and words any failure.
             char more = 0;
             if (got == size && f.error() == QFileDevice::NoError && f.read(&more, 1) == 0)
-                return buf;
+                return Result<PageBuffer>::success(std::move(buf));
         }
     }
-    std::optional<QByteArray> bytes = read_file(path, error, max_bytes);
+    Result<QByteArray> bytes = read_file(path, max_bytes);
     if (!bytes)
-        return std::nullopt;
-    PageBuffer buf(static_cast<std::size_t>(bytes->size()));
-    if (!bytes->isEmpty())
-        std::memcpy(buf.data(), bytes->constData(), static_cast<std::size_t>(bytes->size()));
-    return buf;
+        return Result<PageBuffer>::failure(std::move(bytes.error));
+    PageBuffer buf(static_cast<std::size_t>(bytes.value.size()));
+    if (!bytes.value.isEmpty())
+        std::memcpy(buf.data(), bytes.value.constData(),
+                    static_cast<std::size_t>(bytes.value.size()));
+    return Result<PageBuffer>::success(std::move(buf));
 }
 
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
@@ -436,7 +409,7 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
             if (n < 0 || in.error() != QFileDevice::NoError)
                 return IoResult::failure(
                     QStringLiteral("cannot read %1: %2").arg(src, in.errorString()));
-            return {};
+            return IoResult::success();
         },
         flush, Links::Follow);
 }

@@ -14,26 +14,34 @@
 
 namespace tavrel {
 
-// What a file operation or an import gives back: the value it made, or the reason it failed,
-// worded for the user.
+// What every fallible file operation, read, parse and import gives back: the value it made, or
+// the reason it failed, worded for the user. There is no default: each result is made by
+// success() or failure(why), so a forgotten `return {}` cannot pass for either.
 template <typename T>
 struct Result {
-    bool ok = false;
-    T value{};      // valid when ok
+    bool ok;
+    T value;        // valid when ok
     QString error;  // the reason, for the user, when !ok
     explicit operator bool() const { return ok; }
-    static Result success(T v) { return {true, std::move(v), {}}; }
-    static Result failure(QString why) { return {false, T{}, std::move(why)}; }
+    T value_or(T fallback) const& { return ok ? value : std::move(fallback); }
+    static Result success(T v) { return Result(true, std::move(v), {}); }
+    static Result failure(QString why) { return Result(false, T{}, std::move(why)); }
+
+  private:
+    Result(bool is_ok, T v, QString why) : ok(is_ok), value(std::move(v)), error(std::move(why)) {}
 };
 
-// The same for operations that make nothing but a file; a default one is a success.
+// The same for operations that make nothing but a file.
 template <>
 struct Result<void> {
-    bool ok = true;
+    bool ok;
     QString error;
     explicit operator bool() const { return ok; }
-    static Result success() { return {}; }
-    static Result failure(QString why) { return {false, std::move(why)}; }
+    static Result success() { return Result(true, {}); }
+    static Result failure(QString why) { return Result(false, std::move(why)); }
+
+  private:
+    Result(bool is_ok, QString why) : ok(is_ok), error(std::move(why)) {}
 };
 using IoResult = Result<void>;
 
@@ -82,8 +90,7 @@ IoResult write_file_atomic(const QString& path, const Fill& fill, Flush flush = 
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush = Flush::ToDisk);
 // The whole file. With max_bytes >= 0 a larger file is refused before it is read (and a device
 // or pipe is read no further than that), so a huge or endless file cannot exhaust memory.
-std::optional<QByteArray> read_file(const QString& path, QString* error = nullptr,
-                                    qint64 max_bytes = -1);
+Result<QByteArray> read_file(const QString& path, qint64 max_bytes = -1);
 
 // Hands the file to take in pieces of at most 64 KiB, in order, so a large file costs no
 // more memory than a small one. The same limits, refusals and messages as read_file; take may
@@ -118,8 +125,7 @@ class PageBuffer {
 };
 
 // read_file into a PageBuffer: the same limits, refusals and messages.
-std::optional<PageBuffer> read_file_pages(const QString& path, QString* error = nullptr,
-                                          qint64 max_bytes = -1);
+Result<PageBuffer> read_file_pages(const QString& path, qint64 max_bytes = -1);
 
 // A size for messages: megabytes (2^20 bytes) with one decimal, "0.5", "256.0".
 QString megabytes_text(qint64 bytes);

@@ -1,5 +1,7 @@
 #include "model/json_text.h"
 
+#include "model/json_quick.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -706,6 +708,117 @@ void JsonPieceWriter::pretty(const Json& value, int level) {
 
 bool JsonPieceWriter::finish() {
     return impl_->sink.finish();
+}
+
+namespace {
+
+// Offset of the first byte that is not part of well-formed UTF-8, or -1. Only asked after the
+// parser failed, so valid files pay nothing for it.
+qsizetype first_invalid_utf8(QByteArrayView text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            lo = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            hi = c == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (int k = 2; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+        i += len;
+    }
+    return -1;
+}
+
+QString describe_parse_failure(QByteArrayView text, const Json::exception& e) {
+    const qsizetype bad = first_invalid_utf8(text);
+    if (bad >= 0) {
+        const QByteArrayView before = text.first(bad);
+        const qsizetype line_start = before.lastIndexOf('\n') + 1;
+        return QStringLiteral("the file is not UTF-8 text: invalid byte at line %1, column %2")
+            .arg(before.count('\n') + 1)
+            .arg(bad - line_start + 1);
+    }
+    // Drop the library's "[json.exception.parse_error.101] " prefix; the rest reads well.
+    QString why = QString::fromUtf8(e.what());
+    if (why.startsWith(QLatin1Char('['))) {
+        const qsizetype end = why.indexOf(QLatin1String("] "));
+        if (end > 0)
+            why = why.mid(end + 2);
+    }
+    if (dynamic_cast<const Json::parse_error*>(&e)) {
+        if (why.startsWith(QLatin1String("parse error ")))
+            why = why.mid(12);
+        return QStringLiteral("the file is not valid JSON: %1").arg(why);
+    }
+    if (dynamic_cast<const Json::out_of_range*>(&e))  // 1e400 and the like
+        return QStringLiteral("the file holds a number too large to read: %1").arg(why);
+    return QStringLiteral("the file cannot be read: %1").arg(why);
+}
+
+}  // namespace
+
+Result<Json> read_config_text(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);  // tolerate an editor's BOM
+    auto fail = [](QString why) { return Result<Json>::failure(std::move(why)); };
+    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    // The library reports what it cannot read by throwing; here that becomes the reason.
+    try {
+        // Our own files take the quick way (which keeps to the depth limit itself); anything it
+        // does not read goes to the library, which also describes what is wrong.
+        if (auto quick = parse_json_quick(text))
+            return Result<Json>::success(std::move(*quick));
+        if (!json_depth_ok(text))
+            return fail(QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH));
+        return Result<Json>::success(Json::parse(bytes.begin(), bytes.end()));
+    } catch (const Json::exception& e) {
+        return fail(describe_parse_failure(bytes, e));
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("there is not enough memory to read the file"));
+    }
+}
+
+QByteArray write_config_text(const Json& value) {
+    QByteArray out;
+    append_json_pretty(out, value);
+    return out;
+}
+
+bool write_config_text(const std::vector<JsonMember>& members, const JsonPieces& take) {
+    JsonPieceWriter writer(take);
+    if (members.empty()) {
+        writer.raw("{}");
+        return writer.finish();
+    }
+    const char* between = "{\n    ";
+    for (const auto& [key, value] : members) {
+        writer.raw(between);
+        writer.raw(Json(key).dump());
+        writer.raw(": ");
+        writer.pretty(*value, 1);
+        between = ",\n    ";
+    }
+    writer.raw("\n}");
+    return writer.finish();
 }
 
 }  // namespace tavrel

@@ -1,54 +1,36 @@
 #pragma once
-// A quick reader and writer for the JSON text of our own files. The general library stays the
-// authority: the reader gives up (returns nothing) on anything it is not sure to read exactly
-// as the library would, and the caller then asks the library, which also words the errors. The
-// writer produces the library's pretty text byte for byte and hands it the rare values whose
-// form it does not repeat itself (fractions, invalid UTF-8).
+// The JSON text of our files: the configuration file, category, snippet and bundle files. Four
+// spaces per level, UTF-8 as itself, invalid UTF-8 replaced, no final line end. Reading and
+// writing take a quick way for the common case (several times faster than the general library
+// on large files) and leave the rest to the library, which stays the authority on what the text
+// means and words what is wrong with it. Nothing outside this pair knows how the text is laid out.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "model/file_io.h"
 #include "model/records.h"
 
 namespace tavrel {
 
-// The value of a JSON text, the same tree the library builds (key order, duplicate keys,
-// integer kinds included), or nothing when the text is not plain, well-formed JSON that this
-// reader handles. Gives up on nesting deeper than MAX_JSON_DEPTH.
-std::optional<Json> parse_json_quick(std::string_view text);
+// Parses UTF-8 JSON text. A leading byte-order mark is skipped (editors like to add one); text
+// nested deeper than MAX_JSON_DEPTH is refused before the parser sees it. A failure carries a
+// short reason for the user (not UTF-8, not JSON, a number out of range, out of memory).
+Result<Json> read_config_text(QByteArrayView bytes);
 
-// Appends value.dump(4, ' ', false, replace) as if the value stood `level` levels deep: every
-// line after the first is indented by 4 * level more spaces.
-void append_json_pretty(std::string& out, const Json& value, int level = 0);
-void append_json_pretty(QByteArray& out, const Json& value, int level = 0);
+// The text of value.
+QByteArray write_config_text(const Json& value);
 
-// Takes the next piece of a text being written; false when it could not be kept (a full disk),
-// after which the writer hands on nothing more.
+// One member of an object written in place: its key and its value, which is not copied.
+using JsonMember = std::pair<const char*, const Json*>;
+// Takes the next piece of a text being written; false when it could not be kept (a full disk).
 using JsonPieces = std::function<bool(QByteArrayView piece)>;
-
-// Writes the same text as append_json_pretty, and plain text between the values, in pieces of
-// about 48 KiB handed to take as soon as each is complete: a text of megabytes is never held
-// whole.
-class JsonPieceWriter {
-  public:
-    explicit JsonPieceWriter(JsonPieces take);
-    ~JsonPieceWriter();
-    JsonPieceWriter(const JsonPieceWriter&) = delete;
-    JsonPieceWriter& operator=(const JsonPieceWriter&) = delete;
-
-    void raw(std::string_view text);
-    void pretty(const Json& value, int level = 0);
-    // Hands on the rest. False when take refused any piece.
-    bool finish();
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
+// The text of the object made of these members in this order, handed to take in pieces of
+// about 48 KiB as each is complete, so a text of megabytes is never held whole. False when take
+// refused a piece, after which nothing more is handed on.
+bool write_config_text(const std::vector<JsonMember>& members, const JsonPieces& take);
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include "model/file_io.h"
+#include "platform/files.h"
 
 namespace tavrel {
 
@@ -16,22 +17,20 @@ Storage::Storage(QString base_dir, QString appdata_dir, bool system_install)
 
 Storage Storage::from_environment(const QString& executable_dir) {
     QString parent = qEnvironmentVariable("APPDATA");
-#ifndef Q_OS_WIN
-    if (parent.isEmpty()) {
+    if (platform::XDG_DATA_FOLDERS && parent.isEmpty()) {
         // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
         parent = qEnvironmentVariable("XDG_DATA_HOME");
         if (!QDir::isAbsolutePath(parent))
             parent = QDir::homePath() + "/.local/share";
     }
-#endif
     QString appdata = parent.isEmpty() ? QDir(executable_dir).filePath(PROFILE_FOLDER_NAME)
                                        : QDir(parent).filePath(PROFILE_FOLDER_NAME);
     bool system_install = false;
-#ifndef Q_OS_WIN
-    // A packaged program lives under /usr; its folder is never the place for user data.
-    const QString canonical = QFileInfo(executable_dir).canonicalFilePath();
-    system_install = canonical.startsWith(QLatin1String("/usr/"));
-#endif
+    if constexpr (platform::XDG_DATA_FOLDERS) {
+        // A packaged program lives under /usr; its folder is never the place for user data.
+        const QString canonical = QFileInfo(executable_dir).canonicalFilePath();
+        system_install = canonical.startsWith(QLatin1String("/usr/"));
+    }
     return Storage(executable_dir, appdata, system_install);
 }
 

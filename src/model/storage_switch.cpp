@@ -10,7 +10,7 @@ namespace {
 
 IoResult copy_if_present(const QString& src, const QString& dst) {
     if (!QFileInfo::exists(src))
-        return {};
+        return IoResult::success();
     return copy_file_atomic(src, dst);
 }
 
@@ -47,7 +47,7 @@ IoResult switch_storage_mode(const Storage& storage) {
         return r;
     storage.decide();
     if (!QFileInfo::exists(current))
-        return {};
+        return IoResult::success();
     if (!make_private_path(storage.appdata_dir()))
         return IoResult::failure(QStringLiteral("cannot create the folder %1")
                                      .arg(QDir::toNativeSeparators(storage.appdata_dir())));

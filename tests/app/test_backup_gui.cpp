@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/backup_manager.h"
+#include "app/backup_commands.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "exchange/backup_files.h"
@@ -19,6 +19,18 @@ using namespace tavrel;
 using namespace tavrel::testing;
 
 namespace {
+
+BackupCommands* backup_commands(TavrelApp& app) {
+    return app.findChild<BackupCommands*>(QStringLiteral("backup_commands"));
+}
+
+QListWidget* backup_list(BackupManager* m) {
+    return m->findChild<QListWidget*>(QStringLiteral("backup_list"));
+}
+
+QPushButton* manager_button(BackupManager* m, const char* name) {
+    return m->findChild<QPushButton*>(QString::fromLatin1(name));
+}
 
 void set_mtime(const QString& path, qint64 secs) {
     QFile f(path);
@@ -59,7 +71,7 @@ void make_zip_of(TavrelApp& app, const QString& zip) {
 
 BackupManager* open_manager(TavrelApp& app) {
     QTest::mouseClick(app.ui().backup_manager_btn, Qt::LeftButton);
-    return app.backup_manager().data();
+    return backup_commands(app)->backup_manager().data();
 }
 
 // A configuration with a category of its own and a credential, and the given PIN verifier ("" for
@@ -86,11 +98,11 @@ void run_restore(AppFixture& f, TavrelApp& app, const QString& way, const QStrin
         set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
         BackupManager* m = open_manager(app);
         QVERIFY(m);
-        QCOMPARE(m->items.front().path, chosen);
-        click_row(m->listbox, 0);
+        QCOMPARE(m->items().front().path, chosen);
+        click_row(backup_list(m), 0);
         f.dialogs.yes_no_answers.push_back(true);
         *manager = m;
-        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
     } else {
         f.dialogs.file_answers.push_back(chosen);
         f.dialogs.yes_no_answers.push_back(true);
@@ -215,7 +227,7 @@ class TestBackupGui : public QObject {
             QVERIFY(!app.credentials().is_open());
             QCOMPARE(file_bytes(f.config_path()), theirs);
             if (manager)
-                QTRY_VERIFY(!app.backup_manager());
+                QTRY_VERIFY(!backup_commands(app)->backup_manager());
             return;
         }
         // Refused: the file, memory, the lock and the backup folder as they were.
@@ -245,7 +257,7 @@ class TestBackupGui : public QObject {
                                     "seconds"));
         }
         if (manager) {
-            QVERIFY(app.backup_manager());  // stays open for another choice
+            QVERIFY(backup_commands(app)->backup_manager());  // stays open for another choice
             manager->close();
         }
     }
@@ -513,11 +525,11 @@ class TestBackupGui : public QObject {
         QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.ui().root));
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QVERIFY(m->isVisible());
-        QCOMPARE(rows(m->listbox), QStringList{QStringLiteral("No backups found.")});
-        QVERIFY(m->items.empty());
+        QCOMPARE(rows(backup_list(m)), QStringList{QStringLiteral("No backups found.")});
+        QVERIFY(m->items().empty());
 
-        click_row(m->listbox, 0);
-        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        click_row(backup_list(m), 0);
+        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
         QVERIFY(f.dialogs.calls.empty());
         QVERIFY(m->isVisible());
         m->close();
@@ -542,22 +554,22 @@ class TestBackupGui : public QObject {
 
         BackupManager* m = open_manager(app);
         QVERIFY(m);
-        QCOMPARE(m->items.size(), 3u);
-        QCOMPARE(m->items[0].title, QStringLiteral("b.JSON"));
-        QCOMPARE(m->items[1].title, QStringLiteral("Latest Backup"));
-        QCOMPARE(m->items[2].title, QStringLiteral("a.json"));
+        QCOMPARE(m->items().size(), 3u);
+        QCOMPARE(m->items()[0].title, QStringLiteral("b.JSON"));
+        QCOMPARE(m->items()[1].title, QStringLiteral("Latest Backup"));
+        QCOMPARE(m->items()[2].title, QStringLiteral("a.json"));
         const QString stamp = QDateTime::fromSecsSinceEpoch(1'700'002'000)
                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QCOMPARE(rows(m->listbox)[1],
-                 QStringLiteral("Latest Backup   |   %1   |   %2").arg(stamp, m->items[1].path));
+        QCOMPARE(rows(backup_list(m))[1],
+                 QStringLiteral("Latest Backup   |   %1   |   %2").arg(stamp, m->items()[1].path));
 
         // Equal times: the latest copy first.
         put_file(QDir(auto_dir).filePath("d.json"), "{}");
         set_mtime(QDir(auto_dir).filePath("d.json"), 1'700'002'000);
-        QTest::mouseClick(m->refresh_btn, Qt::LeftButton);
-        QCOMPARE(m->listbox->count(), 4);
-        QCOMPARE(m->items[1].title, QStringLiteral("Latest Backup"));
-        QCOMPARE(m->items[2].title, QStringLiteral("d.json"));
+        QTest::mouseClick(manager_button(m, "refresh_btn"), Qt::LeftButton);
+        QCOMPARE(backup_list(m)->count(), 4);
+        QCOMPARE(m->items()[1].title, QStringLiteral("Latest Backup"));
+        QCOMPARE(m->items()[2].title, QStringLiteral("d.json"));
         m->close();
     }
 
@@ -581,14 +593,14 @@ class TestBackupGui : public QObject {
         BackupManager* m = open_manager(app);
         QVERIFY(m);
         int row = -1;
-        for (size_t i = 0; i < m->items.size(); ++i)
-            if (m->items[i].path == QFileInfo(wanted).absoluteFilePath())
+        for (size_t i = 0; i < m->items().size(); ++i)
+            if (m->items()[i].path == QFileInfo(wanted).absoluteFilePath())
                 row = static_cast<int>(i);
         QVERIFY(row >= 0);
-        const QString path = m->items[static_cast<size_t>(row)].path;
-        click_row(m->listbox, row);
+        const QString path = m->items()[static_cast<size_t>(row)].path;
+        click_row(backup_list(m), row);
         f.dialogs.yes_no_answers.push_back(true);
-        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
 
         const DialogCall& question = f.dialogs.calls.at(0);
         QCOMPARE(question.kind, QStringLiteral("yes_no"));
@@ -601,7 +613,7 @@ class TestBackupGui : public QObject {
         QVERIFY(!app.always_on_top);
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
-        QTRY_VERIFY(app.backup_manager().isNull());
+        QTRY_VERIFY(backup_commands(app)->backup_manager().isNull());
     }
 
     void manager_restore_declined_or_failed_keeps_it_open() {
@@ -610,16 +622,16 @@ class TestBackupGui : public QObject {
         const QByteArray config = file_bytes(f.config_path());
         BackupManager* m = open_manager(app);
         QVERIFY(m);
-        QVERIFY(!m->items.empty());
-        click_row(m->listbox, 0);
+        QVERIFY(!m->items().empty());
+        click_row(backup_list(m), 0);
 
-        QTest::mouseClick(m->restore_btn, Qt::LeftButton);  // answered No
+        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);  // answered No
         QCOMPARE(f.dialogs.calls.size(), 1u);
         QCOMPARE(file_bytes(f.config_path()), config);
 
-        QVERIFY(QFile::remove(m->items[0].path));  // gone since the list was made
+        QVERIFY(QFile::remove(m->items()[0].path));  // gone since the list was made
         f.dialogs.yes_no_answers.push_back(true);
-        QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
         const DialogCall* box = f.dialogs.last();
         QCOMPARE(box->kind, QStringLiteral("error"));
         QCOMPARE(box->title, QStringLiteral("Restore Error"));
@@ -639,21 +651,21 @@ class TestBackupGui : public QObject {
         QDir(auto_dir).removeRecursively();
         QStringList opened;
         bool works = true;
-        app.set_open_folder_in_browser([&](const QString& folder) {
+        backup_commands(app)->set_open_folder_in_browser([&](const QString& folder) {
             opened << folder;
             return works;
         });
         trigger_more(app, QStringLiteral("Backup Manager"));
-        BackupManager* m = app.backup_manager().data();
+        BackupManager* m = backup_commands(app)->backup_manager().data();
         QVERIFY(m);
 
-        QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);
+        QTest::mouseClick(manager_button(m, "open_folder_btn"), Qt::LeftButton);
         QVERIFY(QFileInfo(auto_dir).isDir());
         QCOMPARE(opened, QStringList{QDir(auto_dir).absolutePath()});
         QVERIFY(f.dialogs.calls.empty());
 
         works = false;
-        QTest::mouseClick(m->open_folder_btn, Qt::LeftButton);
+        QTest::mouseClick(manager_button(m, "open_folder_btn"), Qt::LeftButton);
         const DialogCall* box = f.dialogs.last();
         QVERIFY(box);
         QCOMPARE(box->title, QStringLiteral("Open Folder Error"));
@@ -689,10 +701,10 @@ class TestBackupGui : public QObject {
         } else if (way == "manager") {
             BackupManager* m = open_manager(app);
             QVERIFY(m);
-            QCOMPARE(m->items.front().title, QStringLiteral("zz.json"));
-            click_row(m->listbox, 0);
+            QCOMPARE(m->items().front().title, QStringLiteral("zz.json"));
+            click_row(backup_list(m), 0);
             f.dialogs.yes_no_answers.push_back(true);
-            QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+            QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
             m->close();
         } else {
             const QString zip = f.dir.filePath("broken.zip");
@@ -752,10 +764,10 @@ class TestBackupGui : public QObject {
             set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);
             BackupManager* m = open_manager(app);
             QVERIFY(m);
-            QCOMPARE(m->items.front().title, QStringLiteral("theirs.json"));
-            click_row(m->listbox, 0);
+            QCOMPARE(m->items().front().title, QStringLiteral("theirs.json"));
+            click_row(backup_list(m), 0);
             f.dialogs.yes_no_answers.push_back(true);
-            QTest::mouseClick(m->restore_btn, Qt::LeftButton);
+            QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
             QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
         } else {
             const QString zip = f.dir.filePath("theirs.zip");

@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "app/exchange_commands.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "exchange/bundle.h"
@@ -13,6 +14,14 @@
 
 using namespace tavrel;
 using namespace tavrel::testing;
+
+namespace {
+
+ExchangeCommands* exchange_commands(TavrelApp& app) {
+    return app.findChild<ExchangeCommands*>(QStringLiteral("exchange_commands"));
+}
+
+}  // namespace
 
 namespace {
 
@@ -152,15 +161,15 @@ class TestExchangeGui : public QObject {
     void selected_snippet_is_the_first_shown() {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
-        auto sel = app.get_selected_snippet_from_current_tab();
+        auto sel = exchange_commands(app)->selected_snippet();
         QCOMPARE(sel.cat_idx, std::optional<int>(3));
         QCOMPARE(sel.snip_idx, std::optional<int>(1));  // the archived one is never shown
 
         app.data[3]["sort_mode"] = std::string(SORT_ALPHA);
-        QCOMPARE(app.get_selected_snippet_from_current_tab().snip_idx, std::optional<int>(2));
+        QCOMPARE(exchange_commands(app)->selected_snippet().snip_idx, std::optional<int>(2));
 
         app.set_search_text("zzz");
-        sel = app.get_selected_snippet_from_current_tab();
+        sel = exchange_commands(app)->selected_snippet();
         QCOMPARE(sel.cat_idx, std::optional<int>(3));
         QVERIFY(!sel.snip_idx);
         QVERIFY(!sel.snippet);
@@ -188,7 +197,7 @@ class TestExchangeGui : public QObject {
         const QString hidden = f.dir.filePath("hidden.json");
         f.dialogs.file_answers.push_back(hidden);
         app.set_status(QStringLiteral("x"));
-        app.export_one_snippet(3, 0);
+        exchange_commands(app)->export_one_snippet(3, 0);
         QCOMPARE(f.dialogs.last()->initial, QStringLiteral("hidden.json"));
         QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.data[3]["snippets"][0]));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet exported"));
@@ -421,7 +430,7 @@ class TestExchangeGui : public QObject {
         app.credentials().set_open(false);
 
         if (entry.isEmpty())
-            app.export_one_snippet(2, 0);
+            exchange_commands(app)->export_one_snippet(2, 0);
         else
             trigger_more(app, entry);
 
@@ -433,7 +442,7 @@ class TestExchangeGui : public QObject {
         f.dialogs.calls.clear();
         app.refresh_tabs(0);
         if (entry.isEmpty())
-            app.export_one_snippet(0, 0);
+            exchange_commands(app)->export_one_snippet(0, 0);
         else
             trigger_more(app, entry);
         QCOMPARE(f.dialogs.calls.size(), 1u);

@@ -275,7 +275,7 @@ class TestBackupFiles : public QObject {
     void windows_file_name_rules() {
         QFETCH(QString, leaf);
         QFETCH(bool, allowed);
-        const QString why = windows_file_name_problem(leaf);
+        const QString why = windows_file_name_allowed(leaf).error;
         QVERIFY2(why.isEmpty() == allowed, qPrintable(why));
     }
 
@@ -541,7 +541,7 @@ class TestBackupFiles : public QObject {
             fx.storage, zip_path,
             [&](const QByteArray*) -> IoResult {
                 ran_before = true;
-                return kind == "before" ? IoResult::failure("stop") : IoResult{};
+                return kind == "before" ? IoResult::failure("stop") : IoResult::success();
             },
             &replaced);
         QVERIFY(!r.ok);

@@ -246,17 +246,17 @@ class TestConfig : public QObject {
         AppState state;
         const LoadOutcome out = load_config_file(config, state);
         QVERIFY(out.should_preserve());
-        const QString kept = preserve_unreadable_config(config, NOW);
+        const QString kept = preserve_unreadable_config(config, NOW).value;
         QCOMPARE(QFileInfo(kept).fileName(),
                  QStringLiteral("tavrel_config_unreadable_2024-03-05_07-08-09.json"));
         // A second keep in the same second does not replace the first.
-        const QString again = preserve_unreadable_config(config, NOW);
+        const QString again = preserve_unreadable_config(config, NOW).value;
         QVERIFY(!again.isEmpty() && again != kept);
         QVERIFY(save_config_file(storage, state, 0, NOW).ok);
         QCOMPARE(bytes_of(kept), users);
         QCOMPARE(bytes_of(again), users);
         QCOMPARE(bytes_of(config), serialize_config(state, 0));
-        QVERIFY(preserve_unreadable_config(tmp_.filePath("none.json"), NOW).isEmpty());
+        QVERIFY(preserve_unreadable_config(tmp_.filePath("none.json"), NOW).value.isEmpty());
     }
 
     void successful_save_writes_file_and_backups() {
@@ -306,7 +306,7 @@ class TestConfig : public QObject {
         state.data[0]["snippets"][0]["text"] = std::string(64 * 1024, 'x');
         for (int i = 0; how == "full late" && i < 10; ++i)
             state.data[0]["snippets"].push_back(make_snippet("many", std::string(64 * 1024, 'y')));
-        IoResult r;
+        IoResult r = IoResult::failure(QStringLiteral("not run"));
 #ifdef Q_OS_UNIX
         rlimit saved{};
         auto saved_handler = SIG_DFL;
@@ -477,7 +477,7 @@ class TestConfig : public QObject {
         const LoadOutcome loaded = load_config_file(config, state, &seen);
         QCOMPARE(seen.holds_config, target == "config");
         if (loaded.should_preserve()) {
-            const QString kept = preserve_unreadable_config(config, NOW);
+            const QString kept = preserve_unreadable_config(config, NOW).value;
             QCOMPARE(bytes_of(kept), linked_before);
         }
         if (change == "to notes") {

@@ -82,16 +82,18 @@ class TestFileIo : public QObject {
     void read_limit() {
         const QString path = tmp_.filePath("f.json");
         QVERIFY(write_file_atomic(path, QByteArray(1000, 'x')).ok);
-        QCOMPARE(read_file(path, nullptr, 1000).value_or("<none>").size(), 1000);
-        QString why;
-        QVERIFY(!read_file(path, &why, 999));
-        QCOMPARE(why, QStringLiteral("cannot read %1: the file is 0.0 MB, over the limit of 0.0 MB")
-                          .arg(path));
+        QCOMPARE(read_file(path, 1000).value_or("<none>").size(), 1000);
+        Result<QByteArray> refused = read_file(path, 999);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error,
+                 QStringLiteral("cannot read %1: the file is 0.0 MB, over the limit of 0.0 MB")
+                     .arg(path));
         // A device without end is read no further than the limit.
         if (!QFileInfo::exists("/dev/zero"))
             QSKIP("no endless device here");
-        QVERIFY(!read_file("/dev/zero", &why, 3 * 1024 * 1024));
-        QVERIFY2(why.contains("over the limit of 3.0 MB"), qPrintable(why));
+        refused = read_file("/dev/zero", 3 * 1024 * 1024);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error.contains("over the limit of 3.0 MB"), qPrintable(refused.error));
     }
 
     // The large-page reader gives exactly what read_file gives: bytes, refusals and messages.
@@ -125,15 +127,13 @@ class TestFileIo : public QObject {
                 bytes += QByteArray::number(i) + ',';
             QVERIFY(write_file_atomic(path, bytes.left(size)).ok);
         }
-        QString why_plain = QStringLiteral("<none>");
-        QString why_pages = QStringLiteral("<none>");
-        const std::optional<QByteArray> plain = read_file(path, &why_plain, limit);
-        const std::optional<PageBuffer> pages = read_file_pages(path, &why_pages, limit);
-        QCOMPARE(pages.has_value(), plain.has_value());
-        QCOMPARE(why_pages, why_plain);
+        const Result<QByteArray> plain = read_file(path, limit);
+        const Result<PageBuffer> pages = read_file_pages(path, limit);
+        QCOMPARE(pages.ok, plain.ok);
+        QCOMPARE(pages.error, plain.error);
         if (plain) {
-            QCOMPARE(plain->size(), size);
-            QVERIFY(pages->view() == QByteArrayView(*plain));
+            QCOMPARE(plain.value.size(), size);
+            QVERIFY(pages.value.view() == QByteArrayView(plain.value));
         }
         // In pieces: the same bytes in order, the same refusals.
         QByteArray joined;
@@ -145,12 +145,12 @@ class TestFileIo : public QObject {
                 largest = std::max(largest, piece.size());
             },
             limit);
-        QCOMPARE(pieces.ok, plain.has_value());
+        QCOMPARE(pieces.ok, plain.ok);
         if (plain) {
-            QCOMPARE(joined, *plain);
+            QCOMPARE(joined, plain.value);
             QVERIFY(largest <= 64 * 1024);
         } else {
-            QCOMPARE(pieces.error, why_plain);
+            QCOMPARE(pieces.error, plain.error);
         }
     }
 };

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "model/json_text.h"
+#include "model/json_quick.h"
 
 using namespace tavrel;
 

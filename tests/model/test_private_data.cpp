@@ -121,7 +121,7 @@ class TestPrivateData : public QObject {
              [&] {
                  put(config, "{ damaged");
                  set_mode(config, 0644);
-                 const QString kept = preserve_unreadable_config(config, now);
+                 const QString kept = preserve_unreadable_config(config, now).value;
                  QVERIFY(!kept.isEmpty());
                  files << kept;
              }},

@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     } else if (op == "before_restore") {
         report(keep_config_before_restore(storage, later));
     } else if (op == "keep_unreadable") {
-        const QString kept = preserve_unreadable_config(storage.get_config_path(), later);
-        report(kept.isEmpty() ? IoResult::failure(QStringLiteral("not kept")) : IoResult{});
+        const QString kept = preserve_unreadable_config(storage.get_config_path(), later).value;
+        report(kept.isEmpty() ? IoResult::failure(QStringLiteral("not kept"))
+                              : IoResult::success());
     } else if (op == "switch_to_profile") {
         report(switch_storage_mode(storage));
     } else {

@@ -92,8 +92,8 @@ void TestCrashSafety::kills_during_saves() {
         auto cfg = read_file(config);
         if (last < 0 && !cfg)
             continue;  // killed before the very first save finished
-        QVERIFY2(cfg, qPrintable(round + "configuration file missing"));
-        const long long now = saved_index(*cfg);
+        QVERIFY2(cfg.ok, qPrintable(round + "configuration file missing"));
+        const long long now = saved_index(cfg.value);
         QVERIFY2(now >= 0, qPrintable(round + "configuration file is no saved state"));
         QVERIFY2(now >= last, qPrintable(round + "configuration file went back to an older state"));
         with_save += now > last;
@@ -102,7 +102,7 @@ void TestCrashSafety::kills_during_saves() {
         // two leaves the previous copy, also across rounds that each finish a single write.
         const bool single_write = now - last <= 1;
         if (auto copy = read_file(latest)) {
-            const long long l = saved_index(*copy);
+            const long long l = saved_index(copy.value);
             QVERIFY2(
                 l == now || l == now - 1 || (single_write && l == prev_latest),
                 qPrintable(round +
@@ -123,7 +123,7 @@ void TestCrashSafety::kills_during_saves() {
                 continue;
             }
             ++dated;
-            const long long k = saved_index(*read_file(QDir(backups).filePath(name)));
+            const long long k = saved_index(read_file(QDir(backups).filePath(name)).value);
             QVERIFY2(k >= 0 && k <= now,
                      qPrintable(round + name + " is no complete earlier state"));
             QCOMPARE(name,

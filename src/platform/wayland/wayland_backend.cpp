@@ -175,6 +175,7 @@ std::unique_ptr<WaylandBackend> WaylandBackend::connect(std::string* missing) {
         b->keymap_ = std::make_unique<Keymap>();
         b->upload_keymap(b->keymap_->text());
     } catch (const std::exception&) {
+        // Keymap throws when libxkbcommon cannot start: then there is no Wayland typing.
         return nullptr;
     }
     keyboard_modifiers(b->keyboard_, 0, 0, 0, 0);

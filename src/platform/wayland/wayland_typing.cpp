@@ -94,6 +94,8 @@ void WaylandBackend::type_text(WindowHandle target, const std::u32string& text,
         } catch (const TypingError&) {
             throw;
         } catch (const std::exception& e) {
+            // The keyboard map is built by libxkbcommon through Keymap, which throws; the run
+            // reports every failure as a TypingError.
             throw TypingError(std::string("Typing failed: ") + e.what());
         }
         if (!sync())

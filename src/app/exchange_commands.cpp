@@ -1,0 +1,174 @@
+#include "app/exchange_commands.h"
+
+#include "actions/dialogs.h"
+#include "app/main_window.h"
+#include "app/tavrel_app.h"
+#include "exchange/bundle.h"
+#include "exchange/exchange_files.h"
+
+namespace tavrel {
+
+namespace {
+
+const FileFilter JSON_FILTER{QStringLiteral("JSON"), QStringLiteral("*.json")};
+const QString JSON_SUFFIX = QStringLiteral("json");
+
+}  // namespace
+
+ExchangeCommands::ExchangeCommands(TavrelApp& app, Clock clock)
+    : QObject(&app), app_(app), clock_(std::move(clock)) {
+    setObjectName(QStringLiteral("exchange_commands"));
+}
+
+QWidget* ExchangeCommands::window() const {
+    return app_.ui().root;
+}
+
+// An export the user believes made but that never reached the disk is worse than an error.
+void ExchangeCommands::report_export(const IoResult& written, const QString& success) {
+    if (written)
+        app_.set_status(success);
+    else
+        app_.set_status(QStringLiteral("Export failed: %1").arg(written.error));
+}
+
+// Steps shared by both snippet exports, once the guard has let them through.
+void ExchangeCommands::export_snippet_file(const Json& snippet) {
+    std::optional<QString> target = app_.dialogs().save_file(
+        window(), snippet_file_suggested_name(snippet), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(write_snippet_file(*target, snippet), QStringLiteral("Snippet exported"));
+}
+
+void ExchangeCommands::export_current_category() {
+    Json* current = app_.get_current_category();
+    if (!current)
+        return;
+    const Json category = *current;
+    if (!app_.credentials().ensure_access(category_name(category)))
+        return;
+    std::optional<QString> target = app_.dialogs().save_file(
+        window(), category_file_suggested_name(category), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(write_category_file(*target, category), QStringLiteral("Category exported"));
+}
+
+void ExchangeCommands::import_category() {
+    std::optional<QString> chosen = app_.dialogs().open_file(window(), JSON_FILTER);
+    if (!chosen)
+        return;
+    ImportResult imported = read_category_file(*chosen);
+    if (!imported) {
+        app_.dialogs().error(window(), QStringLiteral("Import Error"),
+                             QStringLiteral("Could not import category:\n%1").arg(imported.error));
+        return;
+    }
+    app_.data.push_back(std::move(imported.value));
+    app_.commit(QStringLiteral("Category imported"), TavrelApp::Redraw::Tabs,
+                static_cast<int>(app_.data.size()) - 1);
+}
+
+ExchangeCommands::SelectedSnippet ExchangeCommands::selected_snippet() const {
+    const int ci = app_.get_current_tab_index();
+    if (ci < 0 || ci >= static_cast<int>(app_.data.size()))
+        return {};
+    const Json& category = app_.data[ci];
+    const SearchScope scope = app_.credentials().texts_hidden(category_name(category))
+                                  ? SearchScope::LabelOnly
+                                  : SearchScope::LabelAndText;
+    std::optional<int> si = first_visible_snippet(category, app_.search_text(), scope);
+    if (!si)
+        return {ci, std::nullopt, std::nullopt};
+    return {ci, si, category_snippets(category)[static_cast<size_t>(*si)]};
+}
+
+void ExchangeCommands::export_selected_snippet() {
+    SelectedSnippet selected = selected_snippet();
+    if (!selected.snippet) {
+        app_.dialogs().info(window(), QStringLiteral("No Snippet"),
+                            QStringLiteral("No visible snippet is available to export."));
+        return;
+    }
+    if (!app_.credentials().ensure_access(category_name(app_.data[*selected.cat_idx])))
+        return;
+    export_snippet_file(*selected.snippet);
+}
+
+void ExchangeCommands::export_one_snippet(int cat_idx, int snip_idx) {
+    if (cat_idx < 0 || cat_idx >= static_cast<int>(app_.data.size()))
+        return;
+    const Json& snippets = category_snippets(app_.data[cat_idx]);
+    if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
+        return;
+    const Json snippet = snippets[static_cast<size_t>(snip_idx)];
+    if (!app_.credentials().ensure_access(category_name(app_.data[cat_idx])))
+        return;
+    export_snippet_file(snippet);
+}
+
+void ExchangeCommands::import_snippet_to_current_category() {
+    const int ci = app_.get_current_tab_index();
+    if (ci < 0 || ci >= static_cast<int>(app_.data.size()))
+        return;
+    std::optional<QString> chosen = app_.dialogs().open_file(window(), JSON_FILTER);
+    if (!chosen)
+        return;
+    ImportResult imported = read_snippet_file(*chosen);
+    if (!imported) {
+        app_.dialogs().error(window(), QStringLiteral("Import Error"),
+                             QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
+        return;
+    }
+    category_snippets_mut(app_.data[ci]).push_back(std::move(imported.value));
+    app_.commit(QStringLiteral("Snippet imported"), TavrelApp::Redraw::Board, ci);
+}
+
+void ExchangeCommands::export_bundle() {
+    if (!app_.credentials().ensure_whole_config_access(holds_credentials(app_.data)))
+        return;
+    // The bundle and its time stamp are those of the moment the export starts.
+    const QByteArray bytes = bundle_bytes(app_.data, app_.button_size);
+    const QDateTime started = clock_();
+    std::optional<QString> target = app_.dialogs().save_file(
+        window(), bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
+    if (!target)
+        return;
+    report_export(write_file_atomic(*target, bytes), QStringLiteral("Bundle exported"));
+}
+
+void ExchangeCommands::import_bundle() {
+    std::optional<QString> chosen = app_.dialogs().open_file(window(), JSON_FILTER);
+    if (!chosen)
+        return;
+    BundleParseResult parsed = read_bundle_file(*chosen);
+    if (!parsed) {
+        app_.dialogs().error(window(), QStringLiteral("Import Bundle Error"),
+                             QStringLiteral("Could not import bundle:\n%1").arg(parsed.error));
+        return;
+    }
+    // Unlike the name prompts, this one leaves always-on-top alone.
+    std::optional<QString> answer =
+        app_.dialogs().ask_text(window(), QStringLiteral("Import Bundle"),
+                                QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
+    if (!answer)
+        return;
+    BundleImportOutcome outcome =
+        import_bundle_into(parsed.value, *answer, app_.data, app_.button_size);
+    switch (outcome.status) {
+        case BundleImportStatus::Imported:
+            app_.commit(QStringLiteral("Bundle imported"), TavrelApp::Redraw::Tabs, 0);
+            break;
+        case BundleImportStatus::ModeNotRecognized:
+            app_.dialogs().info(window(), QStringLiteral("Import Cancelled"),
+                                QStringLiteral("Import mode not recognized."));
+            break;
+        case BundleImportStatus::Failed:
+            app_.dialogs().error(window(), QStringLiteral("Import Bundle Error"),
+                                 QStringLiteral("Could not import bundle:\n%1").arg(outcome.error));
+            break;
+    }
+}
+
+}  // namespace tavrel
