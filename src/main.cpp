@@ -7,7 +7,7 @@
 #include "app/dialogs.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
-#include "app/tray_image.h"
+#include "views/tray_image.h"
 #include "platform/platform.h"
 
 #if defined(__linux__) && defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)

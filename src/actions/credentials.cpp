@@ -7,7 +7,7 @@
 
 #include "actions/actions_rules.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/operations.h"
 #include "model/pin.h"
@@ -36,7 +36,7 @@ struct WipeOnExit {
 std::optional<std::string> ask_pin(TavrelApp& app, const QString& title, const QString& prompt,
                                    QWidget* owner = nullptr) {
     std::optional<QString> entry =
-        app.dialogs().ask_text(owner ? owner : app.ui().root, title, prompt, QString(), true);
+        app.dialogs().ask_text(owner ? owner : app.window(), title, prompt, QString(), true);
     if (!entry)
         return std::nullopt;
     return take_pin(*entry);
@@ -75,7 +75,7 @@ void TavrelApp::close_credentials_lock() {
 
 bool TavrelApp::pin_attempt_allowed(QWidget* owner) {
     if (!owner)
-        owner = ui_.root;
+        owner = window_;
     if (lock_.pin_damaged()) {
         // No entry could ever match; asking for one would only invite guessing.
         dialogs().error(owner, QStringLiteral("PIN Cannot Be Checked"),
@@ -129,7 +129,7 @@ bool TavrelApp::prompt_unlock_credentials() {
         refresh(get_current_tab_index());
         return true;
     }
-    dialogs().error(ui_.root, QStringLiteral("Incorrect PIN"),
+    dialogs().error(window_, QStringLiteral("Incorrect PIN"),
                     wrong_pin_text(QStringLiteral("The PIN you entered is incorrect.")));
     set_status(QStringLiteral("Incorrect Credentials PIN"));
     return false;
@@ -146,7 +146,7 @@ void TavrelApp::set_credentials_pin() {
         WipeOnExit wipe{*current};
         // Counted like the unlock prompt: this one must not be a way round the waiting.
         if (!check_pin_entry(*current)) {
-            dialogs().error(ui_.root, QStringLiteral("Incorrect PIN"),
+            dialogs().error(window_, QStringLiteral("Incorrect PIN"),
                             wrong_pin_text(QStringLiteral("Current PIN is incorrect.")));
             return;
         }
@@ -170,7 +170,7 @@ void TavrelApp::set_credentials_pin() {
         WipeOnExit wipe_confirm{*confirm};
         // Not trimmed: the PIN must be typed the way it is stored.
         if (*confirm != new_pin) {
-            dialogs().error(ui_.root, QStringLiteral("PIN Mismatch"),
+            dialogs().error(window_, QStringLiteral("PIN Mismatch"),
                             QStringLiteral("The PINs did not match."));
             return;
         }
@@ -191,7 +191,7 @@ bool TavrelApp::confirm_pin_replacement(const std::string& incoming_pin, QWidget
     if (credentials_pin.empty() || incoming_pin == credentials_pin)
         return true;
     if (!owner)
-        owner = ui_.root;
+        owner = window_;
     if (!pin_attempt_allowed(owner)) {
         set_status(
             lock_.pin_damaged()
@@ -247,7 +247,7 @@ void TavrelApp::toggle_unlock_credentials_on_start() {
 
 void TavrelApp::reveal_credentials_temporarily(const std::string& text) {
     // A window of its own, owned by the main window; each use opens another one.
-    auto* window = new QWidget(ui_.root, Qt::Window | Qt::WindowStaysOnTopHint);
+    auto* window = new QWidget(window_, Qt::Window | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("credentials_reveal"));
     window->setWindowTitle(QStringLiteral("Credentials Reveal"));

@@ -7,7 +7,7 @@
 
 #include "actions/actions_rules.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/qt_text.h"
 #include "model/text_rules.h"
@@ -83,7 +83,7 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
 }
 
 void TavrelApp::paste(const std::string& text) {
-    set_status(tracker_->paste(text, dialogs(), ui_.root,
+    set_status(tracker_->paste(text, dialogs(), window_,
                                [this](std::optional<bool> on) { apply_topmost(on); }));
 }
 

@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 
 namespace tavrel {
 
 BackupManager::BackupManager(TavrelApp& app, FolderOpener opener)
-    : QDialog(app.ui().root), app_(app), opener_(std::move(opener)) {
+    : QDialog(app.window()), app_(app), opener_(std::move(opener)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Backup Manager"));
     // The main window takes no input while the manager is open.

@@ -6,7 +6,7 @@
 
 #include "app/backup_manager.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
@@ -79,7 +79,7 @@ void TavrelApp::backup_config() {
     // Saving first leaves fresh automatic backups even when the chooser is cancelled.
     save_config();
     const QDateTime now = ctx.clock();
-    std::optional<QString> target = dialogs().save_file(ui_.root, manual_backup_suggested_name(now),
+    std::optional<QString> target = dialogs().save_file(window_, manual_backup_suggested_name(now),
                                                         JSON_FILTER, QStringLiteral("json"));
     if (!target)
         return;
@@ -93,13 +93,13 @@ void TavrelApp::backup_config() {
 }
 
 void TavrelApp::restore_config() {
-    std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(window_, JSON_FILTER);
     if (!chosen)
         return;
     QString failure;
     bool pin_refused = false;
     try {
-        failure = restore_config_file(*chosen, ui_.root, &pin_refused);
+        failure = restore_config_file(*chosen, window_, &pin_refused);
         if (failure.isEmpty()) {
             load_config();
             apply_topmost();
@@ -121,7 +121,7 @@ void TavrelApp::restore_config() {
     if (pin_refused)
         return;  // the PIN prompt has said why
     if (!failure.isEmpty()) {
-        dialogs().error(ui_.root, QStringLiteral("Error"),
+        dialogs().error(window_, QStringLiteral("Error"),
                         QStringLiteral("Could not restore file:\n%1").arg(failure));
         return;
     }
@@ -133,24 +133,24 @@ void TavrelApp::full_backup_everything() {
         return;
     const QDateTime started = ctx.clock();
     std::optional<QString> target = dialogs().save_file(
-        ui_.root, full_backup_suggested_name(started), ZIP_FILTER, QStringLiteral("zip"));
+        window_, full_backup_suggested_name(started), ZIP_FILTER, QStringLiteral("zip"));
     if (!target)
         return;
     save_config();
     IoResult written = write_full_backup(storage(), *target, file_stamp(started), ctx.clock());
     if (!written) {
-        dialogs().error(ui_.root, QStringLiteral("Full Backup Error"), written.error);
+        dialogs().error(window_, QStringLiteral("Full Backup Error"), written.error);
         return;
     }
     set_status(QStringLiteral("Full backup created"));
 }
 
 void TavrelApp::restore_full_backup() {
-    std::optional<QString> chosen = dialogs().open_file(ui_.root, ZIP_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(window_, ZIP_FILTER);
     if (!chosen)
         return;
     if (!dialogs().ask_yes_no(
-            ui_.root, QStringLiteral("Restore Full Backup"),
+            window_, QStringLiteral("Restore Full Backup"),
             QStringLiteral(
                 "This will replace your current config and restore saved backups. Continue?")))
         return;
@@ -183,7 +183,7 @@ void TavrelApp::restore_full_backup() {
     if (pin_refused)
         return;  // the PIN prompt has said why; nothing was replaced
     if (!failure.isEmpty()) {
-        dialogs().error(ui_.root, QStringLiteral("Restore Full Backup Error"), failure);
+        dialogs().error(window_, QStringLiteral("Restore Full Backup Error"), failure);
         return;
     }
     set_status(QStringLiteral("Full backup restored"));

@@ -1,7 +1,7 @@
 // Exporting and importing category, snippet and bundle files.
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
@@ -25,7 +25,7 @@ void report_export(TavrelApp& app, const IoResult& written, const QString& succe
 // Steps shared by both snippet exports, once the guard has let them through.
 void export_snippet_file(TavrelApp& app, const Json& snippet) {
     std::optional<QString> target = app.dialogs().save_file(
-        app.ui().root, snippet_file_suggested_name(snippet), JSON_FILTER, JSON_SUFFIX);
+        app.window(), snippet_file_suggested_name(snippet), JSON_FILTER, JSON_SUFFIX);
     if (!target)
         return;
     report_export(app, write_snippet_file(*target, snippet), QStringLiteral("Snippet exported"));
@@ -41,7 +41,7 @@ void TavrelApp::export_current_category() {
     if (!ensure_credentials_access(category_name(category)))
         return;
     std::optional<QString> target = dialogs().save_file(
-        ui_.root, category_file_suggested_name(category), JSON_FILTER, JSON_SUFFIX);
+        window_, category_file_suggested_name(category), JSON_FILTER, JSON_SUFFIX);
     if (!target)
         return;
     report_export(*this, write_category_file(*target, category),
@@ -49,12 +49,12 @@ void TavrelApp::export_current_category() {
 }
 
 void TavrelApp::import_category() {
-    std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(window_, JSON_FILTER);
     if (!chosen)
         return;
     ImportResult imported = read_category_file(*chosen);
     if (!imported.ok) {
-        dialogs().error(ui_.root, QStringLiteral("Import Error"),
+        dialogs().error(window_, QStringLiteral("Import Error"),
                         QStringLiteral("Could not import category:\n%1").arg(imported.error));
         return;
     }
@@ -78,7 +78,7 @@ TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
 void TavrelApp::export_selected_snippet() {
     SelectedSnippet selected = get_selected_snippet_from_current_tab();
     if (!selected.snippet) {
-        dialogs().info(ui_.root, QStringLiteral("No Snippet"),
+        dialogs().info(window_, QStringLiteral("No Snippet"),
                        QStringLiteral("No visible snippet is available to export."));
         return;
     }
@@ -103,12 +103,12 @@ void TavrelApp::import_snippet_to_current_category() {
     const int ci = get_current_tab_index();
     if (ci < 0 || ci >= static_cast<int>(data.size()))
         return;
-    std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(window_, JSON_FILTER);
     if (!chosen)
         return;
     ImportResult imported = read_snippet_file(*chosen);
     if (!imported.ok) {
-        dialogs().error(ui_.root, QStringLiteral("Import Error"),
+        dialogs().error(window_, QStringLiteral("Import Error"),
                         QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
         return;
     }
@@ -123,25 +123,25 @@ void TavrelApp::export_bundle() {
     const QByteArray bytes = bundle_bytes(data, button_size);
     const QDateTime started = ctx.clock();
     std::optional<QString> target =
-        dialogs().save_file(ui_.root, bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
+        dialogs().save_file(window_, bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
     if (!target)
         return;
     report_export(*this, write_file_atomic(*target, bytes), QStringLiteral("Bundle exported"));
 }
 
 void TavrelApp::import_bundle() {
-    std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
+    std::optional<QString> chosen = dialogs().open_file(window_, JSON_FILTER);
     if (!chosen)
         return;
     BundleParseResult parsed = read_bundle_file(*chosen);
     if (!parsed) {
-        dialogs().error(ui_.root, QStringLiteral("Import Bundle Error"),
+        dialogs().error(window_, QStringLiteral("Import Bundle Error"),
                         QStringLiteral("Could not import bundle:\n%1").arg(parsed.error));
         return;
     }
     // Unlike the name prompts, this one leaves always-on-top alone.
     std::optional<QString> answer =
-        dialogs().ask_text(ui_.root, QStringLiteral("Import Bundle"),
+        dialogs().ask_text(window_, QStringLiteral("Import Bundle"),
                            QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
     if (!answer)
         return;
@@ -151,11 +151,11 @@ void TavrelApp::import_bundle() {
             commit(QStringLiteral("Bundle imported"), Redraw::Tabs, 0);
             break;
         case BundleImportStatus::ModeNotRecognized:
-            dialogs().info(ui_.root, QStringLiteral("Import Cancelled"),
+            dialogs().info(window_, QStringLiteral("Import Cancelled"),
                            QStringLiteral("Import mode not recognized."));
             break;
         case BundleImportStatus::Failed:
-            dialogs().error(ui_.root, QStringLiteral("Import Bundle Error"),
+            dialogs().error(window_, QStringLiteral("Import Bundle Error"),
                             QStringLiteral("Could not import bundle:\n%1").arg(outcome.error));
             break;
     }

@@ -3,11 +3,11 @@
 // program under its own name. It conducts: each operation asks the model to change the data,
 // then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
 // placement (WindowPlacement), the tray (Tray), the target window and the typing run
-// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
-// the board or the tab row (DragState). The widgets of the main window are named in Widgets.
+// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard). The main window
+// (MainWindow) owns its widgets, shows what it is handed and tells by its signals what the user
+// does; connect_window ties those signals to the operations here.
 // Member functions live in the .cpp file of the folder that owns their subsystem.
 
-#include <QLabel>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -19,24 +19,21 @@
 
 #include "actions/credentials_lock.h"
 #include "actions/target_tracker.h"
-#include "app/drag_state.h"
-#include "app/theme.h"
-#include "app/tray.h"
-#include "app/widgets.h"
-#include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
 #include "model/file_io.h"
 #include "model/pin.h"
 #include "model/storage.h"
 #include "platform/platform.h"
+#include "views/board_rows.h"
+#include "views/main_window.h"
+#include "views/window_placement.h"
 
 class QComboBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTabWidget;
 class QWidget;
 
@@ -44,18 +41,11 @@ namespace tavrel {
 
 class ArchiveManager;
 class BackupManager;
-class BarButton;
-class BoardModel;
-class BoardView;
 class Dialogs;
-class MainWindow;
 class SingleInstance;
 class SnippetEditor;
 
-inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
-inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
-inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 
 // Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
 using OneShotTimer = std::function<void(int ms, QObject* owner, std::function<void()> fire)>;
@@ -82,12 +72,6 @@ struct AppContext {
     std::function<bool()> modifiers_held = keyboard_modifiers_held();
 };
 
-// Pointer position of a mouse event, in screen and in widget coordinates.
-struct PointerEvent {
-    QPoint global;
-    QPoint local;
-};
-
 class TavrelApp : public QObject, public AppState {
     Q_OBJECT
   public:
@@ -97,7 +81,8 @@ class TavrelApp : public QObject, public AppState {
     // ---- shell ----------------------------------------------------------------------------
     void finish_startup();
     void save_config_once_drawn();
-    void build_ui();
+    // The main window; it owns every widget of it.
+    MainWindow* window() const { return window_; }
     void refresh_more_menu();
     void set_status(const QString& text);
     int get_current_tab_index() const;
@@ -126,22 +111,17 @@ class TavrelApp : public QObject, public AppState {
     void capture_current_geometry() { placement_->capture_current_geometry(); }
     void apply_geometry_string() { placement_->apply_geometry_string(); }
     void toggle_storage_mode();
-    void update_storage_ui();
 
     // ---- tabs and boards ------------------------------------------------------------------
     void refresh_tabs(std::optional<int> select = std::nullopt);
     void refresh(std::optional<int> select = std::nullopt);
-    ButtonGeometry get_button_geometry() const;
-    ColorPair get_snippet_button_colors(const std::string& category_name) const;
-    static std::string format_snippet_button_text(const Json& snippet);
-    static QString get_tooltip_text(const Json& category, const Json& snippet,
-                                    const std::string& effective_mode);
 
     // ---- controls and theme ---------------------------------------------------------------
     void update_category_controls();
-    void on_mode_changed();
-    void on_sort_changed();
-    void on_size_changed();
+    // A pick in the mode, sort or size box, by its caption.
+    void on_mode_changed(const QString& label);
+    void on_sort_changed(const QString& label);
+    void on_size_changed(const QString& label);
     void toggle_theme();
     void apply_theme();
 
@@ -174,26 +154,10 @@ class TavrelApp : public QObject, public AppState {
     bool confirm_pin_replacement(const std::string& incoming_pin, QWidget* owner = nullptr);
 
     // ---- search and favourites ------------------------------------------------------------
-    void on_search_changed();
+    // The search box's text becomes the search the boards show.
     void apply_search();
-    void clear_search();
-    void render_favorites_bar();
     void run_favorite_by_indices(int cat_idx, int snip_idx);
     void run_favorite_hotkey(int position);
-
-    // ---- drag and drop --------------------------------------------------------------------
-    void snippet_press(const PointerEvent& e, int cat_idx, int snip_idx);
-    void snippet_motion(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& label);
-    void snippet_release(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& text);
-    void tab_press(const PointerEvent& e);
-    void tab_motion(const PointerEvent& e);
-    void tab_release(const PointerEvent& e);
-    // Routes the left-button events of the tab row to tab_press/motion/release.
-    void install_tab_drag_filter();
-    // Drops the record of the last press on a snippet (its release belongs to someone else).
-    void forget_snippet_press();
-    const SnippetDrag& snippet_drag() const { return drag_->snippet(); }
-    const TabDrag& tab_drag() const { return drag_->tab(); }
 
     // ---- placement and tray ---------------------------------------------------------------
     void move_to_corner(const Json& corner, bool save = true);
@@ -201,21 +165,17 @@ class TavrelApp : public QObject, public AppState {
     void toggle_always_on_top();
     void toggle_lock_window_size();
     void toggle_start_minimized();
-    void ensure_tray_icon() { tray_->ensure_icon(); }
     void hide_to_tray();
     void show_from_tray();
     // Another start of the program asked this one to show itself: out of the tray or from
     // behind other windows, to the front with the keyboard focus.
     void bring_to_front();
-    void stop_tray_icon() { tray_->stop(); }
     // Applies always_on_top (or the given state) to the main window.
     void apply_topmost(std::optional<bool> on = std::nullopt) { placement_->apply_topmost(on); }
     void apply_size_lock() { placement_->apply_size_lock(); }
     static QPoint corner_position(const Json& corner, const QRect& screen, const QSize& window) {
         return WindowPlacement::corner_position(corner, screen, window);
     }
-    // The tray image; a null image where there is no tray.
-    QImage create_tray_image() const;
     static int to_device_px(int logical, qreal dpr, int origin = 0) {
         return WindowPlacement::to_device_px(logical, dpr, origin);
     }
@@ -303,20 +263,16 @@ class TavrelApp : public QObject, public AppState {
     // Tests swap these seams after the start: the real dialogs, the lock of a storage location.
     void set_dialogs(Dialogs* dialogs) { ctx.dialogs = dialogs; }
     void set_instance(SingleInstance* instance) { ctx.instance = instance; }
-    // The widgets of the main window.
-    const Widgets& ui() const { return ui_; }
 
     // The window auto-paste types into, and our own main window's native handle.
     platform::WindowHandle last_hwnd() const { return tracker_->target(); }
     platform::WindowHandle root_hwnd() const { return tracker_->own_window(); }
     QTimer* poll_timer() const { return tracker_->poll_timer(); }
-    QSystemTrayIcon* tray_icon() const { return tray_->icon(); }
     bool credentials_unlocked() const { return lock_.is_open(); }
     void set_credentials_unlocked(bool open) { lock_.set_open(open); }
 
-    // The debounced save and the debounced search.
+    // The debounced save.
     QTimer* pending_save_job() const { return pending_save_job_; }
-    QTimer* search_job() const { return search_job_; }
     // finish_startup has run: from here on view changes schedule a save.
     bool startup_complete() const { return startup_complete_; }
     // The search the boards show: the search box's text trimmed and lower-cased, empty for
@@ -335,7 +291,6 @@ class TavrelApp : public QObject, public AppState {
     QString status_text_;
     std::string search_text_;
     QTimer* pending_save_job_ = nullptr;
-    QTimer* search_job_ = nullptr;
     bool startup_complete_ = false;
     QPointer<SnippetEditor> snippet_editor_;
     QPointer<QMenu> snippet_menu_;
@@ -352,10 +307,8 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-    Widgets ui_;
-    std::unique_ptr<DragState> drag_;
+    MainWindow* window_ = nullptr;
     WindowPlacement* placement_ = nullptr;
-    Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;
     CredentialsLock lock_;
     SecretClipboard secret_clipboard_;
@@ -366,12 +319,13 @@ class TavrelApp : public QObject, public AppState {
     bool check_pin_entry(const std::string& entry);
     QString wrong_pin_text(const QString& first_line);
     void render_status();
+    // Ties the main window's signals to the operations, and gives its boards their source.
+    void connect_window();
+    void connect_board_source();
     // Start-up note on files whose access was restricted to the user.
     void report_tightened_files(int count);
     // Adds note to the start-up status, after what is there.
     void add_status_note(const QString& note);
-    void post_tab_changed();
-    bool tab_change_posted_ = false;
 };
 
 }  // namespace tavrel

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/display_text.h"
 #include "model/operations.h"
@@ -60,7 +60,7 @@ void fill(QListWidget* list, const Json& entries, std::string (*row)(const Json&
 
 }  // namespace
 
-ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.ui().root), app(owner) {
+ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.window()), app(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Archive Manager"));
     setWindowModality(Qt::ApplicationModal);
@@ -81,8 +81,8 @@ ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.ui().root), app
     connect(cat_delete_btn, &QPushButton::clicked, this, &ArchiveManager::delete_category);
 
     // The notebook wears the main window's tab style, accent included, and follows it.
-    if (app.ui().tabs) {
-        main_tab_bar_ = app.ui().tabs->tabBar();
+    if (app.window()->tab_bar()) {
+        main_tab_bar_ = app.window()->tab_bar();
         main_tab_bar_->installEventFilter(this);
     }
     follow_main_tab_style();

@@ -2,7 +2,7 @@
 // questions, save, rebuild the tabs and report.
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/archive_manager.h"
 #include "model/operations.h"
@@ -14,7 +14,7 @@ std::optional<QString> TavrelApp::prompt_category_name(const QString& title, con
                                                        const QString& initial) {
     // A topmost main window would cover the prompt on some window managers.
     apply_topmost(false);
-    std::optional<QString> answer = dialogs().ask_text(ui_.root, title, prompt, initial, false);
+    std::optional<QString> answer = dialogs().ask_text(window_, title, prompt, initial, false);
     apply_topmost();
     return answer;
 }
@@ -66,13 +66,13 @@ void TavrelApp::archive_current_category() {
         case ArchiveCategoryCheck::no_category:
             return;
         case ArchiveCategoryCheck::protected_name:
-            dialogs().info(ui_.root, QStringLiteral("Protected Category"),
+            dialogs().info(window_, QStringLiteral("Protected Category"),
                            QStringLiteral("Tickets, Emails, and Credentials cannot be archived."));
             return;
         case ArchiveCategoryCheck::allowed:
             break;
     }
-    if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Category"),
+    if (!dialogs().ask_yes_no(window_, QStringLiteral("Archive Category"),
                               qs(archive_category_question(data[index]))))
         return;
     const std::optional<int> select = archive_category(data, archived_categories, index);

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
-#include "app/theme.h"
+#include "views/theme.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
 #include "model/text_rules.h"
@@ -66,7 +66,7 @@ QPushButton* bar_button(const QString& text, int width_chars, FixedColor colors,
 }  // namespace
 
 SnippetEditor::SnippetEditor(TavrelApp& application, int cat, int snip, bool new_snippet)
-    : QDialog(application.ui().root),
+    : QDialog(application.window()),
       app(application),
       cat_idx(cat),
       snip_idx(snip),

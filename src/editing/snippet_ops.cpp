@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/snippet_editor.h"
 #include "model/display_text.h"
@@ -56,7 +56,7 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
 
     if (snippet_menu_)
         snippet_menu_->deleteLater();
-    auto* menu = new QMenu(ui_.root);
+    auto* menu = new QMenu(window_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setTearOffEnabled(false);
     snippet_menu_ = menu;
@@ -137,7 +137,7 @@ void TavrelApp::move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx
 void TavrelApp::remove_snippet(int cat_idx) {
     if (!category_has_snippets(data, cat_idx))
         return;
-    if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Snippet"),
+    if (!dialogs().ask_yes_no(window_, QStringLiteral("Archive Snippet"),
                               QStringLiteral("Archive the last snippet?")))
         return;
     if (!archive_last_snippet(data, archived_snippets, cat_idx))

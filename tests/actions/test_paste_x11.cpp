@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <thread>
 
-#include "app/board.h"
+#include "views/board.h"
 #include "app_fixture.h"
 #include "model/vocabulary.h"
 
@@ -242,14 +242,14 @@ class TestPasteX11 : public QObject {
         QVERIFY(backend->restore_and_focus(target));
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
 
-        BoardView* view = app.ui().scroll_canvases[work_tab];
+        BoardView* view = board(app, work_tab);
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         const qint64 run_ms = clock.elapsed();
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(HELLO), HELLO);
         qInfo("click to last key, %lld characters: %lld ms",
               static_cast<long long>(HELLO.toUcs4().size()), static_cast<long long>(run_ms));
@@ -261,16 +261,16 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.
         app.jump_to_tab(3);
-        BoardView* creds = app.ui().scroll_canvases[3];
+        BoardView* creds = board(app, 3);
         QTRY_VERIFY(!creds->snippet_button_rect(0).isEmpty());
         QTest::mouseClick(creds->viewport(), Qt::LeftButton, {},
                           creds->snippet_button_rect(0).center());
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
@@ -306,11 +306,11 @@ class TestPasteX11 : public QObject {
         QCOMPARE(app.last_hwnd(), doomed_window);
 
         auto* favourite =
-            app.ui().favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
+            widget<QFrame>(app, "favorites_bar")->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
         QVERIFY(favourite);
         const int restores = backend.restores;
         QTest::mouseClick(favourite, Qt::LeftButton);
-        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.last_hwnd(), 0u);
 
@@ -322,8 +322,8 @@ class TestPasteX11 : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(backend.restores, restores);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
-        QVERIFY(app.ui().search_entry->text().isEmpty());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
+        QVERIFY(widget<QLineEdit>(app, "search_entry")->text().isEmpty());
         // Keys reach a window in the order they were sent: one that went to the text box
         // would arrive there before this marker (typed past the counts).
         marker_arrives_alone(*x11);
@@ -364,8 +364,8 @@ class TestPasteX11 : public QObject {
             QRegularExpression(
                 QStringLiteral("^Typing stopped: the focus moved to another window after (\\d+) of "
                                "600 characters$"))
-                .match(app.ui().status_label->text());
-        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
+                .match(widget<QLabel>(app, "status_label")->text());
+        QVERIFY2(match.hasMatch(), qPrintable(widget<QLabel>(app, "status_label")->text()));
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(read_back(text.left(typed)), text.left(typed));
@@ -392,7 +392,7 @@ class TestPasteX11 : public QObject {
         app.run_snippet_action("Work", "autopaste", "abc");
         XTestFakeKeyEvent(dpy_, alt, False, CurrentTime);
         XSync(dpy_, False);
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         // A key of the refused run would arrive before this one.
         marker_arrives_alone(*backend);
@@ -419,8 +419,8 @@ class TestPasteX11 : public QObject {
             QRegularExpression(
                 QStringLiteral("^Typing stopped: another program has the keyboard after (\\d+) "
                                "of 600 characters$"))
-                .match(app.ui().status_label->text());
-        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
+                .match(widget<QLabel>(app, "status_label")->text());
+        QVERIFY2(match.hasMatch(), qPrintable(widget<QLabel>(app, "status_label")->text()));
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(grabber.keys(), 0);
@@ -457,7 +457,7 @@ class TestPasteX11 : public QObject {
             QVERIFY(other.start(args));
             work_in(*backend, app, other.window());
             app.run_snippet_action("Work", "autopaste", "abc\n");
-            QCOMPARE(app.ui().status_label->text(),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Nothing typed: the target is another Tavrel window"));
             QCOMPARE(other.keys(), 0);
         }
@@ -490,7 +490,7 @@ class TestPasteX11 : public QObject {
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("Pasting into 'user@host: ~' is blocked for safety."));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Paste blocked for safety"));
         XDestroyWindow(dpy_, term);
         XSync(dpy_, False);
     }

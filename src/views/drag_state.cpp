@@ -1,12 +1,12 @@
 // The record of a press on the board or the tab row, and the ghost label of a drag.
 
-#include "app/drag_state.h"
+#include "views/drag_state.h"
 
 #include <QWidget>
 #include <cstdlib>
 #include <utility>
 
-#include "app/theme.h"
+#include "views/theme.h"
 #include "model/display_text.h"
 
 namespace tavrel {
