@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "views/board.h"
 #include "app/dialogs.h"
 #include "app/tavrel_app.h"
 #include "platform/platform.h"
+#include "views/board.h"
 
 using namespace tavrel;
 

@@ -7,12 +7,12 @@
 
 #include "actions/actions_rules.h"
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/operations.h"
 #include "model/pin.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

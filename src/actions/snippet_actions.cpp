@@ -7,11 +7,11 @@
 
 #include "actions/actions_rules.h"
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -6,11 +6,11 @@
 
 #include "app/backup_manager.h"
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -9,8 +9,8 @@ void TavrelApp::on_mode_changed(const QString& label) {
     int i = get_current_tab_index();
     if (i < 0 || i >= static_cast<int>(data.size()))
         return;
-    data[i]["mode"] = std::string(label == QStringLiteral("Copy Only") ? ACTION_COPYONLY
-                                                                       : ACTION_AUTOPASTE);
+    data[i]["mode"] =
+        std::string(label == QStringLiteral("Copy Only") ? ACTION_COPYONLY : ACTION_AUTOPASTE);
     commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 

@@ -1,10 +1,10 @@
 // Exporting and importing category, snippet and bundle files.
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -1,10 +1,10 @@
 // Switching between portable and profile storage.
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "model/storage_switch.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -73,8 +73,7 @@ TavrelApp::TavrelApp(AppContext context)
 
     apply_topmost();
     window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    window_->resize(
-        placement_->logical_geometry().size());  // the stored numbers are device pixels
+    window_->resize(placement_->logical_geometry().size());  // the stored numbers are device pixels
     apply_size_lock();
 
     // The native window exists from here on, still hidden. Its handle is ours for certain: a

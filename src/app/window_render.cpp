@@ -55,9 +55,8 @@ void TavrelApp::refresh(std::optional<int> select) {
     for (const FavoriteEntry& fav : get_all_favorites(data)) {
         if (static_cast<int>(favorites.size()) == FAVORITES_BAR_MAX)
             break;
-        favorites.push_back(
-            {qs(snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx])), fav.cat_idx,
-             fav.snip_idx});
+        favorites.push_back({qs(snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx])),
+                             fav.cat_idx, fav.snip_idx});
     }
     window_->render_favorites(favorites, dark_mode);
     std::vector<ColorPair> colors;

@@ -56,34 +56,84 @@ void TavrelApp::connect_window() {
 
     connect(w, &MainWindow::command, this, [this](Command c) {
         switch (c) {
-            case Command::ToggleTheme: toggle_theme(); break;
-            case Command::RenameCategory: rename_category(); break;
-            case Command::AddCategory: add_category(); break;
-            case Command::ArchiveCategory: archive_current_category(); break;
-            case Command::ClearPinCorner: clear_pin_corner(); break;
-            case Command::SetCredentialsPin: set_credentials_pin(); break;
-            case Command::ToggleCredentialsLock: toggle_credentials_lock(); break;
-            case Command::OpenBackupManager: open_backup_manager(); break;
-            case Command::Backup: backup_config(); break;
-            case Command::Restore: restore_config(); break;
-            case Command::DuplicateCategory: duplicate_category(); break;
-            case Command::ExportCategory: export_current_category(); break;
-            case Command::ImportCategory: import_category(); break;
-            case Command::ExportSelectedSnippet: export_selected_snippet(); break;
-            case Command::ImportSnippet: import_snippet_to_current_category(); break;
-            case Command::ExportBundle: export_bundle(); break;
-            case Command::ImportBundle: import_bundle(); break;
-            case Command::FullBackup: full_backup_everything(); break;
-            case Command::RestoreFullBackup: restore_full_backup(); break;
-            case Command::OpenArchiveManager: open_archive_manager(); break;
-            case Command::HideToTray: hide_to_tray(); break;
-            case Command::ToggleStorageMode: toggle_storage_mode(); break;
-            case Command::ToggleStartMinimized: toggle_start_minimized(); break;
+            case Command::ToggleTheme:
+                toggle_theme();
+                break;
+            case Command::RenameCategory:
+                rename_category();
+                break;
+            case Command::AddCategory:
+                add_category();
+                break;
+            case Command::ArchiveCategory:
+                archive_current_category();
+                break;
+            case Command::ClearPinCorner:
+                clear_pin_corner();
+                break;
+            case Command::SetCredentialsPin:
+                set_credentials_pin();
+                break;
+            case Command::ToggleCredentialsLock:
+                toggle_credentials_lock();
+                break;
+            case Command::OpenBackupManager:
+                open_backup_manager();
+                break;
+            case Command::Backup:
+                backup_config();
+                break;
+            case Command::Restore:
+                restore_config();
+                break;
+            case Command::DuplicateCategory:
+                duplicate_category();
+                break;
+            case Command::ExportCategory:
+                export_current_category();
+                break;
+            case Command::ImportCategory:
+                import_category();
+                break;
+            case Command::ExportSelectedSnippet:
+                export_selected_snippet();
+                break;
+            case Command::ImportSnippet:
+                import_snippet_to_current_category();
+                break;
+            case Command::ExportBundle:
+                export_bundle();
+                break;
+            case Command::ImportBundle:
+                import_bundle();
+                break;
+            case Command::FullBackup:
+                full_backup_everything();
+                break;
+            case Command::RestoreFullBackup:
+                restore_full_backup();
+                break;
+            case Command::OpenArchiveManager:
+                open_archive_manager();
+                break;
+            case Command::HideToTray:
+                hide_to_tray();
+                break;
+            case Command::ToggleStorageMode:
+                toggle_storage_mode();
+                break;
+            case Command::ToggleStartMinimized:
+                toggle_start_minimized();
+                break;
             case Command::ToggleUnlockCredentialsOnStart:
                 toggle_unlock_credentials_on_start();
                 break;
-            case Command::ToggleAlwaysOnTop: toggle_always_on_top(); break;
-            case Command::ToggleLockWindowSize: toggle_lock_window_size(); break;
+            case Command::ToggleAlwaysOnTop:
+                toggle_always_on_top();
+                break;
+            case Command::ToggleLockWindowSize:
+                toggle_lock_window_size();
+                break;
         }
     });
 }

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/display_text.h"
 #include "model/operations.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

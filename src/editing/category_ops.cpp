@@ -2,11 +2,11 @@
 // questions, save, rebuild the tabs and report.
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/archive_manager.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
-#include "views/theme.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

@@ -4,12 +4,12 @@
 #include <QMenu>
 
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "app/tavrel_app.h"
 #include "editing/snippet_editor.h"
 #include "model/display_text.h"
 #include "model/operations.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

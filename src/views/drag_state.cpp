@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "views/theme.h"
 #include "model/display_text.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

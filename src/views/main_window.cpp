@@ -410,9 +410,10 @@ void MainWindow::apply_theme(bool dark, const std::string& category) {
         return;
     const Palette& p = palette_for(dark);
     set_colors(this, p.bg);
-    for (QWidget* f : {static_cast<QWidget*>(w.top), static_cast<QWidget*>(w.search_row),
-                       static_cast<QWidget*>(w.top_row), static_cast<QWidget*>(w.bottom),
-                       static_cast<QWidget*>(w.bottom_row_1), static_cast<QWidget*>(w.bottom_row_2)})
+    for (QWidget* f :
+         {static_cast<QWidget*>(w.top), static_cast<QWidget*>(w.search_row),
+          static_cast<QWidget*>(w.top_row), static_cast<QWidget*>(w.bottom),
+          static_cast<QWidget*>(w.bottom_row_1), static_cast<QWidget*>(w.bottom_row_2)})
         set_colors(f, p.bar_bg);
     if (w.favorites_bar->parentWidget())
         set_colors(w.favorites_bar->parentWidget(), p.bar_bg);
@@ -421,9 +422,9 @@ void MainWindow::apply_theme(bool dark, const std::string& category) {
     set_colors(w.title_label, p.bar_bg, p.title_fg);
     w.title_label->setFont(QFont(QStringLiteral("Segoe UI"), 21, QFont::Bold));
     set_colors(w.status_label, p.bar_bg, p.btn_fg);
-    for (QLabel* l : {w.mode_label, w.sort_label, w.size_label, w.mode_icon_label,
-                      w.sort_icon_label, w.size_icon_label, w.storage_icon_label,
-                      w.storage_mode_label})
+    for (QLabel* l :
+         {w.mode_label, w.sort_label, w.size_label, w.mode_icon_label, w.sort_icon_label,
+          w.size_icon_label, w.storage_icon_label, w.storage_mode_label})
         set_colors(l, p.accent_bg, p.btn_fg);
     {
         QPalette pal = w.search_entry->palette();

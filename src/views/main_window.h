@@ -36,7 +36,6 @@ inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 
 class BarButton;
 
-
 // What a button or an entry of the More or Pin menu asks for.
 enum class Command {
     ToggleTheme,

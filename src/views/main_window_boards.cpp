@@ -190,7 +190,8 @@ void MainWindow::place_board_buttons(int ci, BoardModel* model, BoardView* view)
             l->addWidget(add);
             l->addWidget(arch);
             l->addStretch(1);
-            connect(add, &QPushButton::clicked, this, [this, ci] { emit snippet_add_requested(ci); });
+            connect(add, &QPushButton::clicked, this,
+                    [this, ci] { emit snippet_add_requested(ci); });
             connect(arch, &QPushButton::clicked, this,
                     [this, ci] { emit snippet_archive_requested(ci); });
             view->setIndexWidget(model->index(r), holder);
@@ -210,10 +211,9 @@ void MainWindow::connect_board(BoardView* view) {
     connect(view, &BoardView::snippet_moved, this, [this, model](const PointerEvent& e, int si) {
         snippet_motion(e, model->cat_idx(), si);
     });
-    connect(view, &BoardView::snippet_released, this,
-            [this, model](const PointerEvent& e, int si) {
-                snippet_release(e, model->cat_idx(), si);
-            });
+    connect(view, &BoardView::snippet_released, this, [this, model](const PointerEvent& e, int si) {
+        snippet_release(e, model->cat_idx(), si);
+    });
     connect(view, &BoardView::snippet_menu_requested, this,
             [this, model](const PointerEvent& e, int si) {
                 emit snippet_menu_requested(e, model->cat_idx(), si);

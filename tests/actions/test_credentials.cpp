@@ -8,13 +8,13 @@
 #include <QtTest>
 
 #include "app/app_fixture.h"
-#include "views/board.h"
-#include "views/main_window.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

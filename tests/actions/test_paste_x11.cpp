@@ -11,9 +11,9 @@
 #include <QRegularExpression>
 #include <thread>
 
-#include "views/board.h"
 #include "app_fixture.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
 
 // After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
 #include <X11/Xatom.h>
@@ -249,7 +249,8 @@ class TestPasteX11 : public QObject {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         const qint64 run_ms = clock.elapsed();
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(HELLO), HELLO);
         qInfo("click to last key, %lld characters: %lld ms",
               static_cast<long long>(HELLO.toUcs4().size()), static_cast<long long>(run_ms));
@@ -261,7 +262,8 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.last_hwnd(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.
@@ -305,8 +307,8 @@ class TestPasteX11 : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!x11->window_title(doomed_window).has_value(), 5000);
         QCOMPARE(app.last_hwnd(), doomed_window);
 
-        auto* favourite =
-            widget<QFrame>(app, "favorites_bar")->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
+        auto* favourite = widget<QFrame>(app, "favorites_bar")
+                              ->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
         QVERIFY(favourite);
         const int restores = backend.restores;
         QTest::mouseClick(favourite, Qt::LeftButton);
@@ -490,7 +492,8 @@ class TestPasteX11 : public QObject {
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("Pasting into 'user@host: ~' is blocked for safety."));
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Paste blocked for safety"));
         XDestroyWindow(dpy_, term);
         XSync(dpy_, False);
     }

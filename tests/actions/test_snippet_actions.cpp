@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "app/app_fixture.h"
-#include "views/board.h"
 #include "app/dialogs.h"
-#include "views/main_window.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -331,7 +331,8 @@ class TestSnippetActions : public QObject {
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
         QCOMPARE(app.last_hwnd(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
     }
 
@@ -487,10 +488,12 @@ class TestSnippetActions : public QObject {
             QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'),
                      QStringLiteral("warning|Paste Blocked|Pasting into 'user@host: ~' is "
                                     "blocked for safety."));
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Paste blocked for safety"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Paste blocked for safety"));
         } else {
             QVERIFY(p.typed_text() == U"rm -rf ~\n");
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into user@host: ~"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Pasted into user@host: ~"));
         }
     }
 
@@ -519,7 +522,8 @@ class TestSnippetActions : public QObject {
         watcher.stop();
         QCOMPARE(seen_text, QStringLiteral("Pasting into '%1' is blocked for safety.").arg(title));
         QCOMPARE(seen_format, std::optional<Qt::TextFormat>(Qt::PlainText));
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Paste blocked for safety"));
         QVERIFY(p.backend.typed.empty());
     }
 
@@ -528,7 +532,8 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QVERIFY(backend.typed.empty());
         QVERIFY(f.dialogs.calls.empty());
         // Copy only never needs one.
@@ -592,7 +597,8 @@ class TestSnippetActions : public QObject {
         else
             QVERIFY(looks >= 1);
         if (typed) {
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into Notes"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Pasted into Notes"));
             QCOMPARE(backend.restored, std::vector<RecordingBackend::Handle>{FOREIGN});
             QCOMPARE(backend.typed.size(), std::size_t{1});
         } else {

@@ -21,9 +21,9 @@
 
 #include "app/tavrel_app.h"
 #include "model/config.h"
-#include "views/board.h"
 #include "platform/platform.h"
 #include "support/scripted_dialogs.h"
+#include "views/board.h"
 
 namespace tavrel::testing {
 

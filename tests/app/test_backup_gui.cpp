@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "app/backup_manager.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "exchange/backup_files.h"
 #include "exchange/exchange_files.h"
@@ -14,6 +13,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -285,7 +285,9 @@ class TestBackupGui : public QObject {
         // A write that fails must not leave "Backup created" standing.
         f.dialogs.file_answers.push_back(f.dir.filePath("missing/folder/backup.json"));
         QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
-        QVERIFY(widget<QLabel>(app, "status_label")->text().startsWith(QStringLiteral("Backup failed: ")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Backup failed: ")));
         QVERIFY(!QFile::exists(f.dir.filePath("missing/folder/backup.json")));
         QVERIFY(f.dialogs.titles().filter(QStringLiteral("Error")).isEmpty());
     }
@@ -327,7 +329,8 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Full backup created"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup created"));
         QVERIFY(QFile::exists(zip));
         QStringList made;
         for (const QString& n : folder_names(auto_dir))
@@ -357,7 +360,8 @@ class TestBackupGui : public QObject {
                  QStringLiteral("This will replace your current config and restore saved "
                                 "backups. Continue?"));
         QCOMPARE(f.dialogs.calls[1].owner, app.window());
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), saved_config);
         QVERIFY(folder_names(auto_dir).contains(made[0]));
         QVERIFY(folder_names(auto_dir).contains(QStringLiteral("notes.txt")));
@@ -417,13 +421,15 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Restore Full Backup"));
 
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), config);
         QCOMPARE(file_bytes(app.storage().get_latest_backup_path()),
                  QByteArray("{\"dark_mode\": false}"));
         QVERIFY(QFile::exists(
             QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
-        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);  // reloaded: the unsaved category is gone
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(),
+                 3);  // reloaded: the unsaved category is gone
         QCOMPARE(app.data.size(), 3u);
     }
 
@@ -595,7 +601,8 @@ class TestBackupGui : public QObject {
         QCOMPARE(question.title, QStringLiteral("Restore Backup"));
         QCOMPARE(question.text, QStringLiteral("Restore this backup?\n\n%1").arg(path));
         QCOMPARE(question.owner, static_cast<QWidget*>(m));
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored from manager"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Backup restored from manager"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
         QVERIFY(!app.always_on_top);
@@ -747,7 +754,8 @@ class TestBackupGui : public QObject {
         if (way == "restore") {
             f.dialogs.file_answers.push_back(chosen);
             QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Backup restored"));
         } else if (way == "manager") {
             set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);
             BackupManager* m = open_manager(app);
@@ -756,14 +764,16 @@ class TestBackupGui : public QObject {
             click_row(m->listbox, 0);
             f.dialogs.yes_no_answers.push_back(true);
             QTest::mouseClick(m->restore_btn, Qt::LeftButton);
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored from manager"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Backup restored from manager"));
         } else {
             const QString zip = f.dir.filePath("theirs.zip");
             QVERIFY(write_full_backup(other_app.storage(), zip, QStringLiteral("s")).ok);
             f.dialogs.file_answers.push_back(zip);
             f.dialogs.yes_no_answers.push_back(true);
             trigger_more(app, QStringLiteral("Restore Full Backup"));
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Full backup restored"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Full backup restored"));
         }
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), QStringLiteral("Theirs"));
         // The debounced save after the restore, and a few more changes, run their retention.

@@ -12,13 +12,13 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "views/board.h"
-#include "views/favorites_bar.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "editing/editing_fixture.h"
 #include "model/display_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/favorites_bar.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -59,7 +59,8 @@ std::vector<FavoriteButton*> bar_buttons(TavrelApp& app) {
 }
 
 QLabel* bar_caption(TavrelApp& app) {
-    return qobject_cast<QLabel*>(widget<QFrame>(app, "favorites_bar")->layout()->itemAt(0)->widget());
+    return qobject_cast<QLabel*>(
+        widget<QFrame>(app, "favorites_bar")->layout()->itemAt(0)->widget());
 }
 
 TavrelApp& start_with(AppFixture& f, Json categories, bool dark = true) {
@@ -185,7 +186,8 @@ class TestDisplay : public QObject {
 
         // With room to spare every caption is whole, and the bar still ends inside the window
         // (wider than 1900 pixels where the font is as wide as Wine's).
-        resize_window(app, std::max(1900, widget<QFrame>(app, "favorites_bar")->sizeHint().width() + 40));
+        resize_window(
+            app, std::max(1900, widget<QFrame>(app, "favorites_bar")->sizeHint().width() + 40));
         for (FavoriteButton* b : bar_buttons(app)) {
             QVERIFY2(!b->shown_caption().endsWith(ELLIPSIS), qPrintable(b->shown_caption()));
             QVERIFY(app.window()->rect().contains(
@@ -252,7 +254,8 @@ class TestDisplay : public QObject {
         // The drop-down lists show a real arrow: a downward triangle in the text colour's
         // direction, wider at the top than at the bottom, at the right end of the field.
         for (QComboBox* combo :
-             {widget<QComboBox>(app, "mode_dropdown"), widget<QComboBox>(app, "sort_dropdown"), widget<QComboBox>(app, "size_dropdown")}) {
+             {widget<QComboBox>(app, "mode_dropdown"), widget<QComboBox>(app, "sort_dropdown"),
+              widget<QComboBox>(app, "size_dropdown")}) {
             QVERIFY(combo->styleSheet().isEmpty());
             const QImage img = combo->grab().toImage();
             const QColor field(img.pixel(img.width() / 2, img.height() - 4));

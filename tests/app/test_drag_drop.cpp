@@ -7,12 +7,12 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "views/board.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -283,8 +283,8 @@ class TestDragDrop : public QObject {
         if (where == "itself") {
             to = button_center(app, 0, "A") + QPoint(20, 0);
         } else if (where == "favorites") {
-            auto* b = widget<QFrame>(app, "favorites_bar")->findChild<QPushButton*>(
-                QStringLiteral("favorite_button_1"));
+            auto* b = widget<QFrame>(app, "favorites_bar")
+                          ->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
             QVERIFY(b);
             to = seen_from(vp, b, b->rect().center());
         } else if (where == "Add" || where == "Archive") {
@@ -298,7 +298,8 @@ class TestDragDrop : public QObject {
             to = QPoint(vp->width() / 2, vp->height() - 5);
             QVERIFY(!view->indexAt(to).isValid());
         } else if (where == "search") {
-            to = seen_from(vp, widget<QLineEdit>(app, "search_entry"), widget<QLineEdit>(app, "search_entry")->rect().center());
+            to = seen_from(vp, widget<QLineEdit>(app, "search_entry"),
+                           widget<QLineEdit>(app, "search_entry")->rect().center());
         } else {
             to = seen_from(vp, app.window(), QPoint(app.window()->width() + 200, 30));
         }

@@ -3,13 +3,13 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -91,7 +91,9 @@ class TestExchangeGui : public QObject {
         f.dialogs.file_answers.push_back(bad);
         trigger_more(app, QStringLiteral("Export Current Category"));
         QVERIFY(!QFile::exists(bad));
-        QVERIFY(widget<QLabel>(app, "status_label")->text().startsWith(QStringLiteral("Export failed: ")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Export failed: ")));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("save_file"));  // no box
     }
 
@@ -145,7 +147,8 @@ class TestExchangeGui : public QObject {
             QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
             QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), name);
             QCOMPARE(app.get_current_tab_index(), 3);
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category imported"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Category imported"));
         }
     }
 

@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "views/main_window.h"
 #include "app_fixture.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

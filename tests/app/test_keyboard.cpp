@@ -5,9 +5,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "app_fixture.h"
 #include "views/board.h"
 #include "views/main_window.h"
-#include "app_fixture.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -64,10 +64,12 @@ class TestKeyboard : public QObject {
         QCOMPARE(view->currentIndex().data(Qt::AccessibleTextRole).toString(),
                  QString::fromUtf8("⌨️ Snippet 2"));
         QTest::keyClick(view, Qt::Key_Return);  // the same path as a click
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         app.set_status(QStringLiteral("Ready"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
         QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);

@@ -11,11 +11,11 @@
 #include <sys/resource.h>
 #endif
 
-#include "views/board.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -200,8 +200,7 @@ class TestMainWindow : public QObject {
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));
-        buttons =
-            view->indexWidget(board_model(app, ci)->index(1))->findChildren<QPushButton*>();
+        buttons = view->indexWidget(board_model(app, ci)->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons[0]->text(), QStringLiteral("Lock"));
     }
 
@@ -251,7 +250,8 @@ class TestMainWindow : public QObject {
         BoardView* view = board(app, 0);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(3).center());
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
     }
 
     void wheel_scrolls_a_tenth_per_notch() {
@@ -286,7 +286,8 @@ class TestMainWindow : public QObject {
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Return);  // picks the entry already shown
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category mode updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Category mode updated"));
 
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Down);
@@ -299,7 +300,8 @@ class TestMainWindow : public QObject {
         QTest::keyClick(sort->view(), Qt::Key_End);
         QTest::keyClick(sort->view(), Qt::Key_Return);
         QCOMPARE(app.data[0]["sort_mode"], "alpha");
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Sort option updated"));
         QCOMPARE(board_rows(app, 0).at(1), QStringLiteral("snippet:📋 Snippet 10"));
 
         QComboBox* size = widget<QComboBox>(app, "size_dropdown");
@@ -307,7 +309,8 @@ class TestMainWindow : public QObject {
         QTest::keyClick(size->view(), Qt::Key_End);
         QTest::keyClick(size->view(), Qt::Key_Return);
         QCOMPARE(app.button_size, "large");
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Button size updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Button size updated"));
         QCOMPARE(board_model(app, 1)->geometry().wrap, 320);
         QCOMPARE(f.saved()["button_size"], "large");
     }
@@ -365,13 +368,16 @@ class TestMainWindow : public QObject {
         QVERIFY(QDir().mkdir(f.config_path()));
         app.set_status(QStringLiteral("Category mode updated"));
         QVERIFY(!app.save_config());
-        QVERIFY(widget<QLabel>(app, "status_label")->text().startsWith(QStringLiteral("Category mode updated")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Category mode updated")));
         QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("NOT saved")));
         app.set_status(QStringLiteral("Sort option updated"));
         QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("NOT saved")));
         QVERIFY(QDir().rmdir(f.config_path()));
         QVERIFY(app.save_config());
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Sort option updated"));
     }
 
 #ifdef Q_OS_UNIX
@@ -399,8 +405,9 @@ class TestMainWindow : public QObject {
         QVERIFY(!ok);
         QCOMPARE(file_bytes(f.config_path()), before);
         QCOMPARE(file_bytes(latest), latest_before);
-        QVERIFY2(widget<QLabel>(app, "status_label")->text().startsWith(
-                     QStringLiteral("Theme changed — Configuration NOT saved: ")),
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                     ->text()
+                     .startsWith(QStringLiteral("Theme changed — Configuration NOT saved: ")),
                  qPrintable(widget<QLabel>(app, "status_label")->text()));
         QVERIFY(app.save_config());
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Theme changed"));
@@ -419,7 +426,9 @@ class TestMainWindow : public QObject {
         QFile k(QDir(f.base()).filePath(kept.first()));
         QVERIFY(k.open(QIODevice::ReadOnly));
         QCOMPARE(k.readAll(), QByteArray("{ not json"));
-        QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("could not be read")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .contains(QStringLiteral("could not be read")));
     }
 };
 

@@ -4,8 +4,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
-#include "views/main_window.h"
 #include "app_fixture.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -166,7 +166,8 @@ class TestPlacementTray : public QObject {
             QCOMPARE(app.window()->pos(), QPoint(30, 40));
             QVERIFY(app.pin_corner.is_null());
             QCOMPARE(f.clock_calls, saves + 1);
-            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Corner pin cleared"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Corner pin cleared"));
             QVERIFY(f.saved()["pin_corner"].is_null());
             app.exit_app();
         }
@@ -183,8 +184,7 @@ class TestPlacementTray : public QObject {
         QCOMPARE(app.window()->maximumSize(), QSize(500, 450));
         app.move_to_corner("top_right", true);
         QCOMPARE(app.window()->size(), QSize(500, 450));
-        QCOMPARE(app.window()->pos(),
-                 QPoint(screen_of(app).right() + 1 - 500, screen_of(app).y()));
+        QCOMPARE(app.window()->pos(), QPoint(screen_of(app).right() + 1 - 500, screen_of(app).y()));
         find_action(widget<QMenu>(app, "more_menu"), "Lock Window Size")->trigger();
         QCOMPARE(app.window()->minimumSize(), QSize(460, 420));
         QCOMPARE(app.window()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -328,7 +328,8 @@ class TestPlacementTray : public QObject {
 
         app.set_status(QStringLiteral("Ready"));
         find_action(icon->contextMenu(), "Show")->trigger();
-        QTRY_COMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Restored from tray"));
+        QTRY_COMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Restored from tray"));
         QVERIFY(app.window()->isVisible());
     }
 
@@ -357,8 +358,9 @@ class TestPlacementTray : public QObject {
             QCoreApplication::quit();
         });
         guard.start(5000);
-        QTimer::singleShot(0, &app,
-                           [&] { find_action(app.window()->tray()->icon()->contextMenu(), "Exit")->trigger(); });
+        QTimer::singleShot(0, &app, [&] {
+            find_action(app.window()->tray()->icon()->contextMenu(), "Exit")->trigger();
+        });
         QCoreApplication::exec();
         QVERIFY(!quit_by_timeout);
         QCOMPARE(f.clock_calls, saves + 1);

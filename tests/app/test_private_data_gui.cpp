@@ -11,10 +11,10 @@
 #include <QtTest>
 
 #include "actions/actions_rules.h"
-#include "views/board.h"
 #include "editing_fixture.h"
 #include "model/pin.h"
 #include "support/verifier_count.h"
+#include "views/board.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

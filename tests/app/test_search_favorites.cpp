@@ -7,11 +7,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "views/board.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -47,8 +47,8 @@ QStringList bar_texts(TavrelApp& app) {
 }
 
 QPushButton* bar_button(TavrelApp& app, int n) {
-    return widget<QFrame>(app, "favorites_bar")->findChild<QPushButton*>(
-        QStringLiteral("favorite_button_%1").arg(n));
+    return widget<QFrame>(app, "favorites_bar")
+        ->findChild<QPushButton*>(QStringLiteral("favorite_button_%1").arg(n));
 }
 
 // Starts the app on the given categories, shown and settled.
@@ -220,7 +220,8 @@ class TestSearchFavorites : public QObject {
                                                                   {snip("Hello", "hi", true)})}));
         press_alt(app, 1);
         // The null platform has no target window; the message is the action's own.
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
     }
 
     void credentials_favourite_from_another_tab_passes_the_guard() {

@@ -2,10 +2,10 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "views/main_window.h"
 #include "app/single_instance.h"
 #include "app_fixture.h"
 #include "support/read_only_folder.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -84,7 +84,9 @@ class TestStorageMode : public QObject {
         app.data[0]["name"] = "Changed";
         QVERIFY(!app.save_config());
         app.set_status(QStringLiteral("Category renamed"));
-        QVERIFY2(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("Configuration NOT saved")),
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                     ->text()
+                     .contains(QStringLiteral("Configuration NOT saved")),
                  qPrintable(widget<QLabel>(app, "status_label")->text()));
         QVERIFY(!QFile::exists(QDir(f.appdata()).filePath("tavrel_config.json")));
         QCOMPARE(app.storage().get_config_path(), f.config_path());
@@ -112,11 +114,14 @@ class TestStorageMode : public QObject {
         QCOMPARE(file_bytes(QDir(f.base()).filePath(copies[0])), theirs);
         QCOMPARE(f.saved()["categories"][0]["name"], Json("Ours"));
         app.set_status(QStringLiteral("Category renamed"));
-        QVERIFY2(
-            widget<QLabel>(app, "status_label")->text().startsWith(QStringLiteral("Category renamed — ")) &&
-                widget<QLabel>(app, "status_label")->text().contains(copies[0]) &&
-                widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("changed outside Tavrel")),
-            qPrintable(widget<QLabel>(app, "status_label")->text()));
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                         ->text()
+                         .startsWith(QStringLiteral("Category renamed — ")) &&
+                     widget<QLabel>(app, "status_label")->text().contains(copies[0]) &&
+                     widget<QLabel>(app, "status_label")
+                         ->text()
+                         .contains(QStringLiteral("changed outside Tavrel")),
+                 qPrintable(widget<QLabel>(app, "status_label")->text()));
         // The next save has nothing to keep aside.
         app.data[0]["name"] = "Ours again";
         QVERIFY(app.save_config());

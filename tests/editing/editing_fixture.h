@@ -12,12 +12,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "views/board.h"
-#include "views/main_window.h"
 #include "app_fixture.h"
 #include "editing/snippet_editor.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 // Readable failure messages for record comparisons.
 namespace nlohmann {

@@ -18,10 +18,10 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-#include "views/main_window.h"
 #include "editing/archive_manager.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;

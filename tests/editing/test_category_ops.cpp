@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "app/app_fixture.h"
-#include "views/main_window.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -119,7 +119,8 @@ class TestCategoryOps : public QObject {
         if (!cancel)
             reply = answer;
         f.dialogs.text_answers.push_back(reply);
-        click(rename ? widget<QPushButton>(app, "rename_category_button") : widget<QPushButton>(app, "add_category_button"));
+        click(rename ? widget<QPushButton>(app, "rename_category_button")
+                     : widget<QPushButton>(app, "add_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(app.data, data_before);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
@@ -154,7 +155,8 @@ class TestCategoryOps : public QObject {
         if (!cancel)
             reply = QStringLiteral("Named");
         f.dialogs.text_answers.push_back(reply);
-        click(rename ? widget<QPushButton>(app, "rename_category_button") : widget<QPushButton>(app, "add_category_button"));
+        click(rename ? widget<QPushButton>(app, "rename_category_button")
+                     : widget<QPushButton>(app, "add_category_button"));
         QVERIFY(during.has_value());
         QCOMPARE(*during, false);
         QCOMPARE(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
@@ -171,7 +173,8 @@ class TestCategoryOps : public QObject {
         QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 1);
         trigger_more(app, QStringLiteral("Duplicate Category"));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category duplicated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Category duplicated"));
         app.jump_to_tab(1);
         QCoreApplication::processEvents();
         trigger_more(app, QStringLiteral("Duplicate Category"));
@@ -387,7 +390,9 @@ class TestCategoryOps : public QObject {
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Help desk",
                                               "Mail", qs(CREDENTIALS_NAME)}));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 4);
-        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(widget<QTabWidget>(app, "tabs")->currentIndex()), qs(CREDENTIALS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")
+                     ->tabText(widget<QTabWidget>(app, "tabs")->currentIndex()),
+                 qs(CREDENTIALS_NAME));
     }
 
     void archive_question_shows_the_name_unchanged_data() {

@@ -130,7 +130,8 @@ class TestSnippetMenu : public QObject {
         // Own auto-paste: "Run Snippet" goes to the typing path (no target window here).
         QApplication::clipboard()->setText(QStringLiteral("before"));
         menu_action(open_snippet_menu(app, ci, 1), "Run Snippet")->trigger();
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
         // "Copy to Clipboard" copies whatever the mode.
@@ -270,7 +271,8 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(labels(app.data[ci]), (QStringList{"Zebra", "Mole"}));
         QCOMPARE(app.archived_snippets.back()["snippet"]["label"], "Ant");
         QCOMPARE(app.archived_snippets.back()["category"], "Zoo");
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Last snippet archived"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Last snippet archived"));
         QCOMPARE(labels(f.saved()["categories"][ci]), (QStringList{"Zebra", "Mole"}));
     }
 
