@@ -43,6 +43,44 @@ Json category(const std::string& name, const std::string& mode, const std::strin
 class TestMainWindow : public QObject {
     Q_OBJECT
   private slots:
+    // The window works without the application: it shows what it is handed and tells by its
+    // signals what the user did, as indices and commands, never a snippet's text.
+    void window_alone_tells_what_the_user_did() {
+        MainWindow w(false);
+        w.build("normal");
+        BoardSource source;
+        source.rows = [](int) {
+            return std::vector<BoardRow>{{RowKind::Snippet, 3, QStringLiteral("one")},
+                                         {RowKind::AddArchive, -1, {}}};
+        };
+        w.set_board_source(source);
+        w.rebuild_tabs({"Alpha", "Beta"});
+        w.render_boards(
+            {{QColor("#eeeeee"), QColor("#000000")}, {QColor("#eeeeee"), QColor("#000000")}},
+            button_geometry_for("normal"));
+        w.resize(500, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* view = w.findChild<BoardView*>(QStringLiteral("board"));
+        QVERIFY(view);
+        QSignalSpy activated(&w, &MainWindow::snippet_activated);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(3).center());
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(0).toInt(), 0);
+        QCOMPARE(activated.at(0).at(1).toInt(), 3);
+
+        std::vector<Command> commands;
+        connect(&w, &MainWindow::command, this, [&](Command c) { commands.push_back(c); });
+        w.render_more_menu({});
+        for (QAction* a : w.findChild<QMenu*>(QStringLiteral("more_menu"))->actions())
+            if (a->text() == QStringLiteral("Archive Manager"))
+                a->trigger();
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("restore_button")),
+                          Qt::LeftButton);
+        QCOMPARE(commands, (std::vector<Command>{Command::OpenArchiveManager, Command::Restore}));
+    }
+
     void first_start_gives_built_in_state_and_saves_once_started() {
         AppFixture f;
         TavrelApp& app = f.start(false);

@@ -310,7 +310,7 @@ class TestPlacementTray : public QObject {
         QVERIFY(icon);
         app.hide_to_tray();
         QCOMPARE(app.window()->tray()->icon(), icon);
-        QCOMPARE(app.findChildren<QSystemTrayIcon*>().size(), 1);
+        QCOMPARE(app.window()->findChildren<QSystemTrayIcon*>().size(), 1);
         QVERIFY(!app.window()->isVisible());
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(icon->objectName(), QStringLiteral("tavrel"));
