@@ -61,7 +61,9 @@ class TestMainWindow : public QObject {
         w.resize(500, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        auto* view = w.findChild<BoardView*>(QStringLiteral("board"));
+        auto* view = w.findChild<QTabWidget*>(QStringLiteral("tabs"))
+                         ->widget(0)
+                         ->findChild<BoardView*>(QStringLiteral("board"));
         QVERIFY(view);
         QSignalSpy activated(&w, &MainWindow::snippet_activated);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
