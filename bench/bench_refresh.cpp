@@ -5,17 +5,28 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "actions/dialogs.h"
-#include "app/board.h"
 #include "app/tavrel_app.h"
 #include "platform/platform.h"
+#include "views/board.h"
 
 using namespace tavrel;
 
 namespace {
+
+// A widget of the main window by its object name, and the board of a tab.
+template <class W>
+W* widget(const TavrelApp& app, const char* name) {
+    return app.window()->findChild<W*>(QString::fromLatin1(name));
+}
+
+BoardView* board(const TavrelApp& app, int index) {
+    return widget<QTabWidget>(app, "tabs")->widget(index)->findChild<BoardView*>("board");
+}
 
 // Nothing here asks a question; every prompt would be answered "cancel".
 struct NoDialogs final : Dialogs {
@@ -87,11 +98,11 @@ void BM_search_to_repaint(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b.app->ui().search_entry->setText(queries[n++ % 3]);
-        b.app->search_job()->stop();
+        widget<QLineEdit>(*b.app, "search_entry")->setText(queries[n++ % 3]);
+        b.app->window()->search_job()->stop();
         state.ResumeTiming();
         b.app->apply_search();
-        b.app->ui().scroll_canvases[b.app->get_current_tab_index()]->repaint();
+        board(*b.app, b.app->get_current_tab_index())->repaint();
     }
 }
 BENCHMARK(BM_search_to_repaint)

@@ -40,7 +40,7 @@ work, runs, snippets = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 PHASES = [
     ("start-up save (after the first paint; not counted)", ["TavrelApp::save_config ("]),
     ("reading the configuration", ["TavrelApp::load_config ("]),
-    ("building the window's widgets", ["TavrelApp::build_ui ("]),
+    ("building the window's widgets", ["MainWindow::build ("]),
     ("tabs and boards", ["TavrelApp::refresh_tabs ("]),
     ("rest of the application object", ["TavrelApp::TavrelApp ("]),
     ("QApplication", ["QApplicationPrivate::init (", "QApplication::QApplication ("]),

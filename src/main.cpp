@@ -7,8 +7,8 @@
 #include "actions/dialogs.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
-#include "app/tray_image.h"
 #include "platform/platform.h"
+#include "views/tray_image.h"
 
 #if defined(__linux__) && defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
 #include <sys/prctl.h>

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 
-#include "app/tray_image.h"
+#include "views/tray_image.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,12 +5,12 @@
 #include <QUrl>
 
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/backup_files.h"
-#include "model/operations.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "model/operations.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 
@@ -34,7 +34,7 @@ BackupCommands::BackupCommands(TavrelApp& app, Clock clock)
 }
 
 QWidget* BackupCommands::window() const {
-    return app_.ui().root;
+    return app_.window();
 }
 
 void BackupCommands::backup_config() {

@@ -7,11 +7,11 @@
 #include <QTabWidget>
 
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
 #include "views/archive_manager.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 
@@ -19,12 +19,12 @@ namespace {
 
 // The main window: owner of the prompts, the questions and the Archive Manager.
 QWidget* main_window(const TavrelApp& app) {
-    return app.ui().root;
+    return app.window();
 }
 
 // The main window's tab row, whose style the Archive Manager's notebook follows.
 QTabBar* main_tab_bar(const TavrelApp& app) {
-    return app.ui().tabs ? app.ui().tabs->tabBar() : nullptr;
+    return app.window()->tab_bar();
 }
 
 }  // namespace

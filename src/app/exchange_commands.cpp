@@ -1,10 +1,11 @@
 #include "app/exchange_commands.h"
 
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
+#include "model/operations.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 
@@ -21,7 +22,7 @@ ExchangeCommands::ExchangeCommands(TavrelApp& app, Clock clock)
 }
 
 QWidget* ExchangeCommands::window() const {
-    return app_.ui().root;
+    return app_.window();
 }
 
 // An export the user believes made but that never reached the disk is worse than an error.

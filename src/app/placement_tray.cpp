@@ -1,9 +1,8 @@
 // The window settings' operations (always on top, corner pin, size lock, start minimised) and
 // hiding to and showing from the tray.
 
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
-#include "app/tray_image.h"
+#include "views/tray.h"
 
 namespace tavrel {
 
@@ -45,44 +44,40 @@ void TavrelApp::toggle_start_minimized() {
     commit(QStringLiteral("Start minimized updated"), Redraw::Menu);
 }
 
-QImage TavrelApp::create_tray_image() const {
-    return tray_->available() ? draw_tray_image() : QImage();
-}
-
 void TavrelApp::hide_to_tray() {
-    if (!tray_->available())
+    if (!window_->tray()->available())
         return;
-    tray_->ensure_icon();
+    window_->tray()->ensure_icon();
     // A hidden window's geometry is not read by later saves; keep the place it had.
     placement_->capture_current_geometry();
-    ui_.root->hide();
+    window_->hide();
     set_status(QStringLiteral("Hidden to tray"));
 }
 
 void TavrelApp::show_from_tray() {
-    ui_.root->setWindowState(ui_.root->windowState() & ~Qt::WindowMinimized);
-    ui_.root->show();
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
     // Mapped again, the window may be placed before the window manager frames it, like at
     // start-up; the place it had is the one stored when it was hidden.
     placement_->apply_geometry_string();
     placement_->apply_topmost();
-    ui_.root->raise();
-    ui_.root->activateWindow();
+    window_->raise();
+    window_->activateWindow();
     set_status(QStringLiteral("Restored from tray"));
 }
 
 void TavrelApp::bring_to_front() {
-    if (!ui_.root->isVisible()) {
+    if (!window_->isVisible()) {
         show_from_tray();
     } else {
-        ui_.root->setWindowState(ui_.root->windowState() & ~Qt::WindowMinimized);
-        ui_.root->raise();
-        ui_.root->activateWindow();
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+        window_->raise();
+        window_->activateWindow();
     }
     // A window manager may turn down a background program's own request for the focus; then it
     // is asked the way a task bar asks, once the window is mapped.
     ctx.one_shot(150, this, [this] {
-        if (ui_.root->isVisible() && !ui_.root->isActiveWindow() && !ui_.root->isMaximized())
+        if (window_->isVisible() && !window_->isActiveWindow() && !window_->isMaximized())
             backend().restore_and_focus(tracker_->own_window());
     });
 }

@@ -1,84 +1,13 @@
-// Search, the favourites bar and the favourite hotkeys.
+// Search, and running a favourite by its place or its hotkey.
 
-#include <QFrame>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
-
-#include "app/favorites_bar.h"
 #include "app/tavrel_app.h"
-#include "model/qt_text.h"
 #include "model/text_rules.h"
 
 namespace tavrel {
 
-namespace {
-
-constexpr int FAVORITES_BAR_MAX = 8;
-
-}  // namespace
-
-void TavrelApp::on_search_changed() {
-    // Restarting a single-shot timer cancels the pending run.
-    search_job_->start(SEARCH_DEBOUNCE_MS);
-}
-
 void TavrelApp::apply_search() {
-    search_text_ = lower_text(trim_text(ui_.search_entry->text().toStdString()));
+    search_text_ = lower_text(trim_text(window_->search_box_text().toStdString()));
     refresh(get_current_tab_index());
-}
-
-void TavrelApp::clear_search() {
-    // Emptying an already empty box emits no change, yet it still counts as one.
-    if (ui_.search_entry->text().isEmpty())
-        on_search_changed();
-    else
-        ui_.search_entry->clear();
-}
-
-void TavrelApp::render_favorites_bar() {
-    QLayout* layout = ui_.favorites_bar->layout();
-    if (!layout)
-        return;
-    // A bar button may be the sender of the click that led here: delete later, not now.
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-
-    // As tall with "None" as with buttons, so the header does not jump when favourites come and go.
-    const QMargins m = layout->contentsMargins();
-    ui_.favorites_bar->setMinimumHeight(FavoriteButton::bar_height(ui_.favorites_bar->font()) +
-                                        m.top() + m.bottom());
-
-    auto* title = new QLabel(QStringLiteral("★ Favorites:"), ui_.favorites_bar);
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(title);
-
-    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
-    if (favorites.empty()) {
-        auto* none = new QLabel(QStringLiteral("None"), ui_.favorites_bar);
-        none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        layout->addWidget(none);
-    } else {
-        const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
-        for (int n = 0; n < shown; ++n) {
-            const FavoriteEntry& fav = favorites[n];
-            std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
-            if (label.empty())
-                label = "Unnamed";
-            auto* button = new FavoriteButton(n + 1, qs(label), ui_.favorites_bar);
-            const int ci = fav.cat_idx, si = fav.snip_idx;
-            connect(button, &QPushButton::clicked, this,
-                    [this, ci, si] { run_favorite_by_indices(ci, si); });
-            layout->addWidget(button);
-        }
-    }
-    apply_favorites_bar_theme(ui_.favorites_bar, palette_for(dark_mode));
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {

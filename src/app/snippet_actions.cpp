@@ -9,10 +9,10 @@
 #include "actions/auto_paster.h"
 #include "actions/credentials_gate.h"
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 
@@ -51,7 +51,7 @@ void TavrelApp::copy_to_clipboard(const std::string& text, bool secret) {
 }
 
 void TavrelApp::paste(const std::string& text) {
-    paster_->run(text, dialogs(), ui_.root);
+    paster_->run(text, dialogs(), window_);
 }
 
 void TavrelApp::emergency_stop() {

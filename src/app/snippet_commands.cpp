@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/tavrel_app.h"
 #include "model/display_text.h"
 #include "model/operations.h"
 #include "model/vocabulary.h"
+#include "app/exchange_commands.h"
+#include "views/main_window.h"
 #include "views/snippet_editor.h"
 
 namespace tavrel {
@@ -31,7 +32,7 @@ SnippetEdit values_at(const Json& data, int cat_idx, int snip_idx) {
 
 // The main window: owner of the editor, the menu and the questions.
 QWidget* main_window(const TavrelApp& app) {
-    return app.ui().root;
+    return app.window();
 }
 
 }  // namespace
@@ -157,8 +158,9 @@ void SnippetCommands::show_menu(const PointerEvent& e, int cat_idx, int snip_idx
                 app->credentials().reveal(text);
         });
     }
-    add(QStringLiteral("Export This Snippet"),
-        [app, cat_idx, snip_idx] { app->exchange_commands().export_one_snippet(cat_idx, snip_idx); });
+    add(QStringLiteral("Export This Snippet"), [app, cat_idx, snip_idx] {
+        app->exchange_commands().export_one_snippet(cat_idx, snip_idx);
+    });
     menu->addSeparator();
     add(favorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
         [this, cat_idx, snip_idx] { toggle_favorite(cat_idx, snip_idx); });

@@ -1,10 +1,10 @@
 // Switching between portable and profile storage.
 
 #include "actions/dialogs.h"
-#include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "model/storage_switch.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 
@@ -15,7 +15,7 @@ void TavrelApp::toggle_storage_mode() {
         QString why;
         const QString target = to_portable ? storage().base_dir() : storage().appdata_dir();
         if (!ctx.instance->move_to(target, &why)) {
-            dialogs().error(ui_.root, QStringLiteral("Storage Mode Error"), why);
+            dialogs().error(window_, QStringLiteral("Storage Mode Error"), why);
             return;
         }
     }
@@ -23,7 +23,7 @@ void TavrelApp::toggle_storage_mode() {
     if (ctx.instance)
         ctx.instance->move_to(storage().storage_dir());  // back, when the switch did not happen
     if (!result) {
-        dialogs().error(ui_.root, QStringLiteral("Storage Mode Error"), result.error);
+        dialogs().error(window_, QStringLiteral("Storage Mode Error"), result.error);
         return;
     }
     QString status = to_portable
@@ -34,7 +34,7 @@ void TavrelApp::toggle_storage_mode() {
         status += QStringLiteral(" %1").arg(ctx.instance->note());
     set_status(status);
     refresh_more_menu();
-    update_storage_ui();
+    window_->render_storage_mode(storage().using_profile_mode());
 }
 
 }  // namespace tavrel

@@ -1,13 +1,8 @@
 #include "app/tavrel_app.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QMenu>
-#include <QShortcut>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTextDocument>
 #include <QWindow>
 #include <chrono>
 #include <functional>
@@ -15,9 +10,7 @@
 #include "actions/auto_paster.h"
 #include "actions/dialogs.h"
 #include "app/backup_commands.h"
-#include "app/board.h"
 #include "app/exchange_commands.h"
-#include "app/main_window.h"
 #include "app/single_instance.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
@@ -56,13 +49,11 @@ std::function<bool()> keyboard_modifiers_held() {
 }
 
 TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
-    ui_.root = new MainWindow(this);
-    ui_.root->hide();
-    ui_.root->setWindowTitle(APP_TITLE);
-    drag_ = std::make_unique<DragState>(ui_.root);
-    placement_ = new WindowPlacement(*this, ui_.root, this);
-    tray_ = new Tray(
-        ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
+    window_ = new MainWindow(ctx.tray_available);
+    window_->hide();
+    window_->setWindowTitle(APP_TITLE);
+    connect_window();
+    placement_ = new WindowPlacement(*this, window_, this);
     tracker_ = new TargetTracker(backend(), this);
     paster_ = new AutoPaster(backend(), *tracker_, ctx.modifiers_held, this);
     // Off the top while typing, so that the target window can come to the front.
@@ -76,7 +67,7 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
                             [this] { return unlock_credentials_on_start; },
                             [this](bool on) { unlock_credentials_on_start = on; }},
         ctx.dialogs, ctx.one_shot, ctx.steady_ms, this);
-    gate_->set_owner(ui_.root);
+    gate_->set_owner(window_);
     connect(gate_, &CredentialsGate::status, this, &TavrelApp::set_status);
     connect(gate_, &CredentialsGate::lock_changed, this,
             [this] { refresh(get_current_tab_index()); });
@@ -103,10 +94,6 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     pending_save_job_->setSingleShot(true);
     pending_save_job_->setInterval(SAVE_DEBOUNCE_MS);
     connect(pending_save_job_, &QTimer::timeout, this, [this] { save_config(true, true); });
-    search_job_ = new QTimer(this);
-    search_job_->setSingleShot(true);
-    search_job_->setInterval(SEARCH_DEBOUNCE_MS);
-    connect(search_job_, &QTimer::timeout, this, &TavrelApp::apply_search);
 
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
@@ -121,31 +108,23 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     load_config();
 
     placement_->apply_topmost();
-    ui_.root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    ui_.root->resize(
-        placement_->logical_geometry().size());  // the stored numbers are device pixels
+    window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    window_->resize(placement_->logical_geometry().size());  // the stored numbers are device pixels
     placement_->apply_size_lock();
 
     // The native window exists from here on, still hidden. Its handle is ours for certain: a
     // search by title could find the window of another copy (one on the other storage place)
     // and walks every window of the desktop to do it.
-    tracker_->set_own_window(static_cast<platform::WindowHandle>(ui_.root->winId()));
+    tracker_->set_own_window(static_cast<platform::WindowHandle>(window_->winId()));
 
-    build_ui();
+    window_->build(button_size);
+    connect_board_source();
+    if (status_text_.isEmpty())
+        status_text_ = QStringLiteral("Ready");
+    render_status();
+    refresh_more_menu();
     apply_theme();
     refresh_tabs(selected_tab_index);
-
-    // Key bindings act anywhere in the main window, the search box included.
-    for (int n = 1; n <= 9; ++n) {
-        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + n)), ui_.root);
-        connect(sc, &QShortcut::activated, this, [this, n] { jump_to_tab(n - 1); });
-    }
-    for (int n = 1; n <= 5; ++n) {
-        auto* sc = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_0 + n)), ui_.root);
-        connect(sc, &QShortcut::activated, this, [this, n] { run_favorite_hotkey(n - 1); });
-    }
-    auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Escape), ui_.root);
-    connect(stop, &QShortcut::activated, this, &TavrelApp::emergency_stop);
 
     tracker_->poll_timer()->start();
 
@@ -155,16 +134,16 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
 TavrelApp::~TavrelApp() {
     gate_->clear_clipboard();
     tracker_->stop();
-    tray_->stop();
+    window_->tray()->stop();
     gate_->set_open(false);  // hiding the window on the way out re-renders nothing
-    delete ui_.root;
+    delete window_;
 }
 
 void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     placement_->apply_geometry_string();
-    ui_.root->show();
-    if (start_minimized && tray_->available())
+    window_->show();
+    if (start_minimized && window_->tray()->available())
         ctx.one_shot(100, this, [this] { hide_to_tray(); });
     QCoreApplication::processEvents();
     if (truth(pin_corner))
@@ -182,8 +161,8 @@ void TavrelApp::save_config_once_drawn() {
     // not left blank while it runs. The window is drawn as soon as it is exposed.
     // Nobody has moved the window yet: the start-up save keeps the placement as it was asked
     // for, not a spot the window manager passes through while it frames the window.
-    QWindow* window = ui_.root->windowHandle();
-    if (!ui_.root->isVisible() || !window || window->isExposed()) {
+    QWindow* window = window_->windowHandle();
+    if (!window_->isVisible() || !window || window->isExposed()) {
         save_config(false);
         return;
     }
@@ -223,26 +202,7 @@ void TavrelApp::set_status(const QString& text) {
 }
 
 void TavrelApp::render_status() {
-    if (!ui_.status_label)
-        return;
-    if (save_error.isEmpty() && save_notice.isEmpty()) {
-        ui_.status_label->setText(status_text_);
-        ui_.status_label->setToolTip(QString());
-        return;
-    }
-    if (save_error.isEmpty()) {
-        ui_.status_label->setText(status_text_.isEmpty()
-                                      ? save_notice
-                                      : QStringLiteral("%1 — %2").arg(status_text_, save_notice));
-        ui_.status_label->setToolTip(save_notice);
-        return;
-    }
-    // A failed save must not hide behind the operation's success text.
-    QString warn = QStringLiteral("Configuration NOT saved: %1").arg(save_error);
-    ui_.status_label->setText(
-        status_text_.isEmpty() ? warn : QStringLiteral("%1 — %2").arg(status_text_, warn));
-    // Tooltips guess at markup; the error may quote a path from outside.
-    ui_.status_label->setToolTip(Qt::convertFromPlainText(warn, Qt::WhiteSpaceNoWrap));
+    window_->render_status(status_text_, save_error, save_notice);
 }
 
 void TavrelApp::report_tightened_files(int count) {
@@ -266,9 +226,7 @@ void TavrelApp::add_status_note(const QString& note) {
 // ---- tabs ----------------------------------------------------------------------------------
 
 int TavrelApp::get_current_tab_index() const {
-    if (!ui_.tabs)
-        return 0;
-    int i = ui_.tabs->currentIndex();
+    const int i = window_->current_tab();
     return i < 0 ? 0 : i;
 }
 
@@ -277,21 +235,6 @@ Json* TavrelApp::get_current_category() {
     if (i < 0 || i >= static_cast<int>(data.size()))
         return nullptr;
     return &data[i];
-}
-
-void TavrelApp::post_tab_changed() {
-    // The notebook reports a change through the event loop, once the handler that changed it
-    // has finished; a rebuild that changes the tab many times reports it once.
-    if (tab_change_posted_)
-        return;
-    tab_change_posted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            tab_change_posted_ = false;
-            on_tab_changed();
-        },
-        Qt::QueuedConnection);
 }
 
 void TavrelApp::on_tab_changed() {
@@ -305,10 +248,7 @@ void TavrelApp::on_tab_changed() {
 void TavrelApp::jump_to_tab(int index) {
     if (index < 0 || index >= static_cast<int>(data.size()))
         return;
-    {
-        QSignalBlocker block(ui_.tabs);
-        ui_.tabs->setCurrentIndex(index);
-    }
+    window_->select_tab_quietly(index);
     on_tab_changed();
 }
 
@@ -317,7 +257,7 @@ void TavrelApp::on_configure() {
 }
 
 void TavrelApp::on_window_close() {
-    if (tray_->available())
+    if (window_->tray()->available())
         hide_to_tray();
     else
         exit_app();
@@ -328,9 +268,9 @@ void TavrelApp::exit_app() {
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
     gate_->clear_clipboard();
-    tray_->stop();
+    window_->tray()->stop();
     save_config();
-    ui_.root->hide();
+    window_->hide();
     QCoreApplication::quit();
 }
 

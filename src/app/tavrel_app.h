@@ -2,13 +2,12 @@
 // The application object: holds the stored state (AppState) and carries every operation of the
 // program under its own name. It conducts: each operation asks the model to change the data,
 // then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
-// placement (WindowPlacement), the tray (Tray), the target window (TargetTracker), the typing
-// run (AutoPaster), the credentials lock with its prompts and the credential on the clipboard
-// (CredentialsGate), a press or drag on the board or the tab row (DragState). The widgets of
-// the main window are named in Widgets.
+// placement (WindowPlacement), the target window (TargetTracker), the typing run (AutoPaster),
+// the credentials lock with its prompts and the credential on the clipboard (CredentialsGate).
+// The main window (MainWindow) owns its widgets, shows what it is handed and tells by its
+// signals what the user does; connect_window ties those signals to the operations here.
 // Member functions live in the .cpp file of the folder that owns their subsystem.
 
-#include <QLabel>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -21,25 +20,22 @@
 #include "actions/credentials_gate.h"
 #include "actions/target_tracker.h"
 #include "app/category_commands.h"
-#include "app/drag_state.h"
 #include "app/snippet_commands.h"
-#include "app/theme.h"
-#include "app/tray.h"
-#include "app/widgets.h"
-#include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
 #include "model/file_io.h"
 #include "model/pin.h"
 #include "model/storage.h"
 #include "platform/platform.h"
+#include "views/board_rows.h"
+#include "views/main_window.h"
+#include "views/window_placement.h"
 
 class QComboBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTabWidget;
 class QWidget;
 
@@ -47,18 +43,11 @@ namespace tavrel {
 
 class AutoPaster;
 class BackupCommands;
-class BarButton;
-class BoardModel;
-class BoardView;
 class Dialogs;
 class ExchangeCommands;
-class MainWindow;
 class SingleInstance;
 
-inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
-inline const QString APP_LABEL = QStringLiteral("Tavrel");
 inline constexpr int SAVE_DEBOUNCE_MS = 250;
-inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 
 // The real one-shot timer (OneShotTimer: actions/credentials_gate.h).
 OneShotTimer event_loop_timer();
@@ -84,12 +73,6 @@ struct AppContext {
     std::function<bool()> modifiers_held = keyboard_modifiers_held();
 };
 
-// Pointer position of a mouse event, in screen and in widget coordinates.
-struct PointerEvent {
-    QPoint global;
-    QPoint local;
-};
-
 class TavrelApp : public QObject, public AppState {
     Q_OBJECT
   public:
@@ -99,7 +82,8 @@ class TavrelApp : public QObject, public AppState {
     // ---- shell ----------------------------------------------------------------------------
     void finish_startup();
     void save_config_once_drawn();
-    void build_ui();
+    // The main window; it owns every widget of it.
+    MainWindow* window() const { return window_; }
     void refresh_more_menu();
     void set_status(const QString& text);
     int get_current_tab_index() const;
@@ -126,22 +110,17 @@ class TavrelApp : public QObject, public AppState {
     void commit(const QString& status, Redraw redraw = Redraw::Nothing,
                 std::optional<int> select = std::nullopt);
     void toggle_storage_mode();
-    void update_storage_ui();
 
     // ---- tabs and boards ------------------------------------------------------------------
     void refresh_tabs(std::optional<int> select = std::nullopt);
     void refresh(std::optional<int> select = std::nullopt);
-    ButtonGeometry get_button_geometry() const;
-    ColorPair get_snippet_button_colors(const std::string& category_name) const;
-    static std::string format_snippet_button_text(const Json& snippet);
-    static QString get_tooltip_text(const Json& category, const Json& snippet,
-                                    const std::string& effective_mode);
 
     // ---- controls and theme ---------------------------------------------------------------
     void update_category_controls();
-    void on_mode_changed();
-    void on_sort_changed();
-    void on_size_changed();
+    // A pick in the mode, sort or size box, by its caption.
+    void on_mode_changed(const QString& label);
+    void on_sort_changed(const QString& label);
+    void on_size_changed(const QString& label);
     void toggle_theme();
     void apply_theme();
 
@@ -153,26 +132,10 @@ class TavrelApp : public QObject, public AppState {
     void emergency_stop();
 
     // ---- search and favourites ------------------------------------------------------------
-    void on_search_changed();
+    // The search box's text becomes the search the boards show.
     void apply_search();
-    void clear_search();
-    void render_favorites_bar();
     void run_favorite_by_indices(int cat_idx, int snip_idx);
     void run_favorite_hotkey(int position);
-
-    // ---- drag and drop --------------------------------------------------------------------
-    void snippet_press(const PointerEvent& e, int cat_idx, int snip_idx);
-    void snippet_motion(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& label);
-    void snippet_release(const PointerEvent& e, int cat_idx, int snip_idx, const std::string& text);
-    void tab_press(const PointerEvent& e);
-    void tab_motion(const PointerEvent& e);
-    void tab_release(const PointerEvent& e);
-    // Routes the left-button events of the tab row to tab_press/motion/release.
-    void install_tab_drag_filter();
-    // Drops the record of the last press on a snippet (its release belongs to someone else).
-    void forget_snippet_press();
-    const SnippetDrag& snippet_drag() const { return drag_->snippet(); }
-    const TabDrag& tab_drag() const { return drag_->tab(); }
 
     // ---- placement and tray ---------------------------------------------------------------
     void move_to_corner(const Json& corner, bool save = true);
@@ -185,8 +148,6 @@ class TavrelApp : public QObject, public AppState {
     // Another start of the program asked this one to show itself: out of the tray or from
     // behind other windows, to the front with the keyboard focus.
     void bring_to_front();
-    // The tray image; a null image where there is no tray.
-    QImage create_tray_image() const;
 
     // ---- snippet and category operations --------------------------------------------------
     // The operations on one snippet (editor, snippet menu) and on categories and the archive
@@ -211,18 +172,14 @@ class TavrelApp : public QObject, public AppState {
         gate_->set_dialogs(dialogs);
     }
     void set_instance(SingleInstance* instance) { ctx.instance = instance; }
-    // The widgets of the main window.
-    const Widgets& ui() const { return ui_; }
 
-    // The services: the credentials lock, the target window, the window's placement, the tray.
+    // The services: the credentials lock, the target window, the window's placement.
     CredentialsGate& credentials() const { return *gate_; }
     TargetTracker& tracker() const { return *tracker_; }
     WindowPlacement& placement() const { return *placement_; }
-    Tray& tray() const { return *tray_; }
 
-    // The debounced save and the debounced search.
+    // The debounced save.
     QTimer* pending_save_job() const { return pending_save_job_; }
-    QTimer* search_job() const { return search_job_; }
     // finish_startup has run: from here on view changes schedule a save.
     bool startup_complete() const { return startup_complete_; }
     // The search the boards show: the search box's text trimmed and lower-cased, empty for
@@ -237,7 +194,6 @@ class TavrelApp : public QObject, public AppState {
     QString status_text_;
     std::string search_text_;
     QTimer* pending_save_job_ = nullptr;
-    QTimer* search_job_ = nullptr;
     bool startup_complete_ = false;
     SnippetCommands* snippet_commands_ = nullptr;
     CategoryCommands* category_commands_ = nullptr;
@@ -254,21 +210,20 @@ class TavrelApp : public QObject, public AppState {
     FileFingerprint config_seen;
     QString save_notice;
 
-    Widgets ui_;
-    std::unique_ptr<DragState> drag_;
+    MainWindow* window_ = nullptr;
     WindowPlacement* placement_ = nullptr;
-    Tray* tray_ = nullptr;
     TargetTracker* tracker_ = nullptr;
     AutoPaster* paster_ = nullptr;
     CredentialsGate* gate_ = nullptr;
 
     void render_status();
+    // Ties the main window's signals to the operations, and gives its boards their source.
+    void connect_window();
+    void connect_board_source();
     // Start-up note on files whose access was restricted to the user.
     void report_tightened_files(int count);
     // Adds note to the start-up status, after what is there.
     void add_status_note(const QString& note);
-    void post_tab_changed();
-    bool tab_change_posted_ = false;
 };
 
 }  // namespace tavrel

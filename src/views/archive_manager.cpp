@@ -11,6 +11,7 @@
 
 #include "model/display_text.h"
 #include "model/operations.h"
+#include "views/main_window.h"
 
 namespace tavrel {
 

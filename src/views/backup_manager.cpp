@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "actions/dialogs.h"
-#include "app/theme.h"
 #include "model/storage.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

@@ -12,9 +12,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/theme.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

@@ -8,13 +8,13 @@
 #include <QtTest>
 
 #include "app/app_fixture.h"
-#include "app/board.h"
-#include "app/main_window.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -52,7 +52,7 @@ QStringList calls(const AppFixture& f) {
         out << QStringList({c.kind, c.title, c.text}).join('|');
         if (c.kind == "text" && !c.masked)
             out.last() += QStringLiteral(" (NOT MASKED)");
-        if (c.owner != static_cast<QWidget*>(f.app->ui().root))
+        if (c.owner != static_cast<QWidget*>(f.app->window()))
             out.last() += QStringLiteral(" (WRONG OWNER)");
     }
     return out;
@@ -63,14 +63,14 @@ const QString WRONG_PIN_BOX =
     QStringLiteral("error|Incorrect PIN|The PIN you entered is incorrect.");
 
 QPushButton* banner_button(TavrelApp& app, const QString& text) {
-    for (auto* b : app.ui().scroll_canvases[CRED_TAB]->findChildren<QPushButton*>())
+    for (auto* b : board(app, CRED_TAB)->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
 }
 
 QString banner_text(TavrelApp& app) {
-    return app.ui().board_models[CRED_TAB]->row(0).text;
+    return board_model(app, CRED_TAB)->row(0).text;
 }
 
 QWidget* reveal_window(const QWidget* skip = nullptr) {
@@ -160,7 +160,7 @@ class TestCredentials : public QObject {
         f.write_config(config_bytes(make_pin_verifier("1234")));
         TavrelApp& app = f.start(true, false, &backend);
         app.jump_to_tab(CRED_TAB);
-        BoardView* view = app.ui().scroll_canvases[CRED_TAB];
+        BoardView* view = board(app, CRED_TAB);
         QCOMPARE(banner_text(app),
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
         auto click = [&] {
@@ -362,7 +362,7 @@ class TestCredentials : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         auto entry = [&] {
-            for (QAction* a : app.ui().more_menu->actions())
+            for (QAction* a : widget<QMenu>(app, "more_menu")->actions())
                 if (a->text().startsWith("Unlock Credentials at Startup"))
                     return a->text();
             return QString();
@@ -421,7 +421,7 @@ class TestCredentials : public QObject {
         QCOMPARE(first->size(), QSize(500, 220));
         QVERIFY(first->isWindow());
         QVERIFY(first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(first->parentWidget(), static_cast<QWidget*>(app.ui().root));
+        QCOMPARE(first->parentWidget(), static_cast<QWidget*>(app.window()));
         QVERIFY(!first->isModal());
         auto* label = first->findChild<QLabel*>();
         QVERIFY(label);

@@ -11,9 +11,9 @@
 #include <QRegularExpression>
 #include <thread>
 
-#include "app/board.h"
 #include "app_fixture.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
 
 // After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
 #include <X11/Xatom.h>
@@ -242,14 +242,15 @@ class TestPasteX11 : public QObject {
         QVERIFY(backend->restore_and_focus(target));
         QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), target, 3000);
 
-        BoardView* view = app.ui().scroll_canvases[work_tab];
+        BoardView* view = board(app, work_tab);
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         const qint64 run_ms = clock.elapsed();
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(HELLO), HELLO);
         qInfo("click to last key, %lld characters: %lld ms",
               static_cast<long long>(HELLO.toUcs4().size()), static_cast<long long>(run_ms));
@@ -261,16 +262,17 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
 
         // Copy only: another process reads the clipboard back.
         app.jump_to_tab(3);
-        BoardView* creds = app.ui().scroll_canvases[3];
+        BoardView* creds = board(app, 3);
         QTRY_VERIFY(!creds->snippet_button_rect(0).isEmpty());
         QTest::mouseClick(creds->viewport(), Qt::LeftButton, {},
                           creds->snippet_button_rect(0).center());
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QProcess xclip;
         xclip.start("xclip", {"-o", "-selection", "clipboard"});
@@ -305,12 +307,12 @@ class TestPasteX11 : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!x11->window_title(doomed_window).has_value(), 5000);
         QCOMPARE(app.tracker().target(), doomed_window);
 
-        auto* favourite =
-            app.ui().favorites_bar->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
+        auto* favourite = widget<QFrame>(app, "favorites_bar")
+                              ->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
         QVERIFY(favourite);
         const int restores = backend.restores;
         QTest::mouseClick(favourite, Qt::LeftButton);
-        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.tracker().target(), 0u);
 
@@ -322,8 +324,8 @@ class TestPasteX11 : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(backend.restores, restores);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
-        QVERIFY(app.ui().search_entry->text().isEmpty());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
+        QVERIFY(widget<QLineEdit>(app, "search_entry")->text().isEmpty());
         // Keys reach a window in the order they were sent: one that went to the text box
         // would arrive there before this marker (typed past the counts).
         marker_arrives_alone(*x11);
@@ -364,8 +366,8 @@ class TestPasteX11 : public QObject {
             QRegularExpression(
                 QStringLiteral("^Typing stopped: the focus moved to another window after (\\d+) of "
                                "600 characters$"))
-                .match(app.ui().status_label->text());
-        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
+                .match(widget<QLabel>(app, "status_label")->text());
+        QVERIFY2(match.hasMatch(), qPrintable(widget<QLabel>(app, "status_label")->text()));
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(read_back(text.left(typed)), text.left(typed));
@@ -392,7 +394,7 @@ class TestPasteX11 : public QObject {
         app.run_snippet_action("Work", "autopaste", "abc");
         XTestFakeKeyEvent(dpy_, alt, False, CurrentTime);
         XSync(dpy_, False);
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         // A key of the refused run would arrive before this one.
         marker_arrives_alone(*backend);
@@ -419,8 +421,8 @@ class TestPasteX11 : public QObject {
             QRegularExpression(
                 QStringLiteral("^Typing stopped: another program has the keyboard after (\\d+) "
                                "of 600 characters$"))
-                .match(app.ui().status_label->text());
-        QVERIFY2(match.hasMatch(), qPrintable(app.ui().status_label->text()));
+                .match(widget<QLabel>(app, "status_label")->text());
+        QVERIFY2(match.hasMatch(), qPrintable(widget<QLabel>(app, "status_label")->text()));
         const int typed = match.captured(1).toInt();
         QVERIFY(typed > 0 && typed < 600);
         QCOMPARE(grabber.keys(), 0);
@@ -457,7 +459,7 @@ class TestPasteX11 : public QObject {
             QVERIFY(other.start(args));
             work_in(*backend, app, other.window());
             app.run_snippet_action("Work", "autopaste", "abc\n");
-            QCOMPARE(app.ui().status_label->text(),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Nothing typed: the target is another Tavrel window"));
             QCOMPARE(other.keys(), 0);
         }
@@ -490,7 +492,8 @@ class TestPasteX11 : public QObject {
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("Pasting into 'user@host: ~' is blocked for safety."));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Paste blocked for safety"));
         XDestroyWindow(dpy_, term);
         XSync(dpy_, False);
     }

@@ -7,12 +7,12 @@
 
 #include "actions/dialogs.h"
 #include "app/app_fixture.h"
-#include "app/board.h"
-#include "app/main_window.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -24,7 +24,7 @@ const QString NOTHING_TYPED =
     QStringLiteral("Nothing typed: the target window is gone or could not be brought to the front");
 
 bool on_top(TavrelApp& app) {
-    return app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
 // An app whose target window is FOREIGN with the given title (nullopt: unreadable).
@@ -100,7 +100,7 @@ class TestSnippetActions : public QObject {
         backend.window_by_title = OTHER_COPY;
         TavrelApp& app = f.start(true, false, &backend);
         QCOMPARE(app.tracker().own_window(),
-                 static_cast<RecordingBackend::Handle>(app.ui().root->winId()));
+                 static_cast<RecordingBackend::Handle>(app.window()->winId()));
 
         // "Show" brings this copy's window forward, never the other one's: here the window
         // manager turned the window's own request down (another window kept the focus), so the
@@ -110,7 +110,7 @@ class TestSnippetActions : public QObject {
         elsewhere.show();
         elsewhere.activateWindow();
         QTRY_VERIFY(elsewhere.isActiveWindow());
-        QVERIFY(!app.ui().root->isActiveWindow());
+        QVERIFY(!app.window()->isActiveWindow());
         QCOMPARE(f.held_delays(), QList<int>{150});
         f.fire_held(150);
         QCOMPARE(backend.restored,
@@ -183,7 +183,7 @@ class TestSnippetActions : public QObject {
         else
             p.backend.on_type = [] { throw platform::ElevatedTargetError(); };
         app.paste("secret");
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("The target window runs as administrator; Tavrel cannot type "
                                 "into it"));
         QVERIFY(p.backend.typed.empty());
@@ -263,21 +263,21 @@ class TestSnippetActions : public QObject {
 
         PasteFixture p(utf8(title));
         TavrelApp& app = *p.app;
-        const int status_height = app.ui().status_label->sizeHint().height();
+        const int status_height = widget<QLabel>(app, "status_label")->sizeHint().height();
         p.f.dialogs.yes_no_answers.push_back(confirm);
         app.paste(utf8(text));
 
-        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         // Shown as it is, never as markup (which would also make the line taller).
-        QCOMPARE(app.ui().status_label->textFormat(), Qt::PlainText);
-        QCOMPARE(app.ui().status_label->sizeHint().height(), status_height);
+        QCOMPARE(widget<QLabel>(app, "status_label")->textFormat(), Qt::PlainText);
+        QCOMPARE(widget<QLabel>(app, "status_label")->sizeHint().height(), status_height);
         if (dialog.isEmpty()) {
             QVERIFY(p.f.dialogs.calls.empty());
         } else {
             QCOMPARE(p.f.dialogs.calls.size(), 1u);
             const DialogCall& c = p.f.dialogs.calls[0];
             QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'), dialog);
-            QCOMPARE(c.owner, static_cast<QWidget*>(app.ui().root));
+            QCOMPARE(c.owner, static_cast<QWidget*>(app.window()));
         }
         if (types) {
             QCOMPARE(p.backend.typed.size(), 1u);
@@ -292,7 +292,7 @@ class TestSnippetActions : public QObject {
             QVERIFY(p.backend.restored.empty());
         }
         QVERIFY(on_top(app));
-        QVERIFY(app.ui().root->isVisible());
+        QVERIFY(app.window()->isVisible());
     }
 
     void nothing_typed_unless_the_target_is_in_front_data() {
@@ -323,7 +323,7 @@ class TestSnippetActions : public QObject {
             p.backend.own.insert(FOREIGN);
 
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
-        QCOMPARE(app.ui().status_label->text(), NOTHING_TYPED);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
         QVERIFY(p.typed_text().empty());
         // A target that did not come forward is never handed to the backend to type into: the
         // refusal is ours, not left to the backend's own focus check.
@@ -333,7 +333,8 @@ class TestSnippetActions : public QObject {
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
         QCOMPARE(app.tracker().target(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
     }
 
@@ -342,7 +343,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         p.backend.program_copies.insert(FOREIGN);
         app.paste("abc\n");
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Nothing typed: the target is another Tavrel window"));
         QVERIFY(p.backend.typed.empty());
         QVERIFY(p.backend.restored.empty());  // not even brought forward
@@ -390,7 +391,7 @@ class TestSnippetActions : public QObject {
             throw platform::ModifiersLockedError();
         };
         app.paste("abcdefghijkl");
-        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QCOMPARE(app.tracker().target(), FOREIGN);
         QVERIFY(on_top(app));
     }
@@ -422,7 +423,7 @@ class TestSnippetActions : public QObject {
         p.backend.focus_moves_after = static_cast<std::size_t>(after);
         app.paste(utf8(text));
         QVERIFY(p.typed_text() == to_u32(utf8(typed)));
-        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QVERIFY(on_top(app));
     }
 
@@ -432,7 +433,7 @@ class TestSnippetActions : public QObject {
         p.backend.modifiers_held = true;
         app.paste("abc");
         QVERIFY(p.typed_text().empty());
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
         QCOMPARE(app.tracker().target(), FOREIGN);  // still the right window, once the keys are up
         QVERIFY(on_top(app));
@@ -489,10 +490,12 @@ class TestSnippetActions : public QObject {
             QCOMPARE(QStringList({c.kind, c.title, c.text}).join('|'),
                      QStringLiteral("warning|Paste Blocked|Pasting into 'user@host: ~' is "
                                     "blocked for safety."));
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Paste blocked for safety"));
         } else {
             QVERIFY(p.typed_text() == U"rm -rf ~\n");
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into user@host: ~"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Pasted into user@host: ~"));
         }
     }
 
@@ -521,7 +524,8 @@ class TestSnippetActions : public QObject {
         watcher.stop();
         QCOMPARE(seen_text, QStringLiteral("Pasting into '%1' is blocked for safety.").arg(title));
         QCOMPARE(seen_format, std::optional<Qt::TextFormat>(Qt::PlainText));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Paste blocked for safety"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Paste blocked for safety"));
         QVERIFY(p.backend.typed.empty());
     }
 
@@ -530,12 +534,13 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QVERIFY(backend.typed.empty());
         QVERIFY(f.dialogs.calls.empty());
         // Copy only never needs one.
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
     }
@@ -549,7 +554,7 @@ class TestSnippetActions : public QObject {
         p.backend.unavailable_reason = why;
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste",
                                std::string(300, 'x'));
-        QCOMPARE(app.ui().status_label->text(), QString::fromStdString(why));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QString::fromStdString(why));
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(p.backend.restored.empty());
         QVERIFY(p.backend.typed.empty());
@@ -594,11 +599,12 @@ class TestSnippetActions : public QObject {
         else
             QVERIFY(looks >= 1);
         if (typed) {
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into Notes"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Pasted into Notes"));
             QCOMPARE(backend.restored, std::vector<RecordingBackend::Handle>{FOREIGN});
             QCOMPARE(backend.typed.size(), std::size_t{1});
         } else {
-            QCOMPARE(app.ui().status_label->text(),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
             // Refused before the target was asked to come forward: no key, no restore.
             QVERIFY(backend.restored.empty());
@@ -638,8 +644,8 @@ class TestSnippetActions : public QObject {
         app.paste("abc");
         QCOMPARE(top_while_typing, std::optional<bool>(false));
         QCOMPARE(on_top(app), always_on_top);
-        QVERIFY(app.ui().root->isVisible());
-        QCOMPARE(app.ui().status_label->text(), status);
+        QVERIFY(app.window()->isVisible());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
     }
 
     void run_snippet_action_by_mode_data() {
@@ -668,7 +674,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         QApplication::clipboard()->setText(QStringLiteral("before"));
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), utf8(mode), utf8(text));
-        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QCOMPARE(p.backend.typed.size(), typed ? 1u : 0u);
         QCOMPARE(QApplication::clipboard()->text(), typed ? QStringLiteral("before") : text);
     }
@@ -714,26 +720,26 @@ class TestSnippetActions : public QObject {
     void click_on_a_board_row_types_into_the_target() {
         PasteFixture p;
         TavrelApp& app = *p.app;
-        BoardView* view = app.ui().scroll_canvases[0];
+        BoardView* view = board(app, 0);
         const Json& snippets = category_snippets(app.data[0]);
         QVERIFY(!snippets.empty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
         QCOMPARE(p.backend.typed.size(), 1u);
         QVERIFY(p.backend.typed[0].text == to_u32(snippet_text(snippets[0])));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Pasted into Notes"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into Notes"));
     }
 
     void ctrl_alt_escape_saves_and_closes() {
         AppFixture f;
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
-        app.ui().root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(app.ui().root));
+        app.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window()));
         const int saves = f.clock_calls;
-        QTest::keyClick(app.ui().root, Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(app.window(), Qt::Key_Escape, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.ui().root->isVisible());
+        QVERIFY(!app.window()->isVisible());
     }
 };
 

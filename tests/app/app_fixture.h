@@ -2,11 +2,16 @@
 // A real TavrelApp on the offscreen platform, with its files in a temporary folder, scripted
 // dialogs, a stand-in platform and a clock that counts the saves.
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,8 +23,26 @@
 #include "model/config.h"
 #include "platform/platform.h"
 #include "support/scripted_dialogs.h"
+#include "views/board.h"
 
 namespace tavrel::testing {
+
+// A widget of the main window, by its object name; null when there is none.
+template <class W = QWidget>
+W* widget(const TavrelApp& app, const char* name) {
+    return app.window()->findChild<W*>(QString::fromLatin1(name));
+}
+
+// The board of the tab at `index`, and its model.
+inline BoardView* board(const TavrelApp& app, int index) {
+    QWidget* page = widget<QTabWidget>(app, "tabs")->widget(index);
+    return page ? page->findChild<BoardView*>(QStringLiteral("board")) : nullptr;
+}
+
+inline BoardModel* board_model(const TavrelApp& app, int index) {
+    BoardView* view = board(app, index);
+    return view ? view->board_model() : nullptr;
+}
 
 // Whole content of a file; empty when it cannot be read.
 inline QByteArray file_bytes(const QString& path) {
@@ -49,14 +72,14 @@ inline QStringList menu_texts(QMenu* menu) {
 // Titles of the category tabs, in order.
 inline QStringList tab_texts(const TavrelApp& app) {
     QStringList out;
-    for (int i = 0; i < app.ui().tabs->count(); ++i)
-        out << app.ui().tabs->tabText(i);
+    for (int i = 0; i < widget<QTabWidget>(app, "tabs")->count(); ++i)
+        out << widget<QTabWidget>(app, "tabs")->tabText(i);
     return out;
 }
 
 // Runs the entry of the More menu with this caption, as a click on it would.
 inline void trigger_more(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.ui().more_menu->actions())
+    for (QAction* a : widget<QMenu>(app, "more_menu")->actions())
         if (a->text() == text) {
             a->trigger();
             return;

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "app/backup_commands.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "exchange/backup_files.h"
 #include "exchange/exchange_files.h"
@@ -14,6 +13,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -43,7 +43,7 @@ QStringList folder_names(const QString& dir) {
 }
 
 bool more_menu_has(TavrelApp& app, const QString& text) {
-    for (QAction* a : app.ui().more_menu->actions())
+    for (QAction* a : widget<QMenu>(app, "more_menu")->actions())
         if (a->text() == text)
             return true;
     return false;
@@ -70,7 +70,7 @@ void make_zip_of(TavrelApp& app, const QString& zip) {
 }
 
 BackupManager* open_manager(TavrelApp& app) {
-    QTest::mouseClick(app.ui().backup_manager_btn, Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(app, "backup_manager_button"), Qt::LeftButton);
     return backup_commands(app)->backup_manager().data();
 }
 
@@ -93,7 +93,7 @@ void run_restore(AppFixture& f, TavrelApp& app, const QString& way, const QStrin
                  BackupManager** manager) {
     if (way == "restore") {
         f.dialogs.file_answers.push_back(chosen);
-        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
     } else if (way == "manager") {
         set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
         BackupManager* m = open_manager(app);
@@ -196,7 +196,7 @@ class TestBackupGui : public QObject {
         BackupManager* manager = nullptr;
         run_restore(f, app, way, chosen, &manager);
 
-        QWidget* owner = way == "manager" ? static_cast<QWidget*>(manager) : app.ui().root;
+        QWidget* owner = way == "manager" ? static_cast<QWidget*>(manager) : app.window();
         std::vector<DialogCall> prompts;
         for (const DialogCall& c : f.dialogs.calls)
             if (c.kind == "text")
@@ -214,7 +214,7 @@ class TestBackupGui : public QObject {
                          : QStringLiteral("This backup replaces the Credentials PIN.\nEnter "
                                           "current Credentials PIN to restore it:"));
         }
-        const QString status = app.ui().status_label->text();
+        const QString status = widget<QLabel>(app, "status_label")->text();
         const bool restored = answer.isEmpty() || answer == "right";
         if (restored) {
             QVERIFY2(status.endsWith(QStringLiteral("restored")) ||
@@ -270,18 +270,18 @@ class TestBackupGui : public QObject {
         app.dark_mode = false;  // in memory only until the backup saves it
         app.set_status(QStringLiteral("before"));
 
-        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
 
         QCOMPARE(f.saved()["dark_mode"].get<bool>(), false);
         QCOMPARE(folder_names(auto_dir).size(), before.size() + 1);
         const DialogCall* chooser = f.dialogs.last();
         QVERIFY(chooser);
         QCOMPARE(chooser->kind, QStringLiteral("save_file"));
-        QCOMPARE(chooser->owner, app.ui().root);
+        QCOMPARE(chooser->owner, app.window());
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->initial, QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("before"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("before"));
     }
 
     void backup_copies_config_or_reports_failed_write() {
@@ -290,14 +290,16 @@ class TestBackupGui : public QObject {
         const QString target = f.dir.filePath("mine/backup.json");
         QDir().mkpath(f.dir.filePath("mine"));
         f.dialogs.file_answers.push_back(target);
-        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
         QCOMPARE(file_bytes(target), file_bytes(f.config_path()));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup created"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup created"));
 
         // A write that fails must not leave "Backup created" standing.
         f.dialogs.file_answers.push_back(f.dir.filePath("missing/folder/backup.json"));
-        QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
-        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Backup failed: ")));
+        QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Backup failed: ")));
         QVERIFY(!QFile::exists(f.dir.filePath("missing/folder/backup.json")));
         QVERIFY(f.dialogs.titles().filter(QStringLiteral("Error")).isEmpty());
     }
@@ -315,7 +317,7 @@ class TestBackupGui : public QObject {
         const DialogCall* chooser = f.dialogs.last();
         QVERIFY(chooser);
         QCOMPARE(chooser->kind, QStringLiteral("save_file"));
-        QCOMPARE(chooser->owner, app.ui().root);
+        QCOMPARE(chooser->owner, app.window());
         QCOMPARE(chooser->filter, QStringLiteral("ZIP (*.zip)"));
         QCOMPARE(chooser->suffix, QStringLiteral("zip"));
         QCOMPARE(chooser->initial,
@@ -339,7 +341,8 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup created"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup created"));
         QVERIFY(QFile::exists(zip));
         QStringList made;
         for (const QString& n : folder_names(auto_dir))
@@ -368,13 +371,14 @@ class TestBackupGui : public QObject {
         QCOMPARE(f.dialogs.calls[1].text,
                  QStringLiteral("This will replace your current config and restore saved "
                                 "backups. Continue?"));
-        QCOMPARE(f.dialogs.calls[1].owner, app.ui().root);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(f.dialogs.calls[1].owner, app.window());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), saved_config);
         QVERIFY(folder_names(auto_dir).contains(made[0]));
         QVERIFY(folder_names(auto_dir).contains(QStringLiteral("notes.txt")));
-        QCOMPARE(app.ui().tabs->count(), 4);
-        QCOMPARE(app.ui().tabs->tabText(3), QStringLiteral("Work"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), QStringLiteral("Work"));
     }
 
     void restore_full_backup_answered_no_changes_nothing() {
@@ -385,7 +389,7 @@ class TestBackupGui : public QObject {
         trigger_more(app, QStringLiteral("Restore Full Backup"));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("yes_no"));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     void restore_full_backup_of_a_non_zip_changes_nothing() {
@@ -405,10 +409,10 @@ class TestBackupGui : public QObject {
         QCOMPARE(box->kind, QStringLiteral("error"));
         QCOMPARE(box->title, QStringLiteral("Restore Full Backup Error"));
         QVERIFY(!box->text.isEmpty());
-        QCOMPARE(box->owner, app.ui().root);
+        QCOMPARE(box->owner, app.window());
         QCOMPARE(file_bytes(f.config_path()), config);
         QCOMPARE(folder_names(auto_dir), backups);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     void archive_without_config_restores_backups_and_reloads() {
@@ -429,13 +433,15 @@ class TestBackupGui : public QObject {
 
         trigger_more(app, QStringLiteral("Restore Full Backup"));
 
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Full backup restored"));
         QCOMPARE(file_bytes(f.config_path()), config);
         QCOMPARE(file_bytes(app.storage().get_latest_backup_path()),
                  QByteArray("{\"dark_mode\": false}"));
         QVERIFY(QFile::exists(
             QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
-        QCOMPARE(app.ui().tabs->count(), 3);  // reloaded: the unsaved category is gone
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(),
+                 3);  // reloaded: the unsaved category is gone
         QCOMPARE(app.data.size(), 3u);
     }
 
@@ -452,16 +458,16 @@ class TestBackupGui : public QObject {
         f.dialogs.calls.clear();
         f.dialogs.file_answers.push_back(file);
 
-        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
 
         QCOMPARE(f.dialogs.calls.size(), 1u);  // the chooser, no question
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("open_file"));
         QCOMPARE(f.dialogs.calls[0].filter, QStringLiteral("JSON (*.json)"));
-        QCOMPARE(f.dialogs.calls[0].owner, app.ui().root);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
+        QCOMPARE(f.dialogs.calls[0].owner, app.window());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(file));
-        QCOMPARE(app.ui().tabs->count(), 3);
-        QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
         QVERIFY(app.dark_mode);
         QVERIFY(app.archived_snippets.empty());
         // The state before is still among the automatic backups.
@@ -473,26 +479,26 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         app.always_on_top = false;
         app.lock_window_size = true;
-        app.ui().root->resize(600, 500);
-        app.ui().root->move(40, 60);
+        app.window()->resize(600, 500);
+        app.window()->move(40, 60);
         app.save_config();
         const QString file = f.dir.filePath("mine.json");
         QVERIFY(QFile::copy(f.config_path(), file));
         app.always_on_top = true;
         app.lock_window_size = false;
-        app.ui().root->resize(700, 700);
+        app.window()->resize(700, 700);
         app.save_config();
         app.refresh_more_menu();
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         f.dialogs.file_answers.push_back(file);
-        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
 
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
-        QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.ui().root->minimumSize(), QSize(600, 500));
-        QCOMPARE(app.ui().root->maximumSize(), QSize(600, 500));
-        QCOMPARE(app.ui().root->size(), QSize(600, 500));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored"));
+        QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.window()->minimumSize(), QSize(600, 500));
+        QCOMPARE(app.window()->maximumSize(), QSize(600, 500));
+        QCOMPARE(app.window()->size(), QSize(600, 500));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QVERIFY(more_menu_has(app, QStringLiteral("Lock Window Size: On")));
     }
@@ -502,13 +508,13 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         const QByteArray config = file_bytes(f.config_path());
         f.dialogs.file_answers.push_back(f.config_path());
-        QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
         const DialogCall* box = f.dialogs.last();
         QCOMPARE(box->kind, QStringLiteral("error"));
         QCOMPARE(box->title, QStringLiteral("Error"));
         QVERIFY(box->text.startsWith(QStringLiteral("Could not restore file:\n")));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     void manager_with_nothing_shows_one_row_that_cannot_be_restored() {
@@ -522,7 +528,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(m->windowTitle(), QStringLiteral("Backup Manager"));
         QCOMPARE(m->size(), QSize(760, 480));
         QCOMPARE(m->minimumSize(), QSize(640, 360));
-        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.ui().root));
+        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.window()));
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QVERIFY(m->isVisible());
         QCOMPARE(rows(backup_list(m)), QStringList{QStringLiteral("No backups found.")});
@@ -588,7 +594,7 @@ class TestBackupGui : public QObject {
         app.data.erase(app.data.size() - 1);
         app.save_config();
         app.refresh_tabs(0);
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         BackupManager* m = open_manager(app);
         QVERIFY(m);
@@ -607,11 +613,12 @@ class TestBackupGui : public QObject {
         QCOMPARE(question.title, QStringLiteral("Restore Backup"));
         QCOMPARE(question.text, QStringLiteral("Restore this backup?\n\n%1").arg(path));
         QCOMPARE(question.owner, static_cast<QWidget*>(m));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Backup restored from manager"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
-        QCOMPARE(app.ui().tabs->count(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
         QVERIFY(!app.always_on_top);
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QTRY_VERIFY(backup_commands(app)->backup_manager().isNull());
     }
@@ -639,7 +646,7 @@ class TestBackupGui : public QObject {
         QVERIFY(box->text.size() > QStringLiteral("Could not restore backup:\n").size());
         QCOMPARE(box->owner, static_cast<QWidget*>(m));
         QCOMPARE(file_bytes(f.config_path()), config);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         QVERIFY(m->isVisible());
         m->close();
     }
@@ -697,7 +704,7 @@ class TestBackupGui : public QObject {
         set_mtime(broken, QDateTime::currentSecsSinceEpoch() + 3600);  // listed first
         if (way == "restore") {
             f.dialogs.file_answers.push_back(broken);
-            QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
         } else if (way == "manager") {
             BackupManager* m = open_manager(app);
             QVERIFY(m);
@@ -719,9 +726,9 @@ class TestBackupGui : public QObject {
         const DialogCall* box = f.dialogs.last();
         QVERIFY(box);
         QCOMPARE(box->kind, QStringLiteral("error"));
-        QVERIFY(!app.ui().status_label->text().contains(QStringLiteral("restored")));
+        QVERIFY(!widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("restored")));
         QCOMPARE(file_bytes(f.config_path()), before);
-        QCOMPARE(app.ui().tabs->count(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
         f.wait_for_pending_save();
         QCOMPARE(f.saved()["categories"].size(), std::size_t(4));
     }
@@ -758,8 +765,9 @@ class TestBackupGui : public QObject {
         put_file(chosen, theirs);
         if (way == "restore") {
             f.dialogs.file_answers.push_back(chosen);
-            QTest::mouseClick(app.ui().restore_btn, Qt::LeftButton);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
+            QTest::mouseClick(widget<QPushButton>(app, "restore_button"), Qt::LeftButton);
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Backup restored"));
         } else if (way == "manager") {
             set_mtime(chosen, QDateTime::currentSecsSinceEpoch() + 3600);
             BackupManager* m = open_manager(app);
@@ -768,16 +776,18 @@ class TestBackupGui : public QObject {
             click_row(backup_list(m), 0);
             f.dialogs.yes_no_answers.push_back(true);
             QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Backup restored from manager"));
         } else {
             const QString zip = f.dir.filePath("theirs.zip");
             QVERIFY(write_full_backup(other_app.storage(), zip, QStringLiteral("s")).ok);
             f.dialogs.file_answers.push_back(zip);
             f.dialogs.yes_no_answers.push_back(true);
             trigger_more(app, QStringLiteral("Restore Full Backup"));
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Full backup restored"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Full backup restored"));
         }
-        QCOMPARE(app.ui().tabs->tabText(3), QStringLiteral("Theirs"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), QStringLiteral("Theirs"));
         // The debounced save after the restore, and a few more changes, run their retention.
         f.wait_for_pending_save();
         for (int i = 0; i < 3; ++i) {
@@ -812,7 +822,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
         f.wait_for_pending_save();
         QCOMPARE(f.saved()["categories"], app.data);
-        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
     }
 
   private:

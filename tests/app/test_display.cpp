@@ -12,13 +12,13 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "app/board.h"
-#include "app/favorites_bar.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "editing/editing_fixture.h"
 #include "model/display_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/favorites_bar.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -51,7 +51,7 @@ Json eight_long_favourites() {
 
 std::vector<FavoriteButton*> bar_buttons(TavrelApp& app) {
     std::vector<FavoriteButton*> out;
-    QLayout* l = app.ui().favorites_bar->layout();
+    QLayout* l = widget<QFrame>(app, "favorites_bar")->layout();
     for (int i = 0; i < l->count(); ++i)
         if (auto* b = qobject_cast<FavoriteButton*>(l->itemAt(i)->widget()))
             out.push_back(b);
@@ -59,7 +59,8 @@ std::vector<FavoriteButton*> bar_buttons(TavrelApp& app) {
 }
 
 QLabel* bar_caption(TavrelApp& app) {
-    return qobject_cast<QLabel*>(app.ui().favorites_bar->layout()->itemAt(0)->widget());
+    return qobject_cast<QLabel*>(
+        widget<QFrame>(app, "favorites_bar")->layout()->itemAt(0)->widget());
 }
 
 TavrelApp& start_with(AppFixture& f, Json categories, bool dark = true) {
@@ -72,10 +73,10 @@ TavrelApp& start_with(AppFixture& f, Json categories, bool dark = true) {
 }
 
 void resize_window(TavrelApp& app, int width) {
-    app.ui().root->resize(width, app.ui().root->height());
+    app.window()->resize(width, app.window()->height());
     QCoreApplication::processEvents();
-    app.ui().root->layout()->activate();
-    app.ui().favorites_bar->layout()->activate();
+    app.window()->layout()->activate();
+    widget<QFrame>(app, "favorites_bar")->layout()->activate();
 }
 
 // Distance of two colours, summed over the channels.
@@ -135,7 +136,7 @@ class TestDisplay : public QObject {
         AppFixture f;
         TavrelApp& app = start_with(f, eight_long_favourites(), dark);
         resize_window(app, MIN_WIDTH);
-        QCOMPARE(app.ui().root->width(), MIN_WIDTH);
+        QCOMPARE(app.window()->width(), MIN_WIDTH);
 
         std::vector<FavoriteButton*> buttons = bar_buttons(app);
         QCOMPARE(buttons.size(), size_t(8));
@@ -147,14 +148,14 @@ class TestDisplay : public QObject {
 
         std::vector<QWidget*> entries{caption};
         entries.insert(entries.end(), buttons.begin(), buttons.end());
-        const QRect window = app.ui().root->rect();
+        const QRect window = app.window()->rect();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             QWidget* w = entries[i];
             QVERIFY(w->isVisible());
-            const QRect r(w->mapTo(app.ui().root, QPoint(0, 0)), w->size());
+            const QRect r(w->mapTo(app.window(), QPoint(0, 0)), w->size());
             QVERIFY2(window.contains(r),
                      qPrintable(QStringLiteral("entry %1 runs past the window").arg(i)));
-            QVERIFY(app.ui().favorites_bar->rect().contains(w->geometry()));
+            QVERIFY(widget<QFrame>(app, "favorites_bar")->rect().contains(w->geometry()));
             QVERIFY(w->width() > 0);
             for (std::size_t j = i + 1; j < entries.size(); ++j)
                 QVERIFY2(!w->geometry().intersects(entries[j]->geometry()),
@@ -185,11 +186,12 @@ class TestDisplay : public QObject {
 
         // With room to spare every caption is whole, and the bar still ends inside the window
         // (wider than 1900 pixels where the font is as wide as Wine's).
-        resize_window(app, std::max(1900, app.ui().favorites_bar->sizeHint().width() + 40));
+        resize_window(
+            app, std::max(1900, widget<QFrame>(app, "favorites_bar")->sizeHint().width() + 40));
         for (FavoriteButton* b : bar_buttons(app)) {
             QVERIFY2(!b->shown_caption().endsWith(ELLIPSIS), qPrintable(b->shown_caption()));
-            QVERIFY(app.ui().root->rect().contains(
-                QRect(b->mapTo(app.ui().root, QPoint(0, 0)), b->size())));
+            QVERIFY(app.window()->rect().contains(
+                QRect(b->mapTo(app.window(), QPoint(0, 0)), b->size())));
         }
     }
 
@@ -202,7 +204,7 @@ class TestDisplay : public QObject {
             QVERIFY(buttons[i]->x() > buttons[i - 1]->x());
         app.set_status(QStringLiteral("earlier"));
         QTest::mouseClick(buttons[2], Qt::LeftButton);  // "3. Escalation to level 2"
-        QVERIFY(app.ui().status_label->text() != QStringLiteral("earlier"));
+        QVERIFY(widget<QLabel>(app, "status_label")->text() != QStringLiteral("earlier"));
     }
 
     // ---- theme ------------------------------------------------------------------------------
@@ -221,7 +223,7 @@ class TestDisplay : public QObject {
 
         // The bar's caption sits on the bar's own colour, in the theme's text colour.
         QLabel* caption = bar_caption(app);
-        const QImage bar = app.ui().favorites_bar->grab().toImage();
+        const QImage bar = widget<QFrame>(app, "favorites_bar")->grab().toImage();
         const QRect c = caption->geometry();
         QVERIFY(!caption->autoFillBackground());
         QCOMPARE(QColor(bar.pixel(c.left() + 1, c.bottom())), p.accent_bg);
@@ -241,8 +243,8 @@ class TestDisplay : public QObject {
         // not a light strip on a dark board.
         const int work = category_index(app, "Work");
         app.jump_to_tab(work);
-        BoardView* view = app.ui().scroll_canvases.at(work);
-        BoardModel* model = app.ui().board_models.at(work);
+        BoardView* view = board(app, work);
+        BoardModel* model = board_model(app, work);
         QCOMPARE(model->row(0).kind, RowKind::FavoritesHeader);
         const QRect header = view->visualRect(model->index(0));
         const QImage board = view->viewport()->grab().toImage();
@@ -252,7 +254,8 @@ class TestDisplay : public QObject {
         // The drop-down lists show a real arrow: a downward triangle in the text colour's
         // direction, wider at the top than at the bottom, at the right end of the field.
         for (QComboBox* combo :
-             {app.ui().mode_dropdown, app.ui().sort_dropdown, app.ui().size_dropdown}) {
+             {widget<QComboBox>(app, "mode_dropdown"), widget<QComboBox>(app, "sort_dropdown"),
+              widget<QComboBox>(app, "size_dropdown")}) {
             QVERIFY(combo->styleSheet().isEmpty());
             const QImage img = combo->grab().toImage();
             const QColor field(img.pixel(img.width() / 2, img.height() - 4));
@@ -282,7 +285,7 @@ class TestDisplay : public QObject {
         AppFixture f;
         TavrelApp& app = start_with(f, eight_long_favourites(), true);
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText), palette_for(true).btn_fg);
-        QTest::mouseClick(app.ui().theme_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
         QVERIFY(!app.dark_mode);
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText),
                  palette_for(false).btn_fg);
@@ -338,11 +341,11 @@ class TestDisplay : public QObject {
 
         // Tab title: literal, one line, no keyboard mnemonic; the whole name in its tooltip
         // when it had to be shortened.
-        QCOMPARE(app.ui().tabs->tabText(ci), entry);
-        QVERIFY(QKeySequence::mnemonic(app.ui().tabs->tabText(ci)).isEmpty());
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(ci), entry);
+        QVERIFY(QKeySequence::mnemonic(widget<QTabWidget>(app, "tabs")->tabText(ci)).isEmpty());
         if (entry.endsWith(ELLIPSIS))
-            QCOMPARE(shown_tooltip(app.ui().tabs->tabToolTip(ci)), line);
-        QVERIFY(app.ui().tabs->tabBar()->tabRect(ci).width() < app.ui().root->width());
+            QCOMPARE(shown_tooltip(widget<QTabWidget>(app, "tabs")->tabToolTip(ci)), line);
+        QVERIFY(app.window()->tab_bar()->tabRect(ci).width() < app.window()->width());
 
         // Snippet menu of the other category: the "Move To Category" entry.
         QMenu* menu = open_snippet_menu(app, category_index(app, "Other"), 0);
@@ -365,10 +368,10 @@ class TestDisplay : public QObject {
 
         // Board row: one line of the button's width, shortened with "…" when it is longer.
         app.jump_to_tab(ci);
-        BoardModel* model = app.ui().board_models.at(ci);
+        BoardModel* model = board_model(app, ci);
         const int row = model->row_of_snippet(0);
-        const QFont font = app.ui().scroll_canvases.at(ci)->font();
-        const ButtonGeometry g = app.get_button_geometry();
+        const QFont font = board(app, ci)->font();
+        const ButtonGeometry g = button_geometry_for(app.button_size);
         const QStringList lines =
             BoardDelegate::caption_lines(model->row(row).text, font, g.wrap, g.height);
         QCOMPARE(lines.size(), 1);

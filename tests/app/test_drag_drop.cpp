@@ -7,12 +7,12 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/board.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -52,7 +52,7 @@ QString category_order(const Json& data) {
 // Labels of the snippet rows of a board, in display order.
 QString shown_order(TavrelApp& app, int ci) {
     QString out;
-    BoardModel* m = app.ui().board_models.at(ci);
+    BoardModel* m = board_model(app, ci);
     const Json& snippets = category_snippets(app.data[ci]);
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->row(r).kind == RowKind::Snippet)
@@ -69,14 +69,11 @@ int storage_index(const Json& category, const QString& label) {
 }
 
 QPoint button_center(TavrelApp& app, int ci, const QString& label) {
-    return app.ui()
-        .scroll_canvases[ci]
-        ->snippet_button_rect(storage_index(app.data[ci], label))
-        .center();
+    return board(app, ci)->snippet_button_rect(storage_index(app.data[ci], label)).center();
 }
 
 QLabel* ghost(TavrelApp& app) {
-    return app.ui().root->findChild<QLabel*>(QStringLiteral("drag_ghost"));
+    return app.window()->findChild<QLabel*>(QStringLiteral("drag_ghost"));
 }
 
 // Press, two moves with the button held, release: the events go to the pressed widget, as with
@@ -140,24 +137,24 @@ class TestDragDrop : public QObject {
             start_with(f, Json::array({make_category("Work", "copyonly", "manual", snippets),
                                        make_category("Other", "copyonly", "manual", abcd())}));
         if (!search.isEmpty()) {
-            app.ui().search_entry->setText(search);
-            QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
+            widget<QLineEdit>(app, "search_entry")->setText(search);
+            QTRY_VERIFY_WITH_TIMEOUT(!app.window()->search_job()->isActive(), 500);
             QCOMPARE(shown_order(app, 0), QStringLiteral("AD"));
         }
-        BoardView* view = app.ui().scroll_canvases[0];
+        BoardView* view = board(app, 0);
         const int saves = f.clock_calls;
         drag(view->viewport(), button_center(app, 0, from), button_center(app, 0, onto));
         QCOMPARE(storage_order(app.data[0]), expected);
         QCOMPARE(storage_order(app.data[1]), QStringLiteral("ABCD"));
         QCOMPARE(storage_order(f.saved()["categories"][0]), expected);
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet reordered"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet reordered"));
         if (search.isEmpty())
             QCOMPARE(shown_order(app, 0), expected);
         QCOMPARE(app.get_current_tab_index(), 0);
         QVERIFY(!ghost(app));
-        QVERIFY(!app.snippet_drag().dragging && !app.snippet_drag().cat &&
-                !app.snippet_drag().index);
+        QVERIFY(!app.window()->snippet_drag().dragging && !app.window()->snippet_drag().cat &&
+                !app.window()->snippet_drag().index);
         // A drag is not a click.
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
     }
@@ -178,24 +175,24 @@ class TestDragDrop : public QObject {
         AppFixture f;
         TavrelApp& app =
             start_with(f, Json::array({make_category("Work", "copyonly", "manual", abcd())}));
-        QWidget* vp = app.ui().scroll_canvases[0]->viewport();
+        QWidget* vp = board(app, 0)->viewport();
         const QPoint start = button_center(app, 0, "B");
         QTest::mousePress(vp, Qt::LeftButton, {}, start);
         QTest::mouseMove(vp, start + move);
-        QCOMPARE(app.snippet_drag().dragging, drags);
+        QCOMPARE(app.window()->snippet_drag().dragging, drags);
         QCOMPARE(ghost(app) != nullptr, drags);
         if (drags) {
             QLabel* g = ghost(app);
             QCOMPARE(g->text(), QStringLiteral("B"));
-            QCOMPARE(g->parentWidget(), static_cast<QWidget*>(app.ui().root));
+            QCOMPARE(g->parentWidget(), static_cast<QWidget*>(app.window()));
             QCOMPARE(g->pos(),
-                     app.ui().root->mapFromGlobal(vp->mapToGlobal(start + move)) + QPoint(6, 6));
+                     app.window()->mapFromGlobal(vp->mapToGlobal(start + move)) + QPoint(6, 6));
             QCOMPARE(g->palette().color(QPalette::Window), QColor("#add8e6"));
             QVERIFY(g->isVisible());
             // The ghost follows the pointer.
             QTest::mouseMove(vp, start + move + QPoint(3, 4));
             QCOMPARE(g->pos(),
-                     app.ui().root->mapFromGlobal(vp->mapToGlobal(start + move)) + QPoint(9, 10));
+                     app.window()->mapFromGlobal(vp->mapToGlobal(start + move)) + QPoint(9, 10));
         }
         QTest::mouseRelease(vp, Qt::LeftButton, {},
                             start + move + (drags ? QPoint(3, 4) : QPoint()));
@@ -205,7 +202,7 @@ class TestDragDrop : public QObject {
         QCOMPARE(storage_order(app.data[0]), QStringLiteral("ABCD"));
         QCOMPARE(QApplication::clipboard()->text(),
                  drags ? QStringLiteral("sentinel") : QStringLiteral("text B"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  drags ? QStringLiteral("Ready")
                        : QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
     }
@@ -240,7 +237,7 @@ class TestDragDrop : public QObject {
         TavrelApp& app = start_with(
             f, Json::array({make_category("Work", "copyonly", sort.toStdString(), snippets)}));
         QCOMPARE(shown_order(app, 0), shown_before);
-        QWidget* vp = app.ui().scroll_canvases[0]->viewport();
+        QWidget* vp = board(app, 0)->viewport();
         const QPoint from = button_center(app, 0, "A");
         const QPoint to = button_center(app, 0, onto);
         const int saves = f.clock_calls;
@@ -249,8 +246,8 @@ class TestDragDrop : public QObject {
         QCOMPARE(app.data[0]["sort_mode"], Json("manual"));
         QCOMPARE(f.saved()["categories"][0]["sort_mode"], Json("manual"));
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().sort_dropdown->currentText(), QStringLiteral("Manual"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QComboBox>(app, "sort_dropdown")->currentText(), QStringLiteral("Manual"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Sort switched to Manual so you can drag to reorder"));
         // The board keeps its old order until the drop.
         QCOMPARE(shown_order(app, 0), shown_before);
@@ -280,14 +277,14 @@ class TestDragDrop : public QObject {
         AppFixture f;
         TavrelApp& app =
             start_with(f, Json::array({make_category("Work", "copyonly", "manual", abcd(true))}));
-        BoardView* view = app.ui().scroll_canvases[0];
+        BoardView* view = board(app, 0);
         QWidget* vp = view->viewport();
         QPoint to;
         if (where == "itself") {
             to = button_center(app, 0, "A") + QPoint(20, 0);
         } else if (where == "favorites") {
-            auto* b = app.ui().favorites_bar->findChild<QPushButton*>(
-                QStringLiteral("favorite_button_1"));
+            auto* b = widget<QFrame>(app, "favorites_bar")
+                          ->findChild<QPushButton*>(QStringLiteral("favorite_button_1"));
             QVERIFY(b);
             to = seen_from(vp, b, b->rect().center());
         } else if (where == "Add" || where == "Archive") {
@@ -301,18 +298,19 @@ class TestDragDrop : public QObject {
             to = QPoint(vp->width() / 2, vp->height() - 5);
             QVERIFY(!view->indexAt(to).isValid());
         } else if (where == "search") {
-            to = seen_from(vp, app.ui().search_entry, app.ui().search_entry->rect().center());
+            to = seen_from(vp, widget<QLineEdit>(app, "search_entry"),
+                           widget<QLineEdit>(app, "search_entry")->rect().center());
         } else {
-            to = seen_from(vp, app.ui().root, QPoint(app.ui().root->width() + 200, 30));
+            to = seen_from(vp, app.window(), QPoint(app.window()->width() + 200, 30));
         }
         const int saves = f.clock_calls;
         drag(vp, button_center(app, 0, "A"), to);
         QCOMPARE(storage_order(app.data[0]), QStringLiteral("ABCD"));
         QCOMPARE(f.clock_calls, saves);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
         QVERIFY(!ghost(app));
-        QVERIFY(!app.snippet_drag().dragging);
+        QVERIFY(!app.window()->snippet_drag().dragging);
     }
 
     void tab_drop_takes_out_then_inserts_data() {
@@ -333,7 +331,7 @@ class TestDragDrop : public QObject {
             data.push_back(make_category(n, "copyonly", "manual", abcd()));
         data[from]["snippets"][0]["label"] = "moved";
         TavrelApp& app = start_with(f, data, 1);
-        QTabBar* bar = app.ui().tabs->tabBar();
+        QTabBar* bar = app.window()->tab_bar();
         const QString dragged = qs(category_name(app.data[from]));
         const int saves = f.clock_calls;
         drag(bar, bar->tabRect(from).center(), bar->tabRect(onto).center());
@@ -341,15 +339,15 @@ class TestDragDrop : public QObject {
         // Saved at once, not by the debounced save of the tab change that the press made.
         QCOMPARE(category_order(f.saved()["categories"]), expected);
         QVERIFY(f.clock_calls >= saves + 1);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category reordered"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category reordered"));
         const int now_at = static_cast<int>(expected.split(',').indexOf(dragged));
         QCOMPARE(app.get_current_tab_index(), now_at);
-        QCOMPARE(app.ui().tabs->tabText(now_at), dragged);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(now_at), dragged);
         // The boards follow their categories.
-        QCOMPARE(app.ui().board_models[now_at]->cat_idx(), now_at);
-        QCOMPARE(app.ui().board_models[now_at]->row(0).text, QStringLiteral("📋 moved"));
+        QCOMPARE(board_model(app, now_at)->cat_idx(), now_at);
+        QCOMPARE(board_model(app, now_at)->row(0).text, QStringLiteral("📋 moved"));
         QVERIFY(!ghost(app));
-        QVERIFY(!app.tab_drag().start_index && !app.tab_drag().dragging);
+        QVERIFY(!app.window()->tab_drag().start_index && !app.window()->tab_drag().dragging);
         QTRY_COMPARE_WITH_TIMEOUT(f.saved()["selected_tab_index"].get<int>(), now_at, 1000);
     }
 
@@ -357,7 +355,7 @@ class TestDragDrop : public QObject {
         AppFixture f;
         TavrelApp& app = start_with(f, default_data());
         app.credentials_pin = make_pin_verifier("2468");
-        QTabBar* bar = app.ui().tabs->tabBar();
+        QTabBar* bar = app.window()->tab_bar();
         const QString before = category_order(app.data);
         f.wait_for_pending_save();  // the tab change's debounced save
         int saves = f.clock_calls;
@@ -378,7 +376,7 @@ class TestDragDrop : public QObject {
              QPoint(bar->tabRect(2).center().x(), bar->height() + 40));
         QCOMPARE(category_order(app.data), before);
         f.wait_for_pending_save();
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         saves = f.clock_calls;
 
         // A press beside the tabs starts nothing.

@@ -3,14 +3,14 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/exchange_commands.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "app/exchange_commands.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -64,9 +64,9 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->initial, qs(CREDENTIALS_NAME) + QStringLiteral(".json"));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.ui().root);
+        QCOMPARE(chooser->owner, app.window());
         QCOMPARE(file_bytes(file), category_file_bytes(app.data[2]));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category exported"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category exported"));
 
         // Export Work too, then import both: appended at the end, the last one selected.
         app.refresh_tabs(3);
@@ -82,9 +82,9 @@ class TestExchangeGui : public QObject {
 
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("open_file"));
         QCOMPARE(f.dialogs.last()->filter, QStringLiteral("JSON (*.json)"));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category imported"));
-        QCOMPARE(app.ui().tabs->count(), 6);
-        QCOMPARE(app.ui().tabs->tabText(4), qs(CREDENTIALS_NAME));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category imported"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 6);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(4), qs(CREDENTIALS_NAME));
         QCOMPARE(app.data[5], app.data[3]);  // archived flags travel too
         QCOMPARE(app.get_current_tab_index(), 5);
         QCOMPARE(f.saved()["categories"].size(), 6u);
@@ -94,13 +94,15 @@ class TestExchangeGui : public QObject {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
         trigger_more(app, QStringLiteral("Export Current Category"));  // cancelled
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
 
         const QString bad = f.dir.filePath("no/such/folder/work.json");
         f.dialogs.file_answers.push_back(bad);
         trigger_more(app, QStringLiteral("Export Current Category"));
         QVERIFY(!QFile::exists(bad));
-        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Export failed: ")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Export failed: ")));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("save_file"));  // no box
     }
 
@@ -144,17 +146,18 @@ class TestExchangeGui : public QObject {
             const DialogCall* box = f.dialogs.last();
             QCOMPARE(box->kind, QStringLiteral("error"));
             QCOMPARE(box->title, QStringLiteral("Import Error"));
-            QCOMPARE(box->owner, app.ui().root);
+            QCOMPARE(box->owner, app.window());
             QVERIFY2(!error.isEmpty(), "a failing row says how its description begins");
             QVERIFY2(box->text.startsWith(QStringLiteral("Could not import category:\n") + error),
                      qPrintable(box->text));
-            QCOMPARE(app.ui().tabs->count(), 3);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+            QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         } else {
-            QCOMPARE(app.ui().tabs->count(), 4);
-            QCOMPARE(app.ui().tabs->tabText(3), name);
+            QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
+            QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), name);
             QCOMPARE(app.get_current_tab_index(), 3);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category imported"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Category imported"));
         }
     }
 
@@ -189,9 +192,9 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->initial, QStringLiteral("a-b-c: x.json"));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.ui().root);
+        QCOMPARE(chooser->owner, app.window());
         QCOMPARE(file_bytes(first), snippet_file_bytes(app.data[3]["snippets"][2]));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet exported"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // The context-menu export takes the snippet it is given, archived or not.
         const QString hidden = f.dir.filePath("hidden.json");
@@ -200,7 +203,7 @@ class TestExchangeGui : public QObject {
         exchange_commands(app)->export_one_snippet(3, 0);
         QCOMPARE(f.dialogs.last()->initial, QStringLiteral("hidden.json"));
         QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.data[3]["snippets"][0]));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet exported"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // Into Tickets: appended last, never archived.
         app.refresh_tabs(0);
@@ -209,7 +212,7 @@ class TestExchangeGui : public QObject {
             f.dialogs.file_answers.push_back(file);
             trigger_more(app, QStringLiteral("Import Snippet Into Current Category"));
         }
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet imported"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet imported"));
         const Json& snippets = app.data[0]["snippets"];
         QCOMPARE(snippets.size(), before + 2);
         Json expected = app.data[3]["snippets"][2];
@@ -230,7 +233,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("No Snippet"));
         QCOMPARE(f.dialogs.calls[0].text,
                  QStringLiteral("No visible snippet is available to export."));
-        QCOMPARE(f.dialogs.calls[0].owner, app.ui().root);
+        QCOMPARE(f.dialogs.calls[0].owner, app.window());
     }
 
     void import_snippet_cases_data() {
@@ -293,9 +296,9 @@ class TestExchangeGui : public QObject {
                  QStringLiteral("clipboard_bundle_%1.json").arg(file_stamp(f.now)));
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
-        QCOMPARE(chooser->owner, app.ui().root);
+        QCOMPARE(chooser->owner, app.window());
         QCOMPARE(file_bytes(file), bundle_bytes(app.data, app.button_size));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Bundle exported"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Bundle exported"));
     }
 
     void bundle_import_answers_data() {
@@ -347,7 +350,7 @@ class TestExchangeGui : public QObject {
         f.dialogs.on_open = [&](const DialogCall& c) {
             if (c.kind == QStringLiteral("text"))
                 on_top_during_prompt =
-                    app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                    app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         };
 
         trigger_more(app, QStringLiteral("Import Bundle"));
@@ -358,10 +361,10 @@ class TestExchangeGui : public QObject {
         QCOMPARE(prompt->text, QStringLiteral("Choose import mode:\nreplace\nadd\nmerge"));
         QCOMPARE(prompt->initial, QString());
         QVERIFY(!prompt->masked);
-        QCOMPARE(prompt->owner, app.ui().root);
+        QCOMPARE(prompt->owner, app.window());
         QVERIFY(on_top_during_prompt);
         QCOMPARE(tab_texts(app), tabs);
-        QCOMPARE(app.ui().status_label->text(), status);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         if (box.isEmpty()) {
             QCOMPARE(f.dialogs.last()->kind, QStringLiteral("text"));
         } else {
@@ -402,7 +405,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(f.dialogs.calls[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Import Bundle Error"));
         QCOMPARE(f.dialogs.calls[1].text, text);
-        QCOMPARE(f.dialogs.calls[1].owner, app.ui().root);
+        QCOMPARE(f.dialogs.calls[1].owner, app.window());
         QCOMPARE(app.button_size, std::string(BUTTON_NORMAL));
     }
 

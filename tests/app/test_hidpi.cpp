@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "app/main_window.h"
 #include "app_fixture.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -64,14 +64,14 @@ class TestHidpi : public QObject {
         AppFixture f;
         f.write_config(config(1000, 900, 200, 100));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().root->devicePixelRatio(), 2.0);
-        QCOMPARE(app.ui().root->size(), QSize(500, 450));
-        QCOMPARE(app.ui().root->pos(), QPoint(100, 50));
+        QCOMPARE(app.window()->devicePixelRatio(), 2.0);
+        QCOMPARE(app.window()->size(), QSize(500, 450));
+        QCOMPARE(app.window()->pos(), QPoint(100, 50));
         QCOMPARE(stored_geometry(f.saved()), (QList<int>{1000, 900, 200, 100}));
 
         // Moved and resized by the user: stored in device pixels again.
-        app.ui().root->move(151, 61);
-        app.ui().root->resize(480, 440);
+        app.window()->move(151, 61);
+        app.window()->resize(480, 440);
         QVERIFY(app.save_config());
         QCOMPARE(stored_geometry(f.saved()), (QList<int>{960, 880, 302, 122}));
     }
@@ -84,8 +84,8 @@ class TestHidpi : public QObject {
             if (unreadable)
                 f.write_config("{ not json");
             TavrelApp& app = f.start();
-            QCOMPARE(app.ui().root->size(), QSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
-            QCOMPARE(app.ui().root->pos(), QPoint(DEFAULT_X, DEFAULT_Y));
+            QCOMPARE(app.window()->size(), QSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+            QCOMPARE(app.window()->pos(), QPoint(DEFAULT_X, DEFAULT_Y));
             QCOMPARE(stored_geometry(f.saved()), (QList<int>{2 * DEFAULT_WIDTH, 2 * DEFAULT_HEIGHT,
                                                              2 * DEFAULT_X, 2 * DEFAULT_Y}));
         }
@@ -107,10 +107,10 @@ class TestHidpi : public QObject {
         AppFixture f;
         f.write_config(config(1000, 900, 200, 100, R"(, "lock_window_size": true)"));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().root->minimumSize(), QSize(500, 450));
-        QCOMPARE(app.ui().root->maximumSize(), QSize(500, 450));
+        QCOMPARE(app.window()->minimumSize(), QSize(500, 450));
+        QCOMPARE(app.window()->maximumSize(), QSize(500, 450));
         app.move_to_corner("top_left", true);
-        QCOMPARE(app.ui().root->size(), QSize(500, 450));
+        QCOMPARE(app.window()->size(), QSize(500, 450));
         QCOMPARE(stored_geometry(f.saved()), (QList<int>{1000, 900, 0, 0}));
     }
 
@@ -119,12 +119,12 @@ class TestHidpi : public QObject {
     void corner_pin_stores_device_pixels() {
         AppFixture f;
         TavrelApp& app = f.start();
-        const QRect s = app.ui().root->screen()->geometry();
-        app.ui().root->setMinimumSize(100, 100);
-        app.ui().root->resize(150, 100);
+        const QRect s = app.window()->screen()->geometry();
+        app.window()->setMinimumSize(100, 100);
+        app.window()->resize(150, 100);
         app.move_to_corner("bottom_right", true);
         const QPoint logical(s.width() - 150, s.height() - 100 - 50);
-        QCOMPARE(app.ui().root->pos(), logical);
+        QCOMPARE(app.window()->pos(), logical);
         QCOMPARE(stored_geometry(f.saved()),
                  (QList<int>{300, 200, 2 * logical.x(), 2 * logical.y()}));
     }

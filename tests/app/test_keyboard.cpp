@@ -5,9 +5,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/board.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -18,26 +18,26 @@ class TestKeyboard : public QObject {
     void tab_reaches_every_control() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->activateWindow();
-        QApplication::setActiveWindow(app.ui().root);
-        app.ui().search_entry->setFocus();
-        QTRY_VERIFY(app.ui().search_entry->hasFocus());
-        const QList<QWidget*> wanted = {app.ui().search_entry,
-                                        app.ui().clear_search_btn,
-                                        app.ui().theme_btn,
-                                        app.ui().rename_cat_btn,
-                                        app.ui().pin_btn,
-                                        app.ui().add_cat_btn,
-                                        app.ui().remove_cat_btn,
-                                        app.ui().more_btn,
-                                        app.ui().mode_dropdown,
-                                        app.ui().sort_dropdown,
-                                        app.ui().size_dropdown,
-                                        app.ui().tabs->tabBar(),
-                                        app.ui().scroll_canvases[0],
-                                        app.ui().backup_manager_btn,
-                                        app.ui().backup_btn,
-                                        app.ui().restore_btn};
+        app.window()->activateWindow();
+        QApplication::setActiveWindow(app.window());
+        widget<QLineEdit>(app, "search_entry")->setFocus();
+        QTRY_VERIFY(widget<QLineEdit>(app, "search_entry")->hasFocus());
+        const QList<QWidget*> wanted = {widget<QLineEdit>(app, "search_entry"),
+                                        widget<QPushButton>(app, "clear_search_button"),
+                                        widget<QPushButton>(app, "theme_button"),
+                                        widget<QPushButton>(app, "rename_category_button"),
+                                        widget<QPushButton>(app, "pin_button"),
+                                        widget<QPushButton>(app, "add_category_button"),
+                                        widget<QPushButton>(app, "remove_category_button"),
+                                        widget<QPushButton>(app, "more_button"),
+                                        widget<QComboBox>(app, "mode_dropdown"),
+                                        widget<QComboBox>(app, "sort_dropdown"),
+                                        widget<QComboBox>(app, "size_dropdown"),
+                                        app.window()->tab_bar(),
+                                        board(app, 0),
+                                        widget<QPushButton>(app, "backup_manager_button"),
+                                        widget<QPushButton>(app, "backup_button"),
+                                        widget<QPushButton>(app, "restore_button")};
         QSet<QWidget*> seen;
         for (int i = 0; i < 60 && seen.size() < wanted.size(); ++i) {
             QWidget* w = QApplication::focusWidget();
@@ -53,9 +53,9 @@ class TestKeyboard : public QObject {
     void arrows_enter_and_menu_key_on_the_board() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->activateWindow();
-        QApplication::setActiveWindow(app.ui().root);
-        BoardView* view = app.ui().scroll_canvases[0];
+        app.window()->activateWindow();
+        QApplication::setActiveWindow(app.window());
+        BoardView* view = board(app, 0);
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         // Focus lands on the first row; Down steps to the next snippet.
@@ -64,10 +64,12 @@ class TestKeyboard : public QObject {
         QCOMPARE(view->currentIndex().data(Qt::AccessibleTextRole).toString(),
                  QString::fromUtf8("⌨️ Snippet 2"));
         QTest::keyClick(view, Qt::Key_Return);  // the same path as a click
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         app.set_status(QStringLiteral("Ready"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
         QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);
@@ -82,7 +84,7 @@ class TestKeyboard : public QObject {
     void captions_carry_no_mnemonics_that_clash_with_alt_digits() {
         AppFixture f;
         TavrelApp& app = f.start();
-        for (QAbstractButton* b : app.ui().root->findChildren<QAbstractButton*>()) {
+        for (QAbstractButton* b : app.window()->findChildren<QAbstractButton*>()) {
             QVERIFY2(!b->text().contains('&') || b->text().contains("&&"), qPrintable(b->text()));
             QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
         }

@@ -11,11 +11,11 @@
 #include <sys/resource.h>
 #endif
 
-#include "app/board.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -25,7 +25,7 @@ namespace {
 // "kind:text" of every row of a board, in display order.
 QStringList board_rows(TavrelApp& app, int ci) {
     QStringList out;
-    BoardModel* m = app.ui().board_models.at(ci);
+    BoardModel* m = board_model(app, ci);
     static const char* kinds[] = {"banner", "banner-buttons", "header",
                                   "empty",  "snippet",        "add-archive"};
     for (int r = 0; r < m->rowCount(); ++r)
@@ -43,23 +43,63 @@ Json category(const std::string& name, const std::string& mode, const std::strin
 class TestMainWindow : public QObject {
     Q_OBJECT
   private slots:
+    // The window works without the application: it shows what it is handed and tells by its
+    // signals what the user did, as indices and commands, never a snippet's text.
+    void window_alone_tells_what_the_user_did() {
+        MainWindow w(false);
+        w.build("normal");
+        BoardSource source;
+        source.rows = [](int) {
+            return std::vector<BoardRow>{{RowKind::Snippet, 3, QStringLiteral("one")},
+                                         {RowKind::AddArchive, -1, {}}};
+        };
+        w.set_board_source(source);
+        w.rebuild_tabs({"Alpha", "Beta"});
+        w.render_boards(
+            {{QColor("#eeeeee"), QColor("#000000")}, {QColor("#eeeeee"), QColor("#000000")}},
+            button_geometry_for("normal"));
+        w.resize(500, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* view = w.findChild<QTabWidget*>(QStringLiteral("tabs"))
+                         ->widget(0)
+                         ->findChild<BoardView*>(QStringLiteral("board"));
+        QVERIFY(view);
+        QSignalSpy activated(&w, &MainWindow::snippet_activated);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(3).center());
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(0).toInt(), 0);
+        QCOMPARE(activated.at(0).at(1).toInt(), 3);
+
+        std::vector<Command> commands;
+        connect(&w, &MainWindow::command, this, [&](Command c) { commands.push_back(c); });
+        w.render_more_menu({});
+        for (QAction* a : w.findChild<QMenu*>(QStringLiteral("more_menu"))->actions())
+            if (a->text() == QStringLiteral("Archive Manager"))
+                a->trigger();
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("restore_button")),
+                          Qt::LeftButton);
+        QCOMPARE(commands, (std::vector<Command>{Command::OpenArchiveManager, Command::Restore}));
+    }
+
     void first_start_gives_built_in_state_and_saves_once_started() {
         AppFixture f;
         TavrelApp& app = f.start(false);
         QVERIFY(!QFile::exists(f.config_path()));  // nothing written during construction
-        QCOMPARE(app.ui().root->windowTitle(), QStringLiteral("Tavrel - by Orlund"));
+        QCOMPARE(app.window()->windowTitle(), QStringLiteral("Tavrel - by Orlund"));
         f.finish_startup();
         QCOMPARE(f.clock_calls, 1);
         QVERIFY(QFile::exists(f.config_path()));
-        QCOMPARE(app.ui().tabs->count(), 3);
-        QCOMPARE(app.ui().tabs->tabText(0), qs(TICKETS_NAME));
-        QCOMPARE(app.ui().tabs->tabText(1), qs(EMAILS_NAME));
-        QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
-        QCOMPARE(app.ui().root->size(), QSize(720, 780));
-        QCOMPARE(app.ui().root->pos(), QPoint(100, 100));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(0), qs(TICKETS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(1), qs(EMAILS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
+        QCOMPARE(app.window()->size(), QSize(720, 780));
+        QCOMPARE(app.window()->pos(), QPoint(100, 100));
         QVERIFY(app.dark_mode);
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
         QCOMPARE(saved["window_width"].get<int>(), 720);
         QCOMPARE(saved["categories"].size(), 3u);
@@ -70,10 +110,10 @@ class TestMainWindow : public QObject {
     void ctrl_digit_selects_tab_closes_lock_and_saves_later() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->activateWindow();
+        app.window()->activateWindow();
         app.credentials().set_open(true);
         int saves = f.clock_calls;
-        QTest::keyClick(app.ui().search_entry, Qt::Key_3, Qt::ControlModifier);
+        QTest::keyClick(widget<QLineEdit>(app, "search_entry"), Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 2);
         QVERIFY(!app.credentials().is_open());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
@@ -82,15 +122,15 @@ class TestMainWindow : public QObject {
         f.wait_for_pending_save();
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["selected_tab_index"].get<int>(), 2);
-        QVERIFY(app.ui().pin_credentials_btn->isVisibleTo(app.ui().root));
+        QVERIFY(widget<QPushButton>(app, "set_credentials_pin_button")->isVisibleTo(app.window()));
 
         // Ctrl+4 with three tabs does nothing.
-        QTest::keyClick(app.ui().search_entry, Qt::Key_4, Qt::ControlModifier);
+        QTest::keyClick(widget<QLineEdit>(app, "search_entry"), Qt::Key_4, Qt::ControlModifier);
         QCoreApplication::processEvents();
         QCOMPARE(app.get_current_tab_index(), 2);
-        QTest::keyClick(app.ui().search_entry, Qt::Key_1, Qt::ControlModifier);
+        QTest::keyClick(widget<QLineEdit>(app, "search_entry"), Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(app.get_current_tab_index(), 0);
-        QVERIFY(!app.ui().pin_credentials_btn->isVisibleTo(app.ui().root));
+        QVERIFY(!widget<QPushButton>(app, "set_credentials_pin_button")->isVisibleTo(app.window()));
     }
 
     void configure_burst_saves_once_and_never_before_startup() {
@@ -104,7 +144,7 @@ class TestMainWindow : public QObject {
         // A burst of moves, each one restarting the wait: the moves are delivered without
         // letting timers run, so the wait cannot run out among them.
         for (int i = 0; i < 20; ++i) {
-            app.ui().root->move(120 + i, 130 + i);
+            app.window()->move(120 + i, 130 + i);
             QCoreApplication::sendPostedEvents();
             QCOMPARE(f.clock_calls, 1);
         }
@@ -118,10 +158,10 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.refresh_tabs(99);
-        QCOMPARE(app.ui().tabs->currentIndex(), 2);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
         app.data = Json::array();
         app.refresh_tabs(0);
-        QCOMPARE(app.ui().tabs->count(), 0);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 0);
         QVERIFY(app.get_current_category() == nullptr);
     }
 
@@ -190,9 +230,9 @@ class TestMainWindow : public QObject {
         const int ci = 2;
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Locked - Click Unlock or click a snippet and enter PIN"));
-        BoardView* view = app.ui().scroll_canvases[ci];
+        BoardView* view = board(app, ci);
         auto buttons =
-            view->indexWidget(app.ui().board_models[ci]->index(1))->findChildren<QPushButton*>();
+            view->indexWidget(board_model(app, ci)->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Unlock"));
         QCOMPARE(buttons[1]->text(), QStringLiteral("Set PIN"));
@@ -200,20 +240,19 @@ class TestMainWindow : public QObject {
         app.refresh(ci);
         QCOMPARE(board_rows(app, ci).first(),
                  QStringLiteral("banner:🔐 Credentials - Preview hidden for safety"));
-        buttons =
-            view->indexWidget(app.ui().board_models[ci]->index(1))->findChildren<QPushButton*>();
+        buttons = view->indexWidget(board_model(app, ci)->index(1))->findChildren<QPushButton*>();
         QCOMPARE(buttons[0]->text(), QStringLiteral("Lock"));
     }
 
     void tooltip_texts() {
         Json cat = category("Work", "autopaste", "manual", Json::array());
         Json s = make_snippet("L", "Hello\nthere");
-        QCOMPARE(TavrelApp::get_tooltip_text(cat, s, "autopaste"),
+        QCOMPARE(snippet_tooltip_text(cat, s, "autopaste"),
                  QStringLiteral("Hello\nthere\n\nLeft click: Paste\nRight click: menu"));
-        QCOMPARE(TavrelApp::get_tooltip_text(cat, s, "copyonly"),
+        QCOMPARE(snippet_tooltip_text(cat, s, "copyonly"),
                  QStringLiteral("Hello\nthere\n\nLeft click: Copy\nRight click: menu"));
         Json creds = category(std::string(CREDENTIALS_NAME), "copyonly", "manual", Json::array());
-        QCOMPARE(TavrelApp::get_tooltip_text(creds, s, "copyonly"),
+        QCOMPARE(snippet_tooltip_text(creds, s, "copyonly"),
                  QStringLiteral("Credentials preview hidden.\n\nUse right-click → Reveal for 5 "
                                 "Seconds if needed."));
     }
@@ -221,7 +260,7 @@ class TestMainWindow : public QObject {
     void tooltip_shows_after_hover_and_hides_on_press() {
         AppFixture f;
         TavrelApp& app = f.start();
-        BoardView* view = app.ui().scroll_canvases[0];
+        BoardView* view = board(app, 0);
         QRect r = view->snippet_button_rect(0);
         QTest::mouseMove(view->viewport(), r.center());
         QTRY_VERIFY_WITH_TIMEOUT(view->tooltip()->tip() != nullptr, 1500);
@@ -248,10 +287,11 @@ class TestMainWindow : public QObject {
     void clicking_a_row_runs_the_snippet() {
         AppFixture f;
         TavrelApp& app = f.start();
-        BoardView* view = app.ui().scroll_canvases[0];
+        BoardView* view = board(app, 0);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(3).center());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
     }
 
     void wheel_scrolls_a_tenth_per_notch() {
@@ -264,7 +304,7 @@ class TestMainWindow : public QObject {
                 .dump()));
         TavrelApp& app = f.start();
         app.jump_to_tab(2);  // after the built-in Tickets and Emails
-        BoardView* view = app.ui().scroll_canvases[2];
+        BoardView* view = board(app, 2);
         QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
         const int tenth = view->viewport()->height() / 10;
         view->scroll_by_wheel(-120);
@@ -281,12 +321,13 @@ class TestMainWindow : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         int saves = f.clock_calls;
-        QComboBox* mode = app.ui().mode_dropdown;
+        QComboBox* mode = widget<QComboBox>(app, "mode_dropdown");
         QCOMPARE(mode->currentText(), QStringLiteral("Auto Paste"));
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Return);  // picks the entry already shown
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category mode updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Category mode updated"));
 
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Down);
@@ -294,21 +335,23 @@ class TestMainWindow : public QObject {
         QCOMPARE(app.data[0]["mode"], "copyonly");
         QVERIFY(board_rows(app, 0).first().startsWith(QStringLiteral("snippet:📋 ")));
 
-        QComboBox* sort = app.ui().sort_dropdown;
+        QComboBox* sort = widget<QComboBox>(app, "sort_dropdown");
         sort->showPopup();
         QTest::keyClick(sort->view(), Qt::Key_End);
         QTest::keyClick(sort->view(), Qt::Key_Return);
         QCOMPARE(app.data[0]["sort_mode"], "alpha");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Sort option updated"));
         QCOMPARE(board_rows(app, 0).at(1), QStringLiteral("snippet:📋 Snippet 10"));
 
-        QComboBox* size = app.ui().size_dropdown;
+        QComboBox* size = widget<QComboBox>(app, "size_dropdown");
         size->showPopup();
         QTest::keyClick(size->view(), Qt::Key_End);
         QTest::keyClick(size->view(), Qt::Key_Return);
         QCOMPARE(app.button_size, "large");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Button size updated"));
-        QCOMPARE(app.ui().board_models[1]->geometry().wrap, 320);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Button size updated"));
+        QCOMPARE(board_model(app, 1)->geometry().wrap, 320);
         QCOMPARE(f.saved()["button_size"], "large");
     }
 
@@ -316,10 +359,10 @@ class TestMainWindow : public QObject {
         AppFixture f;
         {
             TavrelApp& app = f.start();
-            QTest::mouseClick(app.ui().theme_btn, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
             QVERIFY(!app.dark_mode);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
-            QCOMPARE(app.ui().title_label->palette().color(QPalette::WindowText),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
+            QCOMPARE(widget<QLabel>(app, "title_label")->palette().color(QPalette::WindowText),
                      QColor("#274690"));
         }
         f.app.reset();
@@ -331,26 +374,26 @@ class TestMainWindow : public QObject {
         AppFixture f;
         f.write_config(R"({"always_on_top": false, "start_minimized": 1})");
         TavrelApp& app = f.start();
-        QStringList texts = menu_texts(app.ui().more_menu);
+        QStringList texts = menu_texts(widget<QMenu>(app, "more_menu"));
         QVERIFY(!texts.contains(QStringLiteral("Hide to Tray")));
         QCOMPARE(texts.mid(texts.size() - 7),
                  (QStringList{"Use Profile Mode", "---", "Start Minimized: On",
                               "Unlock Credentials at Startup: Off", "---", "Always On Top: Off",
                               "Lock Window Size: Off"}));
         QCOMPARE(texts.first(), QStringLiteral("Duplicate Category"));
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Portable"));
-        QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Portable"));
+        QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
     void close_without_tray_saves_and_exits() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->move(150, 160);
+        app.window()->move(150, 160);
         app.on_configure();  // a pending save that exit must cancel
         int saves = f.clock_calls;
-        app.ui().root->close();
+        app.window()->close();
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.ui().root->isVisible());
+        QVERIFY(!app.window()->isVisible());
         QCOMPARE(f.saved()["window_x"].get<int>(), 150);
         // The pending save was cancelled: nothing can follow.
         QVERIFY(!app.pending_save_job()->isActive());
@@ -365,13 +408,16 @@ class TestMainWindow : public QObject {
         QVERIFY(QDir().mkdir(f.config_path()));
         app.set_status(QStringLiteral("Category mode updated"));
         QVERIFY(!app.save_config());
-        QVERIFY(app.ui().status_label->text().startsWith(QStringLiteral("Category mode updated")));
-        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("NOT saved")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .startsWith(QStringLiteral("Category mode updated")));
+        QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("NOT saved")));
         app.set_status(QStringLiteral("Sort option updated"));
-        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("NOT saved")));
+        QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("NOT saved")));
         QVERIFY(QDir().rmdir(f.config_path()));
         QVERIFY(app.save_config());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Sort option updated"));
     }
 
 #ifdef Q_OS_UNIX
@@ -399,11 +445,12 @@ class TestMainWindow : public QObject {
         QVERIFY(!ok);
         QCOMPARE(file_bytes(f.config_path()), before);
         QCOMPARE(file_bytes(latest), latest_before);
-        QVERIFY2(app.ui().status_label->text().startsWith(
-                     QStringLiteral("Theme changed — Configuration NOT saved: ")),
-                 qPrintable(app.ui().status_label->text()));
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                     ->text()
+                     .startsWith(QStringLiteral("Theme changed — Configuration NOT saved: ")),
+                 qPrintable(widget<QLabel>(app, "status_label")->text()));
         QVERIFY(app.save_config());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Theme changed"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Theme changed"));
         QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.dark_mode);
         QCOMPARE(QDir(f.base()).entryList({"tavrel_config_conflict_*"}), QStringList{});
     }
@@ -413,13 +460,15 @@ class TestMainWindow : public QObject {
         AppFixture f;
         f.write_config("{ not json");
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QStringList kept = QDir(f.base()).entryList({"tavrel_config_unreadable_*.json"});
         QCOMPARE(kept.size(), 1);
         QFile k(QDir(f.base()).filePath(kept.first()));
         QVERIFY(k.open(QIODevice::ReadOnly));
         QCOMPARE(k.readAll(), QByteArray("{ not json"));
-        QVERIFY(app.ui().status_label->text().contains(QStringLiteral("could not be read")));
+        QVERIFY(widget<QLabel>(app, "status_label")
+                    ->text()
+                    .contains(QStringLiteral("could not be read")));
     }
 };
 

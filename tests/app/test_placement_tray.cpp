@@ -4,8 +4,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
-#include "app/main_window.h"
 #include "app_fixture.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -20,7 +20,7 @@ QAction* find_action(QMenu* menu, const QString& prefix) {
 }
 
 QRect screen_of(TavrelApp& app) {
-    return app.ui().root->screen()->geometry();
+    return app.window()->screen()->geometry();
 }
 
 QByteArray config_with(const char* extra) {
@@ -88,18 +88,18 @@ class TestPlacementTray : public QObject {
         QFETCH(bool, bottom);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->resize(460, 420);
+        app.window()->resize(460, 420);
         const QRect s = screen_of(app);
         const QPoint expected(s.x() + (right ? s.width() - 460 : 0),
                               s.y() + (bottom ? s.height() - 420 - 50 : 0));
         const int saves = f.clock_calls;
 
-        find_action(app.ui().pin_menu, entry)->trigger();
+        find_action(widget<QMenu>(app, "pin_menu"), entry)->trigger();
 
-        QCOMPARE(app.ui().root->pos(), expected);
-        QCOMPARE(app.ui().root->size(), QSize(460, 420));
+        QCOMPARE(app.window()->pos(), expected);
+        QCOMPARE(app.window()->size(), QSize(460, 420));
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Pinned to %1").arg(QString(corner).replace('_', ' ')));
         Json saved = f.saved();
         QCOMPARE(QString::fromStdString(saved["pin_corner"].get<std::string>()), corner);
@@ -129,10 +129,10 @@ class TestPlacementTray : public QObject {
         const QRect s = screen_of(app);
         const QPoint expected(s.x() + (right ? std::max(0, s.width() - 500) : 0),
                               s.y() + (bottom ? std::max(0, s.height() - 450 - 50) : 0));
-        QCOMPARE(app.ui().root->pos(), expected);
-        QCOMPARE(app.ui().root->size(), QSize(500, 450));
+        QCOMPARE(app.window()->pos(), expected);
+        QCOMPARE(app.window()->size(), QSize(500, 450));
         QCOMPARE(f.clock_calls, 1);  // only the save that ends start-up
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
         QCOMPARE(saved["pin_corner"], Json::parse(stored.toStdString()));
         QCOMPARE(saved["window_x"].get<int>(), expected.x());
@@ -140,18 +140,18 @@ class TestPlacementTray : public QObject {
         // A later unsaved pin (as after a restore) neither saves nor reports either.
         app.set_status(QStringLiteral("Backup restored"));
         app.move_to_corner("top_left", false);
-        QCOMPARE(app.ui().root->pos(), s.topLeft());
+        QCOMPARE(app.window()->pos(), s.topLeft());
         QCOMPARE(f.clock_calls, 1);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored"));
     }
 
     void a_window_taller_than_the_screen_stays_on_it() {
         AppFixture f;
         TavrelApp& app = f.start();
         const QRect s = screen_of(app);
-        app.ui().root->resize(460, s.height() + 100);
+        app.window()->resize(460, s.height() + 100);
         app.move_to_corner("bottom_left", true);
-        QCOMPARE(app.ui().root->pos(), QPoint(s.x(), s.y()));
+        QCOMPARE(app.window()->pos(), QPoint(s.x(), s.y()));
         QCOMPARE(f.saved()["window_y"].get<int>(), s.y());
     }
 
@@ -159,36 +159,36 @@ class TestPlacementTray : public QObject {
         AppFixture f;
         {
             TavrelApp& app = f.start();
-            find_action(app.ui().pin_menu, "Bottom Right")->trigger();
-            app.ui().root->move(30, 40);
+            find_action(widget<QMenu>(app, "pin_menu"), "Bottom Right")->trigger();
+            app.window()->move(30, 40);
             const int saves = f.clock_calls;
-            find_action(app.ui().pin_menu, "Clear Pin")->trigger();
-            QCOMPARE(app.ui().root->pos(), QPoint(30, 40));
+            find_action(widget<QMenu>(app, "pin_menu"), "Clear Pin")->trigger();
+            QCOMPARE(app.window()->pos(), QPoint(30, 40));
             QVERIFY(app.pin_corner.is_null());
             QCOMPARE(f.clock_calls, saves + 1);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("Corner pin cleared"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Corner pin cleared"));
             QVERIFY(f.saved()["pin_corner"].is_null());
             app.exit_app();
         }
         TavrelApp& again = f.start();
-        QCOMPARE(again.ui().root->pos(), QPoint(30, 40));
+        QCOMPARE(again.window()->pos(), QPoint(30, 40));
     }
 
     void locked_size_keeps_its_size_and_can_still_be_pinned() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.ui().root->resize(500, 450);
-        find_action(app.ui().more_menu, "Lock Window Size")->trigger();
-        QCOMPARE(app.ui().root->minimumSize(), QSize(500, 450));
-        QCOMPARE(app.ui().root->maximumSize(), QSize(500, 450));
+        app.window()->resize(500, 450);
+        find_action(widget<QMenu>(app, "more_menu"), "Lock Window Size")->trigger();
+        QCOMPARE(app.window()->minimumSize(), QSize(500, 450));
+        QCOMPARE(app.window()->maximumSize(), QSize(500, 450));
         app.move_to_corner("top_right", true);
-        QCOMPARE(app.ui().root->size(), QSize(500, 450));
-        QCOMPARE(app.ui().root->pos(),
-                 QPoint(screen_of(app).right() + 1 - 500, screen_of(app).y()));
-        find_action(app.ui().more_menu, "Lock Window Size")->trigger();
-        QCOMPARE(app.ui().root->minimumSize(), QSize(460, 420));
-        QCOMPARE(app.ui().root->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        QCOMPARE(app.ui().root->size(), QSize(500, 450));
+        QCOMPARE(app.window()->size(), QSize(500, 450));
+        QCOMPARE(app.window()->pos(), QPoint(screen_of(app).right() + 1 - 500, screen_of(app).y()));
+        find_action(widget<QMenu>(app, "more_menu"), "Lock Window Size")->trigger();
+        QCOMPARE(app.window()->minimumSize(), QSize(460, 420));
+        QCOMPARE(app.window()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(app.window()->size(), QSize(500, 450));
     }
 
     void toggles_flip_relabel_save_and_report_data() {
@@ -215,16 +215,16 @@ class TestPlacementTray : public QObject {
         const bool before = f.saved()[k].get<bool>();
         for (bool now : {!before, before}) {
             const int saves = f.clock_calls;
-            find_action(app.ui().more_menu, label + ": ")->trigger();
+            find_action(widget<QMenu>(app, "more_menu"), label + ": ")->trigger();
             QCOMPARE(f.clock_calls, saves + 1);
             QCOMPARE(f.saved()[k].get<bool>(), now);
-            QCOMPARE(app.ui().status_label->text(), status);
-            QVERIFY(find_action(app.ui().more_menu, label + (now ? ": On" : ": Off")));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
+            QVERIFY(find_action(widget<QMenu>(app, "more_menu"), label + (now ? ": On" : ": Off")));
             if (k == "always_on_top")
-                QCOMPARE(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint), now);
+                QCOMPARE(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), now);
             if (k == "lock_window_size")
-                QCOMPARE(app.ui().root->minimumSize() == app.ui().root->maximumSize(), now);
-            QVERIFY(app.ui().root->isVisible());  // flag changes must not leave the window hidden
+                QCOMPARE(app.window()->minimumSize() == app.window()->maximumSize(), now);
+            QVERIFY(app.window()->isVisible());  // flag changes must not leave the window hidden
         }
     }
 
@@ -264,7 +264,7 @@ class TestPlacementTray : public QObject {
         QFETCH(QColor, color);
         AppFixture f;
         TavrelApp& app = f.start(true, true);
-        QImage img = app.create_tray_image();
+        QImage img = app.window()->tray()->image();
         QCOMPARE(img.size(), QSize(64, 64));
         QVERIFY(img.hasAlphaChannel());
         QCOMPARE(img.pixelColor(at).rgba(), color.rgba());
@@ -275,15 +275,15 @@ class TestPlacementTray : public QObject {
         f.hold_timers();
         f.write_config(config_with(R"(, "start_minimized": true)"));
         TavrelApp& app = f.start(true, false);
-        QVERIFY(app.create_tray_image().isNull());
+        QVERIFY(app.window()->tray()->image().isNull());
         QCOMPARE(f.held_delays(), QList<int>());  // no hiding on its way
-        QVERIFY(app.ui().root->isVisible());
+        QVERIFY(app.window()->isVisible());
         app.hide_to_tray();
-        app.tray().ensure_icon();
-        QVERIFY(app.ui().root->isVisible());
-        QVERIFY(!app.tray().icon());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
-        QVERIFY(!find_action(app.ui().more_menu, "Hide to Tray"));
+        app.window()->tray()->ensure_icon();
+        QVERIFY(app.window()->isVisible());
+        QVERIFY(!app.window()->tray()->icon());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
+        QVERIFY(!find_action(widget<QMenu>(app, "more_menu"), "Hide to Tray"));
     }
 
     void start_minimized_with_tray_hides_after_showing() {
@@ -292,61 +292,62 @@ class TestPlacementTray : public QObject {
         f.write_config(config_with(R"(, "start_minimized": true)"));
         TavrelApp& app = f.start(false, true);
         f.finish_startup();
-        QVERIFY(app.ui().root->isVisible());  // shown first, hidden 100 ms later
+        QVERIFY(app.window()->isVisible());  // shown first, hidden 100 ms later
         QCOMPARE(f.held_delays(), QList<int>{100});
         f.fire_held(100);
-        QVERIFY(!app.ui().root->isVisible());
-        QVERIFY(app.tray().icon());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
+        QVERIFY(!app.window()->isVisible());
+        QVERIFY(app.window()->tray()->icon());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(f.saved()["window_x"].get<int>(), 30);  // the hidden window keeps its place
     }
 
     void hiding_twice_makes_one_icon_and_show_restores() {
         AppFixture f;
         TavrelApp& app = f.start(true, true);
-        QVERIFY(!app.tray().icon());  // no icon before the first hide
-        find_action(app.ui().more_menu, "Hide to Tray")->trigger();
-        QSystemTrayIcon* icon = app.tray().icon();
+        QVERIFY(!app.window()->tray()->icon());  // no icon before the first hide
+        find_action(widget<QMenu>(app, "more_menu"), "Hide to Tray")->trigger();
+        QSystemTrayIcon* icon = app.window()->tray()->icon();
         QVERIFY(icon);
         app.hide_to_tray();
-        QCOMPARE(app.tray().icon(), icon);
-        QCOMPARE(app.findChildren<QSystemTrayIcon*>().size(), 1);
-        QVERIFY(!app.ui().root->isVisible());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
+        QCOMPARE(app.window()->tray()->icon(), icon);
+        QCOMPARE(app.window()->findChildren<QSystemTrayIcon*>().size(), 1);
+        QVERIFY(!app.window()->isVisible());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Hidden to tray"));
         QCOMPARE(icon->objectName(), QStringLiteral("tavrel"));
         QCOMPARE(icon->toolTip(), QStringLiteral("Tavrel"));
         QCOMPARE(icon->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_RGBA8888),
-                 app.create_tray_image());
+                 app.window()->tray()->image());
         QCOMPARE(menu_texts(icon->contextMenu()), (QStringList{"Show", "Exit"}));
 
         find_action(icon->contextMenu(), "Show")->trigger();
-        QVERIFY(!app.ui().root->isVisible());  // posted, not run inside the menu
-        QTRY_VERIFY(app.ui().root->isVisible());
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Restored from tray"));
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.tray().icon(), icon);  // the icon stays while the window is shown
+        QVERIFY(!app.window()->isVisible());  // posted, not run inside the menu
+        QTRY_VERIFY(app.window()->isVisible());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Restored from tray"));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.window()->tray()->icon(), icon);  // the icon stays while the window is shown
 
         app.set_status(QStringLiteral("Ready"));
         find_action(icon->contextMenu(), "Show")->trigger();
-        QTRY_COMPARE(app.ui().status_label->text(), QStringLiteral("Restored from tray"));
-        QVERIFY(app.ui().root->isVisible());
+        QTRY_COMPARE(widget<QLabel>(app, "status_label")->text(),
+                     QStringLiteral("Restored from tray"));
+        QVERIFY(app.window()->isVisible());
     }
 
     void close_with_tray_hides_instead_of_exiting() {
         AppFixture f;
         TavrelApp& app = f.start(true, true);
         const int saves = f.clock_calls;
-        app.ui().root->close();
-        QVERIFY(!app.ui().root->isVisible());
-        QVERIFY(app.tray().icon());
+        app.window()->close();
+        QVERIFY(!app.window()->isVisible());
+        QVERIFY(app.window()->tray()->icon());
         QCOMPARE(f.clock_calls, saves);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Hidden to tray"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Hidden to tray"));
     }
 
     void tray_exit_saves_and_ends_the_event_loop() {
         AppFixture f;
         TavrelApp& app = f.start(true, true);
-        app.ui().root->move(70, 80);
+        app.window()->move(70, 80);
         app.hide_to_tray();
         const int saves = f.clock_calls;
         bool quit_by_timeout = false;
@@ -357,12 +358,13 @@ class TestPlacementTray : public QObject {
             QCoreApplication::quit();
         });
         guard.start(5000);
-        QTimer::singleShot(
-            0, &app, [&] { find_action(app.tray().icon()->contextMenu(), "Exit")->trigger(); });
+        QTimer::singleShot(0, &app, [&] {
+            find_action(app.window()->tray()->icon()->contextMenu(), "Exit")->trigger();
+        });
         QCoreApplication::exec();
         QVERIFY(!quit_by_timeout);
         QCOMPARE(f.clock_calls, saves + 1);
-        QVERIFY(!app.tray().icon());
+        QVERIFY(!app.window()->tray()->icon());
         QCOMPARE(f.saved()["window_x"].get<int>(), 70);
     }
 };

@@ -11,10 +11,10 @@
 #include <QtTest>
 
 #include "actions/actions_rules.h"
-#include "app/board.h"
 #include "editing_fixture.h"
 #include "model/pin.h"
 #include "support/verifier_count.h"
+#include "views/board.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -58,7 +58,7 @@ QByteArray config(bool pin, bool credentials = true, Json extra = Json::object()
 
 int shown_snippets(TavrelApp& app, int ci) {
     int n = 0;
-    BoardModel* m = app.ui().board_models.at(ci);
+    BoardModel* m = board_model(app, ci);
     for (int r = 0; r < m->rowCount(); ++r)
         n += m->row(r).kind == RowKind::Snippet;
     return n;
@@ -134,7 +134,7 @@ class TestPrivateDataGui : public QObject {
         f.dialogs.file_answers.push_back(target);
 
         if (op == "Backup")
-            QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
         else
             trigger_more(app, op);
 
@@ -169,7 +169,7 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(::chmod(QFile::encodeName(f.config_path()).constData(), 0644), 0);
         TavrelApp& app = f.start();
         QCOMPARE(mode_of(f.config_path()), QStringLiteral("0600"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Restricted 1 file to your user only: other users of this "
                                 "computer could read it"));
         QCOMPARE(mode_of(QDir(f.base()).filePath("auto_backups")), QStringLiteral("0700"));
@@ -177,7 +177,7 @@ class TestPrivateDataGui : public QObject {
                  QStringLiteral("0600"));
         f.app.reset();
         TavrelApp& again = f.start();
-        QCOMPARE(again.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(again, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     // ---- search and the duplicate question --------------------------------------------------
@@ -204,7 +204,7 @@ class TestPrivateDataGui : public QObject {
         TavrelApp& app = start_on_credentials(f, pin, unlocked);
         const int cred = category_index(app, CREDENTIALS_NAME);
         QCOMPARE(app.credentials().is_open(), unlocked);
-        app.ui().search_entry->setText(term);
+        widget<QLineEdit>(app, "search_entry")->setText(term);
         app.apply_search();
         QCOMPARE(shown_snippets(app, cred), shown);
         // Other categories still search their texts.
@@ -289,7 +289,7 @@ class TestPrivateDataGui : public QObject {
         app.run_snippet_action(std::string(CREDENTIALS_NAME), std::string(ACTION_COPYONLY),
                                "hunter2");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hunter2"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         QCOMPARE(timers.size(), size_t(1));
         QCOMPARE(timers[0].ms, 30'000);
@@ -319,7 +319,7 @@ class TestPrivateDataGui : public QObject {
         // An ordinary copy is not a secret: no timer, the usual status.
         app.run_snippet_action(std::string(TICKETS_NAME), std::string(ACTION_COPYONLY), "plain");
         QCOMPARE(timers.size(), size_t(2));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         app.exit_app();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("plain"));
@@ -357,9 +357,9 @@ class TestPrivateDataGui : public QObject {
         if (tray)
             app.hide_to_tray();
         else
-            app.ui().root->showMinimized();
+            app.window()->showMinimized();
         QTRY_VERIFY(!app.credentials().is_open());
-        QCOMPARE(app.ui().board_models[cred]->row(0).text,
+        QCOMPARE(board_model(app, cred)->row(0).text,
                  QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN"));
     }
 
@@ -389,7 +389,7 @@ class TestPrivateDataGui : public QObject {
         QVERIFY(!attempt("1234"));
         QCOMPARE(calls(f), QStringList{"warning|Unlock Credentials|Too many incorrect PINs. Try "
                                        "again in 1 second."});
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Too many incorrect PINs: try again in 1 second"));
         // The PIN dialog of "Set PIN" is no way round it.
         f.dialogs.calls.clear();
@@ -423,7 +423,7 @@ class TestPrivateDataGui : public QObject {
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("PIN Cannot Be Checked"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Credentials PIN cannot be checked: the stored PIN is damaged"));
     }
 
@@ -452,7 +452,7 @@ class TestPrivateDataGui : public QObject {
         TavrelApp& app = f.start();
         app.jump_to_tab(0);
         f.dialogs.text_answers.push_back(QStringLiteral("\u200B🔐 Credentials\u2069"));
-        QTest::mouseClick(app.ui().rename_cat_btn, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(app, "rename_category_button"), Qt::LeftButton);
         QCOMPARE(category_name(app.data[0]), std::string(CREDENTIALS_NAME));
         // And it is guarded like the other one.
         f.dialogs.calls.clear();

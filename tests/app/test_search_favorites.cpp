@@ -7,11 +7,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/board.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -25,7 +25,7 @@ Json snip(const std::string& label, const std::string& text, bool fav = false) {
 // Captions of the snippet rows of a board, in display order.
 QStringList shown_labels(TavrelApp& app, int ci) {
     QStringList out;
-    BoardModel* m = app.ui().board_models.at(ci);
+    BoardModel* m = board_model(app, ci);
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->row(r).kind == RowKind::Snippet)
             out << m->row(r).text;
@@ -35,7 +35,7 @@ QStringList shown_labels(TavrelApp& app, int ci) {
 // Texts of the favourites bar, left to right.
 QStringList bar_texts(TavrelApp& app) {
     QStringList out;
-    QLayout* l = app.ui().favorites_bar->layout();
+    QLayout* l = widget<QFrame>(app, "favorites_bar")->layout();
     for (int i = 0; i < l->count(); ++i) {
         QWidget* w = l->itemAt(i)->widget();
         if (auto* label = qobject_cast<QLabel*>(w))
@@ -47,8 +47,8 @@ QStringList bar_texts(TavrelApp& app) {
 }
 
 QPushButton* bar_button(TavrelApp& app, int n) {
-    return app.ui().favorites_bar->findChild<QPushButton*>(
-        QStringLiteral("favorite_button_%1").arg(n));
+    return widget<QFrame>(app, "favorites_bar")
+        ->findChild<QPushButton*>(QStringLiteral("favorite_button_%1").arg(n));
 }
 
 // Starts the app on the given categories, shown and settled.
@@ -57,13 +57,13 @@ TavrelApp& start_with(AppFixture& f, Json data) {
     app.data = std::move(data);
     app.refresh_tabs(0);
     QCoreApplication::processEvents();
-    app.ui().root->activateWindow();
+    app.window()->activateWindow();
     QCoreApplication::processEvents();
     return app;
 }
 
 void press_alt(TavrelApp& app, int digit) {
-    QTest::keyClick(app.ui().search_entry, static_cast<Qt::Key>(Qt::Key_0 + digit),
+    QTest::keyClick(widget<QLineEdit>(app, "search_entry"), static_cast<Qt::Key>(Qt::Key_0 + digit),
                     Qt::AltModifier);
     QCoreApplication::processEvents();
 }
@@ -79,13 +79,13 @@ class TestSearchFavorites : public QObject {
             start_with(f, Json::array({make_category(
                               "Work", "copyonly", "manual",
                               {snip("Alpha", "one"), snip("Beta", "two"), snip("Gamma", "abc")})}));
-        QSignalSpy resets(app.ui().board_models[0], &QAbstractItemModel::modelReset);
-        QSignalSpy searches(app.search_job(), &QTimer::timeout);
+        QSignalSpy resets(board_model(app, 0), &QAbstractItemModel::modelReset);
+        QSignalSpy searches(app.window()->search_job(), &QTimer::timeout);
         for (char c : std::string("abC")) {
             // No event loop between the keys, so the wait cannot run out among them.
-            QTest::keyClick(app.ui().search_entry, c);
-            QVERIFY(app.search_job()->isActive());
-            QCOMPARE(app.search_job()->interval(), SEARCH_DEBOUNCE_MS);
+            QTest::keyClick(widget<QLineEdit>(app, "search_entry"), c);
+            QVERIFY(app.window()->search_job()->isActive());
+            QCOMPARE(app.window()->search_job()->interval(), SEARCH_DEBOUNCE_MS);
             QCOMPARE(resets.count(), 0);
             QVERIFY(app.search_text().empty());  // still the previous search
         }
@@ -93,7 +93,7 @@ class TestSearchFavorites : public QObject {
         QCOMPARE(resets.count(), 1);
         QCOMPARE(app.search_text(), std::string("abc"));
         // Nothing else on its way: no second rendering can follow.
-        QVERIFY(!app.search_job()->isActive());
+        QVERIFY(!app.window()->search_job()->isActive());
         QCOMPARE(shown_labels(app, 0), QStringList{QStringLiteral("📋 Gamma")});
     }
 
@@ -124,22 +124,22 @@ class TestSearchFavorites : public QObject {
                                        {snip("Invoice reply", "thanks"), snip("Ünïcode", "x"),
                                         snip("Plain", "a secret word")}),
                          make_category("Home", "copyonly", "manual", {snip("Garden", "water")})}));
-        app.ui().search_entry->setText(typed);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
+        widget<QLineEdit>(app, "search_entry")->setText(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.window()->search_job()->isActive(), 500);
         QCOMPARE(shown_labels(app, 0), work);
         QCOMPARE(shown_labels(app, 1), home);
         if (work.isEmpty()) {
-            BoardModel* m = app.ui().board_models[0];
+            BoardModel* m = board_model(app, 0);
             QCOMPARE(m->row(0).text, QStringLiteral("No snippets match your search."));
         }
         // The favourites bar ignores the search.
         QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "None"}));
 
         // "Clear" empties the box and shows everything again after the debounce.
-        QTest::mouseClick(app.ui().clear_search_btn, Qt::LeftButton);
-        QCOMPARE(app.ui().search_entry->text(), QString());
-        QVERIFY(app.search_job()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
+        QTest::mouseClick(widget<QPushButton>(app, "clear_search_button"), Qt::LeftButton);
+        QCOMPARE(widget<QLineEdit>(app, "search_entry")->text(), QString());
+        QVERIFY(app.window()->search_job()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.window()->search_job()->isActive(), 500);
         QVERIFY(app.search_text().empty());
         QCOMPARE(shown_labels(app, 0).size(), 3);
         QCOMPARE(shown_labels(app, 1).size(), 1);
@@ -162,8 +162,8 @@ class TestSearchFavorites : public QObject {
         QVERIFY(!bar_button(app, 9));
 
         // The search does not change the bar.
-        app.ui().search_entry->setText("zzz");
-        QTRY_VERIFY_WITH_TIMEOUT(!app.search_job()->isActive(), 500);
+        widget<QLineEdit>(app, "search_entry")->setText("zzz");
+        QTRY_VERIFY_WITH_TIMEOUT(!app.window()->search_job()->isActive(), 500);
         QCOMPARE(bar_texts(app).size(), 9);
 
         for (int n = 1; n <= 5; ++n) {
@@ -171,7 +171,7 @@ class TestSearchFavorites : public QObject {
             press_alt(app, n);
             QCOMPARE(QApplication::clipboard()->text(),
                      QStringLiteral("text %1").arg(QChar("abCDe"[n - 1])));
-            QCOMPARE(app.ui().status_label->text(),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         }
         app.set_status("Ready");
@@ -179,7 +179,7 @@ class TestSearchFavorites : public QObject {
         for (int n = 6; n <= 9; ++n)
             press_alt(app, n);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         QVERIFY(f.dialogs.calls.empty());
 
         // A bar button runs its own snippet, also positions beyond the hotkeys.
@@ -203,7 +203,7 @@ class TestSearchFavorites : public QObject {
         app.run_favorite_by_indices(0, 7);
         app.run_favorite_by_indices(-1, 0);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
 
         // A button built before the data changed is harmless.
         QPushButton* second = bar_button(app, 2);
@@ -220,7 +220,8 @@ class TestSearchFavorites : public QObject {
                                                                   {snip("Hello", "hi", true)})}));
         press_alt(app, 1);
         // The null platform has no target window; the message is the action's own.
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
     }
 
     void credentials_favourite_from_another_tab_passes_the_guard() {
@@ -236,7 +237,7 @@ class TestSearchFavorites : public QObject {
         press_alt(app, 1);
         // The run reached the copy of the Credentials snippet (copy only by default)...
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s3cr3t"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard (cleared in 30 s)"));
         // ...through the guard: one PIN prompt, masked, over the main window.
         const auto one_unlock_prompt = [&] {
@@ -245,7 +246,7 @@ class TestSearchFavorites : public QObject {
             QCOMPARE(c.kind, QStringLiteral("text"));
             QCOMPARE(c.title, QStringLiteral("Unlock Credentials"));
             QVERIFY(c.masked);
-            QCOMPARE(c.owner, static_cast<QWidget*>(app.ui().root));
+            QCOMPARE(c.owner, static_cast<QWidget*>(app.window()));
         };
         one_unlock_prompt();
         if (QTest::currentTestFailed())

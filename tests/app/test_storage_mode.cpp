@@ -2,10 +2,10 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app_fixture.h"
 #include "support/read_only_folder.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -29,29 +29,29 @@ class TestStorageMode : public QObject {
         TavrelApp& app = f.start();
         const QString flag = QDir(f.base()).filePath("use_profile_mode.flag");
         const QString profile_config = QDir(f.appdata()).filePath("tavrel_config.json");
-        QAction* to_profile = menu_action(app.ui().more_menu, "Use Profile Mode");
+        QAction* to_profile = menu_action(widget<QMenu>(app, "more_menu"), "Use Profile Mode");
         QVERIFY(to_profile);
         to_profile->trigger();
         QCOMPARE(file_bytes(flag), QByteArray("profile"));
         QCOMPARE(file_bytes(profile_config), file_bytes(f.config_path()));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Switched to profile mode. Restart app to fully apply."));
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Profile"));
         // The next save goes to the new place.
         app.data[0]["name"] = "Renamed";
         QVERIFY(app.save_config());
         QVERIFY(file_bytes(profile_config).contains("Renamed"));
         QVERIFY(!file_bytes(f.config_path()).contains("Renamed"));
 
-        QAction* to_portable = menu_action(app.ui().more_menu, "Use Portable Mode");
+        QAction* to_portable = menu_action(widget<QMenu>(app, "more_menu"), "Use Portable Mode");
         QVERIFY(to_portable);
         to_portable->trigger();
         QVERIFY(!QFile::exists(flag));
         QVERIFY(file_bytes(f.config_path()).contains("Renamed"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Switched to portable mode. Restart app to fully apply."));
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Portable"));
-        QVERIFY(menu_action(app.ui().more_menu, "Use Profile Mode"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Portable"));
+        QVERIFY(menu_action(widget<QMenu>(app, "more_menu"), "Use Profile Mode"));
     }
 
     void a_failed_switch_shows_the_reason_and_changes_nothing_else() {
@@ -59,15 +59,15 @@ class TestStorageMode : public QObject {
         // Something that cannot be deleted as a file sits where the flag goes: profile mode.
         QVERIFY(QDir().mkpath(QDir(f.base()).filePath("use_profile_mode.flag/inner")));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Profile"));
         app.set_status(QStringLiteral("before"));
-        menu_action(app.ui().more_menu, "Use Portable Mode")->trigger();
+        menu_action(widget<QMenu>(app, "more_menu"), "Use Portable Mode")->trigger();
         QVERIFY(f.dialogs.last());
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Storage Mode Error"));
         QVERIFY(!f.dialogs.last()->text.isEmpty());
-        QCOMPARE(f.dialogs.last()->owner, app.ui().root);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("before"));
+        QCOMPARE(f.dialogs.last()->owner, app.window());
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("before"));
     }
 
     // The program folder turns read-only while the program runs: the save fails where the user
@@ -76,7 +76,7 @@ class TestStorageMode : public QObject {
     void read_only_program_folder_mid_session_is_a_failed_save() {
         AppFixture f;
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Portable"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Portable"));
         const QByteArray before = file_bytes(f.config_path());
         ReadOnlyFolder read_only(f.base());
         if (!read_only.ok())
@@ -84,8 +84,10 @@ class TestStorageMode : public QObject {
         app.data[0]["name"] = "Changed";
         QVERIFY(!app.save_config());
         app.set_status(QStringLiteral("Category renamed"));
-        QVERIFY2(app.ui().status_label->text().contains(QStringLiteral("Configuration NOT saved")),
-                 qPrintable(app.ui().status_label->text()));
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                     ->text()
+                     .contains(QStringLiteral("Configuration NOT saved")),
+                 qPrintable(widget<QLabel>(app, "status_label")->text()));
         QVERIFY(!QFile::exists(QDir(f.appdata()).filePath("tavrel_config.json")));
         QCOMPARE(app.storage().get_config_path(), f.config_path());
         QCOMPARE(file_bytes(f.config_path()), before);
@@ -94,7 +96,7 @@ class TestStorageMode : public QObject {
         QVERIFY(app.save_config());
         QVERIFY(file_bytes(f.config_path()).contains("Changed"));
         app.set_status(QStringLiteral("Ready"));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     // Another program writes the configuration file between two saves: its version is kept as a
@@ -112,11 +114,14 @@ class TestStorageMode : public QObject {
         QCOMPARE(file_bytes(QDir(f.base()).filePath(copies[0])), theirs);
         QCOMPARE(f.saved()["categories"][0]["name"], Json("Ours"));
         app.set_status(QStringLiteral("Category renamed"));
-        QVERIFY2(
-            app.ui().status_label->text().startsWith(QStringLiteral("Category renamed — ")) &&
-                app.ui().status_label->text().contains(copies[0]) &&
-                app.ui().status_label->text().contains(QStringLiteral("changed outside Tavrel")),
-            qPrintable(app.ui().status_label->text()));
+        QVERIFY2(widget<QLabel>(app, "status_label")
+                         ->text()
+                         .startsWith(QStringLiteral("Category renamed — ")) &&
+                     widget<QLabel>(app, "status_label")->text().contains(copies[0]) &&
+                     widget<QLabel>(app, "status_label")
+                         ->text()
+                         .contains(QStringLiteral("changed outside Tavrel")),
+                 qPrintable(widget<QLabel>(app, "status_label")->text()));
         // The next save has nothing to keep aside.
         app.data[0]["name"] = "Ours again";
         QVERIFY(app.save_config());
@@ -125,7 +130,7 @@ class TestStorageMode : public QObject {
                      .size(),
                  1);
         app.set_status(QStringLiteral("Ready"));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     // One running copy per location also after a switch: the lock moves with the files, and a
@@ -144,11 +149,11 @@ class TestStorageMode : public QObject {
             QCOMPARE(f.dialogs.last()->title, QStringLiteral("Storage Mode Error"));
             QVERIFY(f.dialogs.last()->text.contains(QStringLiteral("Another running copy")));
             QVERIFY(!QFile::exists(QDir(f.base()).filePath("use_profile_mode.flag")));
-            QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Portable"));
+            QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Portable"));
             QCOMPARE(mine.folder(), f.base());
         }
         trigger_more(app, QStringLiteral("Use Profile Mode"));
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Profile"));
         QCOMPARE(mine.folder(), f.appdata());
         // The program folder is free again: a copy started there now would run.
         SingleInstance later;
@@ -178,7 +183,7 @@ class TestStorageMode : public QObject {
         QVERIFY(QDir(lock).removeRecursively());
         put_file(lock, "4242\ntavrel\nfar-away-pc\n");
         trigger_more(app, QStringLiteral("Use Profile Mode"));
-        QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
+        QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Profile"));
         QCOMPARE(mine.folder(), f.appdata());
         QVERIFY2(app.status_text().contains(QStringLiteral("far-away-pc")),
                  qPrintable(app.status_text()));
@@ -196,7 +201,7 @@ class TestStorageMode : public QObject {
         QCOMPARE(mine.claim(f.base()), SingleInstance::Outcome::First);
         f.instance = &mine;
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Took over the lock that Tavrel on far-away-pc had left in this "
                                 "folder: no running copy held it"));
         app.set_instance(nullptr);

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "app/window_placement.h"
+#include "views/window_placement.h"
 
 using namespace tavrel;
 

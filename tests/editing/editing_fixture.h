@@ -12,11 +12,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/board.h"
-#include "app/main_window.h"
 #include "app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/board.h"
+#include "views/main_window.h"
 #include "views/snippet_editor.h"
 
 // Readable failure messages for record comparisons.
@@ -75,14 +75,14 @@ class EditorScript {
 // A real button of a board row (Add/Archive), found by its accessible name.
 inline QPushButton* board_button(TavrelApp& app, int ci, const QString& name) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QPushButton* b : app.ui().scroll_canvases.at(ci)->findChildren<QPushButton*>())
+    for (QPushButton* b : board(app, ci)->findChildren<QPushButton*>())
         if (b->accessibleName() == name)
             return b;
     return nullptr;
 }
 
 inline void double_click_snippet(TavrelApp& app, int ci, int si) {
-    BoardView* view = app.ui().scroll_canvases.at(ci);
+    BoardView* view = board(app, ci);
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, p);
 }
@@ -91,7 +91,7 @@ inline void double_click_snippet(TavrelApp& app, int ci, int si) {
 inline QMenu* open_snippet_menu(TavrelApp& app, int ci, int si) {
     app.jump_to_tab(ci);
     QCoreApplication::processEvents();
-    BoardView* view = app.ui().scroll_canvases.at(ci);
+    BoardView* view = board(app, ci);
     QPoint p = view->snippet_button_rect(si).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, p);
     return app.snippet_commands().menu();

@@ -18,10 +18,10 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-#include "app/main_window.h"
+#include "views/archive_manager.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
-#include "views/archive_manager.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -56,7 +56,7 @@ QByteArray config(Json categories, Json archived_snippets, Json archived_categor
 }
 
 ArchiveManager* open_from_menu(TavrelApp& app) {
-    for (QAction* a : app.ui().more_menu->actions())
+    for (QAction* a : widget<QMenu>(app, "more_menu")->actions())
         if (a->text() == QStringLiteral("Archive Manager"))
             a->trigger();
     QCoreApplication::processEvents();
@@ -104,7 +104,7 @@ class TestArchiveManager : public QObject {
         QVERIFY(m->isVisible());
         QCOMPARE(m->windowTitle(), QStringLiteral("Archive Manager"));
         QCOMPARE(m->size(), QSize(760, 500));
-        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.ui().root));
+        QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.window()));
         QVERIFY(m->isWindow());
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->count(), 2);
@@ -122,7 +122,7 @@ class TestArchiveManager : public QObject {
                  QAbstractItemView::SingleSelection);
         // The notebook wears the main window's tab style.
         QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet(),
-                 app.ui().tabs->tabBar()->styleSheet());
+                 app.window()->tab_bar()->styleSheet());
         QVERIFY(!m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet().isEmpty());
 
         // Buttons: "Delete Permanently" to the left of "Restore" under each list.
@@ -217,8 +217,8 @@ class TestArchiveManager : public QObject {
 
         QVERIFY(f.dialogs.calls.empty());  // restoring asks nothing
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().tabs->currentIndex(), target);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("earlier"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), target);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("earlier"));
         QCOMPARE(rows(m->findChild<QListWidget*>("snip_list")), QStringList{"Home  |  Other"});
         QVERIFY(m->findChild<QListWidget*>("snip_list")->selectedItems().isEmpty());
         Json saved = f.saved();
@@ -240,7 +240,7 @@ class TestArchiveManager : public QObject {
         select_row(m->findChild<QListWidget*>("snip_list"), 0);
         click(m->findChild<QPushButton*>("snip_restore_btn"));
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(app.ui().tabs->currentIndex(), 2);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
         QCOMPARE(app.data[2]["snippets"], Json::array({secret}));
         QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 0);
     }
@@ -268,7 +268,7 @@ class TestArchiveManager : public QObject {
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), "Work", qs(EMAILS_NAME),
                                               qs(CREDENTIALS_NAME), "Work"}));
-        QCOMPARE(app.ui().tabs->currentIndex(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 4);
         QCOMPARE(rows(m->findChild<QListWidget*>("cat_list")), QStringList{"Keep  |  0 snippets"});
         Json saved = f.saved();
         QCOMPARE(saved["categories"][4], archived);
@@ -278,7 +278,7 @@ class TestArchiveManager : public QObject {
         QVERIFY(m->isVisible());
         // Its notebook took the accent of the newly selected tab.
         QCOMPARE(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet(),
-                 app.ui().tabs->tabBar()->styleSheet());
+                 app.window()->tab_bar()->styleSheet());
         QVERIFY(m->findChild<QTabWidget*>("archive_tabs")->tabBar()->styleSheet() !=
                 credentials_style);
     }
@@ -365,7 +365,7 @@ class TestArchiveManager : public QObject {
         }
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(static_cast<int>(app.data.size()), data_count + 3);
-        QCOMPARE(app.ui().tabs->count(), data_count + 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), data_count + 3);
         // Everything restored is a record the rest of the program handles: names and labels are
         // text, snippet lists are lists of records.
         for (const Json& cat : app.data) {

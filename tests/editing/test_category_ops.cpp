@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "app/app_fixture.h"
-#include "app/main_window.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/main_window.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -70,7 +70,7 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         f.dialogs.text_answers.push_back(answer);
-        click(app.ui().add_cat_btn);
+        click(widget<QPushButton>(app, "add_category_button"));
 
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         const DialogCall& prompt = f.dialogs.calls[0];
@@ -78,12 +78,12 @@ class TestCategoryOps : public QObject {
         QCOMPARE(prompt.title, QStringLiteral("Add Category"));
         QCOMPARE(prompt.text, QStringLiteral("Category Name:"));
         QCOMPARE(prompt.initial, QString());
-        QCOMPARE(prompt.owner, static_cast<QWidget*>(app.ui().root));
+        QCOMPARE(prompt.owner, static_cast<QWidget*>(app.window()));
 
-        QCOMPARE(app.ui().tabs->count(), 4);
-        QCOMPARE(app.ui().tabs->tabText(3), name);
-        QCOMPARE(app.ui().tabs->currentIndex(), 3);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category added"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), name);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 3);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category added"));
         Json saved = f.saved()["categories"];
         QCOMPARE(saved.size(), 4u);
         QCOMPARE(qs(saved[3]["name"].get<std::string>()), name);
@@ -119,13 +119,14 @@ class TestCategoryOps : public QObject {
         if (!cancel)
             reply = answer;
         f.dialogs.text_answers.push_back(reply);
-        click(rename ? app.ui().rename_cat_btn : app.ui().add_cat_btn);
+        click(rename ? widget<QPushButton>(app, "rename_category_button")
+                     : widget<QPushButton>(app, "add_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(app.data, data_before);
-        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(QByteArray::fromStdString(f.saved().dump()), before);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("earlier"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("earlier"));
     }
 
     void name_prompts_drop_always_on_top_data() {
@@ -145,20 +146,21 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         f.write_config(on_top ? R"({})" : R"({"always_on_top": false})");
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
+        QCOMPARE(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
         std::optional<bool> during;
         f.dialogs.on_open = [&](const DialogCall&) {
-            during = app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            during = app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         };
         std::optional<QString> reply;
         if (!cancel)
             reply = QStringLiteral("Named");
         f.dialogs.text_answers.push_back(reply);
-        click(rename ? app.ui().rename_cat_btn : app.ui().add_cat_btn);
+        click(rename ? widget<QPushButton>(app, "rename_category_button")
+                     : widget<QPushButton>(app, "add_category_button"));
         QVERIFY(during.has_value());
         QCOMPARE(*during, false);
-        QCOMPARE(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
-        QVERIFY(app.ui().root->isVisible());
+        QCOMPARE(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
+        QVERIFY(app.window()->isVisible());
     }
 
     void duplicating_work_twice_puts_each_copy_right_after_it() {
@@ -168,14 +170,15 @@ class TestCategoryOps : public QObject {
                                                make_snippet("B", "b", false, "autopaste", true)}));
         f.write_config(config_with({work}, 1, 1));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().tabs->currentIndex(), 1);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 1);
         trigger_more(app, QStringLiteral("Duplicate Category"));
-        QCOMPARE(app.ui().tabs->currentIndex(), 2);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category duplicated"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Category duplicated"));
         app.jump_to_tab(1);
         QCoreApplication::processEvents();
         trigger_more(app, QStringLiteral("Duplicate Category"));
-        QCOMPARE(app.ui().tabs->currentIndex(), 2);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), "Work", "Work Copy", "Work Copy",
                                               qs(EMAILS_NAME), qs(CREDENTIALS_NAME)}));
         Json saved = f.saved()["categories"];
@@ -191,15 +194,15 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         f.write_config(config_with({make_category("Temp", ACTION_AUTOPASTE, SORT_MANUAL)}, 3, 2));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
         f.dialogs.text_answers.push_back(QStringLiteral("  Vault "));
-        click(app.ui().rename_cat_btn);
+        click(widget<QPushButton>(app, "rename_category_button"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Rename Category"));
         QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("New category name:"));
         QCOMPARE(f.dialogs.calls[0].initial, qs(CREDENTIALS_NAME));
-        QCOMPARE(f.dialogs.calls[0].owner, static_cast<QWidget*>(app.ui().root));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category renamed"));
-        QCOMPARE(app.ui().tabs->currentIndex(), 2);
+        QCOMPARE(f.dialogs.calls[0].owner, static_cast<QWidget*>(app.window()));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category renamed"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Vault", "Temp"}));
         Json vault = f.saved()["categories"][2];
         QCOMPARE(vault["mode"].get<std::string>(), std::string("copyonly"));
@@ -209,7 +212,7 @@ class TestCategoryOps : public QObject {
         app.jump_to_tab(3);
         QCoreApplication::processEvents();
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(tab_texts(app),
                  (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Vault", qs(CREDENTIALS_NAME)}));
         Json saved = f.saved()["categories"];
@@ -221,7 +224,7 @@ class TestCategoryOps : public QObject {
         app.jump_to_tab(2);
         QCoreApplication::processEvents();
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Archive Category"));
         QCOMPARE(tab_texts(app),
                  (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), qs(CREDENTIALS_NAME)}));
@@ -232,7 +235,7 @@ class TestCategoryOps : public QObject {
         f.write_config(config_with({}, 0, 2));
         TavrelApp& app = f.start();
         f.dialogs.text_answers.push_back(QStringLiteral("Vault"));
-        click(app.ui().rename_cat_btn);
+        click(widget<QPushButton>(app, "rename_category_button"));
         QCOMPARE(saved_names(f.saved()), (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Vault"}));
         f.app.reset();
         TavrelApp& again = f.start();
@@ -246,8 +249,8 @@ class TestCategoryOps : public QObject {
             config_with({make_category("Work", ACTION_AUTOPASTE, SORT_ALPHA, snippets(3))}, 3, 3));
         TavrelApp& app = f.start();
         f.dialogs.text_answers.push_back(QStringLiteral("CREDENTIALS"));
-        click(app.ui().rename_cat_btn);
-        QCOMPARE(app.ui().tabs->tabText(3), qs(CREDENTIALS_NAME));
+        click(widget<QPushButton>(app, "rename_category_button"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(3), qs(CREDENTIALS_NAME));
         Json renamed = f.saved()["categories"][3];
         QCOMPARE(renamed["mode"].get<std::string>(), std::string("autopaste"));
         QCOMPARE(renamed["sort_mode"].get<std::string>(), std::string("alpha"));
@@ -256,9 +259,9 @@ class TestCategoryOps : public QObject {
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
         f.dialogs.text_answers.push_back(qs(CREDENTIALS_NAME));
-        click(app.ui().rename_cat_btn);
+        click(widget<QPushButton>(app, "rename_category_button"));
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category renamed"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category renamed"));
     }
 
     void protected_names_are_refused_exactly_data() {
@@ -274,14 +277,14 @@ class TestCategoryOps : public QObject {
         TavrelApp& app = f.start();
         const int saves = f.clock_calls;
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         const DialogCall& box = f.dialogs.calls[0];
         QCOMPARE(box.kind, QStringLiteral("info"));
         QCOMPARE(box.title, QStringLiteral("Protected Category"));
         QCOMPARE(box.text, QStringLiteral("Tickets, Emails, and Credentials cannot be archived."));
-        QCOMPARE(box.owner, static_cast<QWidget*>(app.ui().root));
-        QCOMPARE(app.ui().tabs->count(), 3);
+        QCOMPARE(box.owner, static_cast<QWidget*>(app.window()));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QCOMPARE(f.clock_calls, saves);
         QVERIFY(app.archived_categories.empty());
     }
@@ -291,16 +294,16 @@ class TestCategoryOps : public QObject {
         f.write_config(config_with({}, 0, 0));
         TavrelApp& app = f.start();
         trigger_more(app, QStringLiteral("Duplicate Category"));
-        QCOMPARE(app.ui().tabs->tabText(1), qs(TICKETS_NAME) + " Copy");
-        QCOMPARE(app.ui().tabs->currentIndex(), 1);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(1), qs(TICKETS_NAME) + " Copy");
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 1);
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(f.dialogs.last()->kind, QStringLiteral("yes_no"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Archive Category"));
-        QCOMPARE(f.dialogs.last()->owner, static_cast<QWidget*>(app.ui().root));
+        QCOMPARE(f.dialogs.last()->owner, static_cast<QWidget*>(app.window()));
         QCOMPARE(tab_texts(app),
                  (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), qs(CREDENTIALS_NAME)}));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Category archived"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category archived"));
         Json archived = f.saved()["archived_categories"];
         QCOMPARE(archived.size(), 1u);
         QCOMPARE(qs(archived[0]["name"].get<std::string>()), qs(TICKETS_NAME) + " Copy");
@@ -325,22 +328,22 @@ class TestCategoryOps : public QObject {
         f.write_config(config_with({work}, 2, 2));
         TavrelApp& app = f.start();
         // A search that hides every snippet does not change the count.
-        app.ui().search_entry->setText(QStringLiteral("nothing matches this"));
+        widget<QLineEdit>(app, "search_entry")->setText(QStringLiteral("nothing matches this"));
         app.apply_search();
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
         f.dialogs.yes_no_answers.push_back(yes);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(f.dialogs.calls[0].text, question);
         if (!yes) {
-            QCOMPARE(app.ui().tabs->count(), 4);
+            QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
             QCOMPARE(f.clock_calls, saves);
-            QCOMPARE(app.ui().status_label->text(), QStringLiteral("earlier"));
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("earlier"));
             return;
         }
-        QCOMPARE(app.ui().tabs->count(), 3);
-        QCOMPARE(app.ui().tabs->currentIndex(), 1);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 1);
         QCOMPARE(f.saved()["archived_categories"][0], work);
     }
 
@@ -357,12 +360,12 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         f.write_config(config_with({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL)}, at, at));
         TavrelApp& app = f.start();
-        QCOMPARE(app.ui().tabs->tabText(at), QStringLiteral("Work"));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(at), QStringLiteral("Work"));
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(tab_texts(app),
                  (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), qs(CREDENTIALS_NAME)}));
-        QCOMPARE(app.ui().tabs->currentIndex(), expected);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), expected);
         // The change of tab is saved by the debounced save.
         QTRY_COMPARE_WITH_TIMEOUT(f.saved()["selected_tab_index"].get<int>(), expected, 1000);
     }
@@ -378,16 +381,18 @@ class TestCategoryOps : public QObject {
         for (const auto& [from, to] : renames) {
             app.jump_to_tab(tab_texts(app).indexOf(from));
             f.dialogs.text_answers.push_back(to);
-            click(app.ui().rename_cat_btn);
+            click(widget<QPushButton>(app, "rename_category_button"));
         }
         QCOMPARE(tab_texts(app), (QStringList{"Help desk", "Mail", qs(CREDENTIALS_NAME), "Work"}));
         app.jump_to_tab(3);
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(tab_texts(app), (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), "Help desk",
                                               "Mail", qs(CREDENTIALS_NAME)}));
-        QCOMPARE(app.ui().tabs->currentIndex(), 4);
-        QCOMPARE(app.ui().tabs->tabText(app.ui().tabs->currentIndex()), qs(CREDENTIALS_NAME));
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 4);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")
+                     ->tabText(widget<QTabWidget>(app, "tabs")->currentIndex()),
+                 qs(CREDENTIALS_NAME));
     }
 
     void archive_question_shows_the_name_unchanged_data() {
@@ -406,7 +411,7 @@ class TestCategoryOps : public QObject {
             config_with({make_category(name.toStdString(), ACTION_AUTOPASTE, SORT_MANUAL)}, 3, 3));
         TavrelApp& app = f.start();
         f.dialogs.yes_no_answers.push_back(false);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Archive Category"));
         QCOMPARE(f.dialogs.calls[0].text, "Archive category \"" + name + "\"?");
@@ -418,10 +423,10 @@ class TestCategoryOps : public QObject {
         app.data = Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))});
         app.refresh_tabs(0);
         f.dialogs.yes_no_answers.push_back(true);
-        click(app.ui().remove_cat_btn);
+        click(widget<QPushButton>(app, "remove_category_button"));
         QCOMPARE(tab_texts(app),
                  (QStringList{qs(TICKETS_NAME), qs(EMAILS_NAME), qs(CREDENTIALS_NAME)}));
-        QCOMPARE(app.ui().tabs->currentIndex(), 0);
+        QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 0);
         QCOMPARE(f.saved()["archived_categories"].size(), 1u);
     }
 };

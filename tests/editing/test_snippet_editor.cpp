@@ -62,15 +62,15 @@ class TestSnippetEditor : public QObject {
     void add_opens_on_saved_placeholder_and_save_writes_the_form() {
         AppFixture f;
         TavrelApp& app = f.start();
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         const int ci = 0;  // Tickets: ten sample snippets
         EditorScript script(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
             QCOMPARE(ed.size(), QSize(760, 620));
             QCOMPARE(ed.minimumSize(), QSize(660, 500));
             QVERIFY(ed.isModal());
-            QVERIFY(ed.parentWidget() == app.ui().root);
-            QVERIFY(!app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QVERIFY(ed.parentWidget() == app.window());
+            QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             QVERIFY(ed.findChild<QPushButton*>("save_new_btn")->isEnabled());
             QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), QStringLiteral("Snippet 11"));
             QCOMPARE(ed.focusWidget(), ed.findChild<QLineEdit*>("label_entry"));
@@ -99,8 +99,8 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QVERIFY(app.snippet_commands().editor().isNull());
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet saved"));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
         QCOMPARE(app.data[ci]["snippets"][10], expected);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][10], expected);
@@ -127,7 +127,7 @@ class TestSnippetEditor : public QObject {
                      QStringLiteral("Use Category Default"));
             QVERIFY(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText().isEmpty());
             QCOMPARE(ed.focusWidget(), ed.findChild<QLineEdit*>("label_entry"));
-            QCOMPARE(app.ui().status_label->text(),
+            QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Snippet saved. Ready for next."));
             QTest::keyClicks(ed.findChild<QPlainTextEdit*>("text_box"),
                              QStringLiteral("typed, then cancelled"));
@@ -277,7 +277,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(app.data, before);
         QCOMPARE(f.saved()["categories"], file_before);
-        QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
     void label_trimmed_and_text_kept_exactly_data() {

@@ -82,9 +82,9 @@ class TestSnippetMenu : public QObject {
 
         // Every other category, in tab order, protected ones included.
         QStringList others;
-        for (int i = 0; i < app.ui().tabs->count(); ++i)
+        for (int i = 0; i < widget<QTabWidget>(app, "tabs")->count(); ++i)
             if (i != ci)
-                others << app.ui().tabs->tabText(i);
+                others << widget<QTabWidget>(app, "tabs")->tabText(i);
         QCOMPARE(menu_texts(menu_action(menu, "Move To Category")->menu()), others);
         menu->close();
     }
@@ -124,13 +124,14 @@ class TestSnippetMenu : public QObject {
         // Copy-only by the category: "Paste Now" copies, it does not type.
         menu_action(open_snippet_menu(app, ci, 0), "Paste Now")->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("plain text"));
-        QCOMPARE(app.ui().status_label->text(),
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
 
         // Own auto-paste: "Run Snippet" goes to the typing path (no target window here).
         QApplication::clipboard()->setText(QStringLiteral("before"));
         menu_action(open_snippet_menu(app, ci, 1), "Run Snippet")->trigger();
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("No target window found"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("No target window found"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
         // "Copy to Clipboard" copies whatever the mode.
@@ -167,7 +168,7 @@ class TestSnippetMenu : public QObject {
                  (QStringList{"A", "Notes", "Notes Copy", "Notes Copy", "B"}));
         QCOMPARE(app.data[ci]["snippets"][2]["text"], "n");
         QCOMPARE(app.data[ci]["snippets"][3]["text"], "first copy");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet duplicated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet duplicated"));
         QCOMPARE(labels(f.saved()["categories"][ci]), labels(app.data[ci]));
         QCOMPARE(app.get_current_tab_index(), ci);
 
@@ -185,7 +186,7 @@ class TestSnippetMenu : public QObject {
         menu_action(open_snippet_menu(app, ci, 0), "Favorite")->trigger();
         QCOMPARE(app.data[ci]["snippets"][0]["favorite"], true);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][0]["favorite"], true);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Favorite updated"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Favorite updated"));
         menu_action(open_snippet_menu(app, ci, 0), "Unfavorite")->trigger();
         QCOMPARE(app.data[ci]["snippets"][0]["favorite"], false);
     }
@@ -204,7 +205,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(app.data[dst]["snippets"][3],
                  make_snippet("Typed", "typed text", false, "autopaste"));
         QCOMPARE(app.get_current_tab_index(), dst);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet moved"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet moved"));
         QCOMPARE(labels(f.saved()["categories"][dst]), labels(app.data[dst]));
 
         // Onto its own category: nothing at all.
@@ -225,7 +226,7 @@ class TestSnippetMenu : public QObject {
             Json{{"category", "Copy"}, {"snippet", make_snippet("Star", "star text", true)}};
         QCOMPARE(app.archived_snippets.back(), expected);
         QCOMPARE(f.saved()["archived_snippets"].back(), expected);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet archived"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet archived"));
     }
 
     void board_archive_takes_the_last_in_storage_order_data() {
@@ -262,7 +263,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(f.dialogs.calls.size(), 1u);
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Archive Snippet"));
         QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("Archive the last snippet?"));
-        QVERIFY(f.dialogs.calls[0].owner == app.ui().root);
+        QVERIFY(f.dialogs.calls[0].owner == app.window());
         if (!answer) {
             QCOMPARE(labels(app.data[ci]), (QStringList{"Zebra", "Mole", "Ant"}));
             return;
@@ -270,7 +271,8 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(labels(app.data[ci]), (QStringList{"Zebra", "Mole"}));
         QCOMPARE(app.archived_snippets.back()["snippet"]["label"], "Ant");
         QCOMPARE(app.archived_snippets.back()["category"], "Zoo");
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Last snippet archived"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Last snippet archived"));
         QCOMPARE(labels(f.saved()["categories"][ci]), (QStringList{"Zebra", "Mole"}));
     }
 
@@ -286,7 +288,7 @@ class TestSnippetMenu : public QObject {
                           Qt::LeftButton);
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(f.clock_calls, saves);
-        QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
     }
 
     void locked_credentials_guard_copy_reveal_and_move_out() {

@@ -292,7 +292,7 @@ class TestHostileFiles : public QObject {
         const QStringList kept = kept_aside(f);
         QCOMPARE(kept.size(), 1);
         const QString kept_path = QDir(f.base()).filePath(kept[0]);
-        const QString status = app.ui().status_label->text();
+        const QString status = widget<QLabel>(app, "status_label")->text();
         QVERIFY2(status.startsWith("Configuration file could not be read (") &&
                      status.contains(reason) &&
                      status.endsWith(QStringLiteral("); kept as %1").arg(kept_path)),

@@ -12,13 +12,17 @@
 #include <functional>
 #include <vector>
 
-#include "app/theme.h"
+#include "views/theme.h"
 
-class QLabel;
+#include <QLabel>
 
 namespace tavrel {
 
-class TavrelApp;
+// Pointer position of a mouse event, in screen and in widget coordinates.
+struct PointerEvent {
+    QPoint global;
+    QPoint local;
+};
 
 enum class RowKind { Banner, BannerButtons, FavoritesHeader, Empty, Snippet, AddArchive };
 
@@ -138,13 +142,24 @@ class Tooltip final : public QObject {
 class BoardView final : public QListView {
     Q_OBJECT
   public:
-    BoardView(TavrelApp* app, BoardModel* model, QWidget* parent);
+    // Named "board": one per tab.
+    BoardView(BoardModel* model, QWidget* parent);
     BoardModel* board_model() const { return model_; }
     Tooltip* tooltip() const { return tooltip_; }
     // Visual rectangle of the button of a storage index, in viewport coordinates.
     QRect snippet_button_rect(int snip_idx) const;
     // Scrolls by one wheel event of the given delta (120 per notch).
     void scroll_by_wheel(int delta);
+
+  signals:
+    // Left-button press, motion and release on a snippet's button (storage index); keys that
+    // run a snippet send a press and a release on its button's centre.
+    void snippet_pressed(const tavrel::PointerEvent& e, int snip_idx);
+    void snippet_moved(const tavrel::PointerEvent& e, int snip_idx);
+    void snippet_released(const tavrel::PointerEvent& e, int snip_idx);
+    void snippet_menu_requested(const tavrel::PointerEvent& e, int snip_idx);
+    // A double click: the release that follows belongs to the editor, not to a click.
+    void snippet_edit_requested(int snip_idx);
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -160,7 +175,6 @@ class BoardView final : public QListView {
   private:
     // Storage index of the snippet row at a viewport position; -1 when none.
     int snippet_at(const QPoint& pos) const;
-    TavrelApp* app_;
     BoardModel* model_;
     Tooltip* tooltip_;
     int pressed_snip_ = -1;

@@ -1,4 +1,4 @@
-#include "app/search_entry.h"
+#include "views/search_entry.h"
 
 #include <QInputMethodEvent>
 #include <QPainter>

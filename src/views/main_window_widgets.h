@@ -1,8 +1,10 @@
 #pragma once
-// The widget tree of the main window: plain pointers, filled by TavrelApp::build_ui and the tab
-// rebuild. The window owns every widget; these only name them.
+// The widget tree of the main window, private to the window's own files: plain pointers, filled
+// by MainWindow::build and the tab rebuild. The window owns every widget; these only name them.
 
 #include <vector>
+
+#include "views/main_window.h"
 
 class QComboBox;
 class QFrame;
@@ -14,14 +16,7 @@ class QWidget;
 
 namespace tavrel {
 
-class BarButton;
-class BoardModel;
-class BoardView;
-class MainWindow;
-
-struct Widgets {
-    MainWindow* root = nullptr;
-
+struct MainWindow::Widgets {
     // Header: title, favourites bar, search row and toolbar.
     QLabel* title_label = nullptr;
     QFrame* favorites_bar = nullptr;
@@ -46,7 +41,7 @@ struct Widgets {
     // The category tabs: one page, board view and model per category, in tab order.
     QTabWidget* tabs = nullptr;
     std::vector<QWidget*> frames;
-    std::vector<BoardView*> scroll_canvases;
+    std::vector<BoardView*> boards;
     std::vector<BoardModel*> board_models;
 
     // Bottom: backup buttons and the status line.

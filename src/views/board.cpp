@@ -1,4 +1,4 @@
-#include "app/board.h"
+#include "views/board.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,7 +10,6 @@
 #include <QtMath>
 #include <cmath>
 
-#include "app/tavrel_app.h"
 #include "model/display_text.h"
 
 namespace tavrel {
@@ -355,8 +354,9 @@ void Tooltip::show() {
 
 // ---- view -----------------------------------------------------------------------------------
 
-BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
-    : QListView(parent), app_(app), model_(model), tooltip_(new Tooltip(this)) {
+BoardView::BoardView(BoardModel* model, QWidget* parent)
+    : QListView(parent), model_(model), tooltip_(new Tooltip(this)) {
+    setObjectName(QStringLiteral("board"));
     setModel(model);
     setItemDelegate(new BoardDelegate(this));
     setFrameShape(QFrame::NoFrame);
@@ -371,18 +371,6 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
     setDragEnabled(false);
     setAccessibleName(QStringLiteral("Snippet board"));
     viewport()->setAutoFillBackground(true);
-    tooltip_->text_func = [app, model](const QModelIndex& idx) -> QString {
-        int ci = model->cat_idx();
-        int si = idx.data(SnipIdxRole).toInt();
-        if (ci < 0 || ci >= static_cast<int>(app->data.size()))
-            return {};
-        const Json& cat = app->data[ci];
-        const Json& snippets = category_snippets(cat);
-        if (si < 0 || si >= static_cast<int>(snippets.size()))
-            return {};
-        return TavrelApp::get_tooltip_text(cat, snippets[si],
-                                           get_snippet_effective_mode(cat, snippets[si]));
-    };
 }
 
 int BoardView::snippet_at(const QPoint& pos) const {
@@ -414,9 +402,9 @@ void BoardView::mousePressEvent(QMouseEvent* e) {
     PointerEvent pe{e->globalPosition().toPoint(), e->position().toPoint()};
     if (e->button() == Qt::LeftButton) {
         pressed_snip_ = si;
-        app_->snippet_press(pe, model_->cat_idx(), si);
+        emit snippet_pressed(pe, si);
     } else if (e->button() == Qt::RightButton) {
-        app_->show_snippet_menu(pe, model_->cat_idx(), si);
+        emit snippet_menu_requested(pe, si);
     }
     e->accept();
 }
@@ -424,12 +412,7 @@ void BoardView::mousePressEvent(QMouseEvent* e) {
 void BoardView::mouseMoveEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();
     if (pressed_snip_ >= 0 && (e->buttons() & Qt::LeftButton)) {
-        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
-        std::string label = pressed_snip_ < static_cast<int>(snippets.size())
-                                ? snippet_label(snippets[pressed_snip_])
-                                : std::string();
-        app_->snippet_motion({e->globalPosition().toPoint(), pos}, model_->cat_idx(), pressed_snip_,
-                             label);
+        emit snippet_moved({e->globalPosition().toPoint(), pos}, pressed_snip_);
         e->accept();
         return;
     }
@@ -450,12 +433,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && pressed_snip_ >= 0) {
         int si = pressed_snip_;
         pressed_snip_ = -1;
-        int ci = model_->cat_idx();
-        const Json& snippets = category_snippets(app_->data[ci]);
-        std::string text =
-            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string();
-        app_->snippet_release({e->globalPosition().toPoint(), e->position().toPoint()}, ci, si,
-                              text);
+        emit snippet_released({e->globalPosition().toPoint(), e->position().toPoint()}, si);
         e->accept();
         return;
     }
@@ -468,8 +446,7 @@ void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && si >= 0) {
         // The release that follows belongs to the editor, not to a click.
         pressed_snip_ = -1;
-        app_->forget_snippet_press();
-        app_->edit_snippet(model_->cat_idx(), si);
+        emit snippet_edit_requested(si);
         e->accept();
         return;
     }
@@ -506,11 +483,8 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
         int si = cur.data(SnipIdxRole).toInt();
         QRect b = snippet_button_rect(si);
         PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
-        app_->snippet_press(pe, model_->cat_idx(), si);
-        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
-        app_->snippet_release(
-            pe, model_->cat_idx(), si,
-            si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string());
+        emit snippet_pressed(pe, si);
+        emit snippet_released(pe, si);
         e->accept();
         return;
     }
@@ -518,8 +492,7 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
                        (e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier)))) {
         int si = cur.data(SnipIdxRole).toInt();
         QRect b = snippet_button_rect(si);
-        app_->show_snippet_menu({viewport()->mapToGlobal(b.center()), b.center()},
-                                model_->cat_idx(), si);
+        emit snippet_menu_requested({viewport()->mapToGlobal(b.center()), b.center()}, si);
         e->accept();
         return;
     }

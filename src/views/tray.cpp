@@ -1,10 +1,10 @@
-#include "app/tray.h"
+#include "views/tray.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/tray_image.h"
+#include "views/tray_image.h"
 
 namespace tavrel {
 
@@ -38,6 +38,10 @@ void Tray::ensure_icon() {
             post(show_);
     });
     icon_->show();
+}
+
+QImage Tray::image() const {
+    return available_ ? draw_tray_image() : QImage();
 }
 
 void Tray::stop() {

@@ -1,4 +1,4 @@
-#include "app/favorites_bar.h"
+#include "views/favorites_bar.h"
 
 #include <QLabel>
 #include <QPainter>

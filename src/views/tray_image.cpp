@@ -1,9 +1,9 @@
-#include "app/tray_image.h"
+#include "views/tray_image.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/theme.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

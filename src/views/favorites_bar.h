@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/theme.h"
+#include "views/theme.h"
 
 class QLabel;
 

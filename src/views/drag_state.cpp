@@ -1,13 +1,13 @@
 // The record of a press on the board or the tab row, and the ghost label of a drag.
 
-#include "app/drag_state.h"
+#include "views/drag_state.h"
 
 #include <QWidget>
 #include <cstdlib>
 #include <utility>
 
-#include "app/theme.h"
 #include "model/display_text.h"
+#include "views/theme.h"
 
 namespace tavrel {
 

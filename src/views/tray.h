@@ -2,6 +2,7 @@
 // The notification-area icon: made on the first hide, with "Show" and "Exit"; a plain click
 // shows the window like "Show". Nothing at all where the system has no tray.
 
+#include <QImage>
 #include <QObject>
 #include <functional>
 
@@ -22,6 +23,8 @@ class Tray : public QObject {
     void ensure_icon();
     void stop();
     QSystemTrayIcon* icon() const { return icon_; }
+    // The icon's image; a null image where there is no tray.
+    QImage image() const;
 
   private:
     void post(const std::function<void()>& call);
