@@ -55,8 +55,8 @@ bool TavrelApp::ensure_credentials_access(const std::string& category_name) {
 
 bool TavrelApp::ensure_whole_config_access(bool archives_included) {
     const bool secrets = archives_included
-                             ? holds_credentials(data, archived_snippets, archived_categories)
-                             : holds_credentials(data);
+                             ? holds_credentials(doc_->data(), doc_->archived_snippets(), doc_->archived_categories())
+                             : holds_credentials(doc_->data());
     if (!secrets)
         return true;
     return ensure_credentials_access(std::string(CREDENTIALS_NAME));
@@ -136,7 +136,7 @@ bool TavrelApp::prompt_unlock_credentials() {
 }
 
 void TavrelApp::set_credentials_pin() {
-    if (!credentials_pin.empty()) {
+    if (!doc_->credentials_pin().empty()) {
         if (!pin_attempt_allowed())
             return;
         std::optional<std::string> current = ask_pin(
@@ -188,7 +188,7 @@ void TavrelApp::set_credentials_pin() {
 bool TavrelApp::confirm_pin_replacement(const std::string& incoming_pin, QWidget* owner) {
     // Nothing to protect, or the restored file keeps this very verifier. A verifier that differs
     // may still hold the same PIN under another salt; that cannot be told without the PIN.
-    if (credentials_pin.empty() || incoming_pin == credentials_pin)
+    if (doc_->credentials_pin().empty() || incoming_pin == doc_->credentials_pin())
         return true;
     if (!owner)
         owner = ui_.root;
@@ -241,7 +241,7 @@ void TavrelApp::toggle_credentials_lock() {
 }
 
 void TavrelApp::toggle_unlock_credentials_on_start() {
-    unlock_credentials_on_start = !unlock_credentials_on_start;
+    doc_->set_unlock_credentials_on_start(!doc_->unlock_credentials_on_start());
     commit(QStringLiteral("Credentials startup unlock setting updated"), Redraw::Menu);
 }
 

@@ -8,19 +8,19 @@
 
 namespace tavrel {
 
-CredentialsLock::CredentialsLock(std::string& stored_pin, std::function<qint64()> steady_ms)
-    : pin_(stored_pin), steady_ms_(std::move(steady_ms)) {}
+CredentialsLock::CredentialsLock(Document& doc, std::function<qint64()> steady_ms)
+    : doc_(doc), steady_ms_(std::move(steady_ms)) {}
 
 bool CredentialsLock::guards(const std::string& category_name) const {
-    return category_name == CREDENTIALS_NAME && !pin_.empty() && !open_;
+    return category_name == CREDENTIALS_NAME && !pin().empty() && !open_;
 }
 
 bool CredentialsLock::hides_texts(const std::string& category_name) const {
-    return is_credentials_category(category_name) && !pin_.empty() && !open_;
+    return is_credentials_category(category_name) && !pin().empty() && !open_;
 }
 
 bool CredentialsLock::pin_damaged() const {
-    return is_damaged_verifier(pin_);
+    return is_damaged_verifier(pin());
 }
 
 qint64 CredentialsLock::wait_left() const {
@@ -28,16 +28,16 @@ qint64 CredentialsLock::wait_left() const {
 }
 
 PinEntry CredentialsLock::check(const std::string& entry) {
-    if (check_pin(pin_, entry) != PinCheck::Match) {
+    if (check_pin(pin(), entry) != PinCheck::Match) {
         attempts_.failed(steady_ms_());
         return PinEntry::Wrong;
     }
     attempts_.succeeded();
-    if (pin_needs_rehash(pin_)) {
+    if (pin_needs_rehash(pin())) {
         // Weaker than what we make today: the PIN is known now, so its verifier is renewed.
         std::string renewed = make_pin_verifier(entry);
         if (!renewed.empty()) {
-            pin_ = std::move(renewed);
+            doc_.set_credentials_pin(std::move(renewed));
             return PinEntry::MatchRenewed;
         }
     }
@@ -45,7 +45,7 @@ PinEntry CredentialsLock::check(const std::string& entry) {
 }
 
 void CredentialsLock::replace_pin(std::string verifier) {
-    pin_ = std::move(verifier);
+    doc_.set_credentials_pin(std::move(verifier));
     open_ = false;
     attempts_.succeeded();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "model/document.h"
 #include "model/pin.h"
 
 namespace tavrel {
@@ -17,12 +18,12 @@ enum class PinEntry { Wrong, Match, MatchRenewed };
 
 class CredentialsLock {
   public:
-    // `stored_pin` is the configuration's verifier (empty: no PIN); it outlives the lock.
-    CredentialsLock(std::string& stored_pin, std::function<qint64()> steady_ms);
+    // The document holds the configuration's verifier (empty: no PIN); it outlives the lock.
+    CredentialsLock(Document& doc, std::function<qint64()> steady_ms);
 
     bool is_open() const { return open_; }
     void set_open(bool open) { open_ = open; }
-    bool pin_set() const { return !pin_.empty(); }
+    bool pin_set() const { return !pin().empty(); }
     // Running or showing a credential needs the PIN first.
     bool guards(const std::string& category_name) const;
     // A PIN is set and the lock is closed: the texts of the category are not to be told, not
@@ -39,7 +40,8 @@ class CredentialsLock {
     void replace_pin(std::string verifier);
 
   private:
-    std::string& pin_;
+    const std::string& pin() const { return doc_.credentials_pin(); }
+    Document& doc_;
     std::function<qint64()> steady_ms_;
     bool open_ = false;
     PinAttempts attempts_;

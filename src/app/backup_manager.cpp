@@ -50,7 +50,7 @@ BackupManager::BackupManager(TavrelApp& app, FolderOpener opener)
     connect(open_folder_btn, &QPushButton::clicked, this, &BackupManager::open_folder);
     connect(restore_btn, &QPushButton::clicked, this, &BackupManager::restore_selected);
 
-    apply_colors(app_.dark_mode);
+    apply_colors(app_.document().dark_mode());
     refresh();
 }
 

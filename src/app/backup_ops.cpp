@@ -57,7 +57,7 @@ QString TavrelApp::restore_config_file(const QString& chosen, QWidget* owner, bo
 void TavrelApp::reload_restored_config() {
     load_config();
     refresh_more_menu();
-    refresh_tabs(selected_tab_index);
+    refresh_tabs(doc_->selected_tab_index());
     apply_theme();
     update_category_controls();
 }
@@ -105,13 +105,13 @@ void TavrelApp::restore_config() {
             apply_topmost();
             apply_size_lock();
             refresh_more_menu();
-            refresh_tabs(selected_tab_index);
+            refresh_tabs(doc_->selected_tab_index());
             apply_theme();
             // The controls measure widgets that the rebuild has only just laid out.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             update_category_controls();
-            if (truth(pin_corner))
-                move_to_corner(pin_corner, false);
+            if (truth(doc_->pin_corner()))
+                move_to_corner(doc_->pin_corner(), false);
             else
                 apply_geometry_string();
         }

@@ -374,9 +374,9 @@ BoardView::BoardView(TavrelApp* app, BoardModel* model, QWidget* parent)
     tooltip_->text_func = [app, model](const QModelIndex& idx) -> QString {
         int ci = model->cat_idx();
         int si = idx.data(SnipIdxRole).toInt();
-        if (ci < 0 || ci >= static_cast<int>(app->data.size()))
+        if (ci < 0 || ci >= static_cast<int>(app->document().data().size()))
             return {};
-        const Json& cat = app->data[ci];
+        const Json& cat = app->document().data()[ci];
         const Json& snippets = category_snippets(cat);
         if (si < 0 || si >= static_cast<int>(snippets.size()))
             return {};
@@ -424,7 +424,7 @@ void BoardView::mousePressEvent(QMouseEvent* e) {
 void BoardView::mouseMoveEvent(QMouseEvent* e) {
     QPoint pos = e->position().toPoint();
     if (pressed_snip_ >= 0 && (e->buttons() & Qt::LeftButton)) {
-        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
+        const Json& snippets = category_snippets(app_->document().data()[model_->cat_idx()]);
         std::string label = pressed_snip_ < static_cast<int>(snippets.size())
                                 ? snippet_label(snippets[pressed_snip_])
                                 : std::string();
@@ -451,7 +451,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
         int si = pressed_snip_;
         pressed_snip_ = -1;
         int ci = model_->cat_idx();
-        const Json& snippets = category_snippets(app_->data[ci]);
+        const Json& snippets = category_snippets(app_->document().data()[ci]);
         std::string text =
             si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string();
         app_->snippet_release({e->globalPosition().toPoint(), e->position().toPoint()}, ci, si,
@@ -507,7 +507,7 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
         QRect b = snippet_button_rect(si);
         PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
         app_->snippet_press(pe, model_->cat_idx(), si);
-        const Json& snippets = category_snippets(app_->data[model_->cat_idx()]);
+        const Json& snippets = category_snippets(app_->document().data()[model_->cat_idx()]);
         app_->snippet_release(
             pe, model_->cat_idx(), si,
             si < static_cast<int>(snippets.size()) ? snippet_text(snippets[si]) : std::string());

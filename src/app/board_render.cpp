@@ -22,9 +22,9 @@ namespace {
 // The shown rows of one board, from the data, the search and the lock as they are now.
 std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
     std::vector<BoardRow> rows;
-    if (ci < 0 || ci >= static_cast<int>(app.data.size()))
+    if (ci < 0 || ci >= static_cast<int>(app.document().data().size()))
         return rows;
-    const Json& cat = app.data[ci];
+    const Json& cat = app.document().data()[ci];
     const std::string name = category_name(cat);
     const Json& snippets = category_snippets(cat);
     rows.reserve(snippets.size() + 4);
@@ -38,7 +38,7 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
 
     const bool credentials = is_credentials_category(name);
     if (credentials) {
-        const bool locked = !app.credentials_pin.empty() && !app.credentials_unlocked();
+        const bool locked = !app.document().credentials_pin().empty() && !app.credentials_unlocked();
         rows.push_back(
             {RowKind::Banner, -1,
              locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
@@ -129,11 +129,11 @@ void place_board_buttons(TavrelApp* app, int ci, BoardModel* model, BoardView* v
 }  // namespace
 
 ButtonGeometry TavrelApp::get_button_geometry() const {
-    return button_geometry_for(button_size);
+    return button_geometry_for(doc_->button_size());
 }
 
 ColorPair TavrelApp::get_snippet_button_colors(const std::string& category_name) const {
-    return snippet_button_colors(category_name, dark_mode);
+    return snippet_button_colors(category_name, doc_->dark_mode());
 }
 
 std::string TavrelApp::format_snippet_button_text(const Json& snippet) {
@@ -163,7 +163,7 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
         ui_.board_models.clear();
         while (ui_.tabs->count() > 0)
             ui_.tabs->removeTab(0);
-        for (int ci = 0; ci < static_cast<int>(data.size()); ++ci) {
+        for (int ci = 0; ci < static_cast<int>(doc_->data().size()); ++ci) {
             auto* page = new QWidget;
             page->setAutoFillBackground(true);
             auto* layout = new QVBoxLayout(page);
@@ -175,7 +175,7 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
             };
             layout->addWidget(view);
             // Shown literally on one line; a long name is shortened, whole in the tooltip.
-            const std::string name = category_name(data[ci]);
+            const std::string name = category_name(doc_->data()[ci]);
             const QString title = menu_text(name);
             const int at = ui_.tabs->addTab(page, title);
             const QString whole = display_line(qs(name));
@@ -201,14 +201,14 @@ void TavrelApp::refresh(std::optional<int> select) {
     render_favorites_bar();
     const ButtonGeometry geom = get_button_geometry();
     const int count =
-        std::min<int>(static_cast<int>(ui_.board_models.size()), static_cast<int>(data.size()));
+        std::min<int>(static_cast<int>(ui_.board_models.size()), static_cast<int>(doc_->data().size()));
     for (int ci = 0; ci < count; ++ci) {
         BoardModel* model = ui_.board_models[ci];
         BoardView* view = ui_.scroll_canvases[ci];
         view->tooltip()->hide();
         // Only a board on screen is made now; the others when they are shown or asked about.
         model->reset_rows_later([this, ci] { return board_rows(*this, ci); },
-                                get_snippet_button_colors(category_name(data[ci])), geom);
+                                get_snippet_button_colors(category_name(doc_->data()[ci])), geom);
         if (view->isVisible())
             model->ensure_rows();
     }

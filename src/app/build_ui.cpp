@@ -154,7 +154,7 @@ void TavrelApp::build_ui() {
     for (const auto& [label, value] : SIZE_LABEL_TO_VALUE)
         ui_.size_dropdown->addItem(qs(label));
     ui_.size_dropdown->setCurrentText(
-        qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
+        qs(label_for_value(SIZE_LABEL_TO_VALUE, doc_->button_size(), "Normal")));
     ui_.mode_dropdown->setAccessibleName(QStringLiteral("Mode"));
     ui_.sort_dropdown->setAccessibleName(QStringLiteral("Sort"));
     ui_.size_dropdown->setAccessibleName(QStringLiteral("Size"));
@@ -275,14 +275,14 @@ void TavrelApp::refresh_more_menu() {
                                        : QStringLiteral("Use Profile Mode"),
         [this] { toggle_storage_mode(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Start Minimized: %1").arg(state(start_minimized)),
+    add(QStringLiteral("Start Minimized: %1").arg(state(doc_->start_minimized())),
         [this] { toggle_start_minimized(); });
-    add(QStringLiteral("Unlock Credentials at Startup: %1").arg(state(unlock_credentials_on_start)),
+    add(QStringLiteral("Unlock Credentials at Startup: %1").arg(state(doc_->unlock_credentials_on_start())),
         [this] { toggle_unlock_credentials_on_start(); });
     ui_.more_menu->addSeparator();
-    add(QStringLiteral("Always On Top: %1").arg(state(always_on_top)),
+    add(QStringLiteral("Always On Top: %1").arg(state(doc_->always_on_top())),
         [this] { toggle_always_on_top(); });
-    add(QStringLiteral("Lock Window Size: %1").arg(state(lock_window_size)),
+    add(QStringLiteral("Lock Window Size: %1").arg(state(doc_->lock_window_size())),
         [this] { toggle_lock_window_size(); });
 }
 

@@ -31,7 +31,7 @@ void set_colors(QWidget* w, const QColor& bg, const QColor& fg = QColor()) {
 }  // namespace
 
 void TavrelApp::update_category_controls() {
-    Json* cat = get_current_category();
+    const Json* cat = get_current_category();
     if (!cat || !ui_.mode_dropdown)
         return;
     QSignalBlocker b1(ui_.mode_dropdown), b2(ui_.sort_dropdown), b3(ui_.size_dropdown);
@@ -44,38 +44,40 @@ void TavrelApp::update_category_controls() {
     ui_.sort_dropdown->setCurrentText(
         qs(label_for_value(SORT_LABEL_TO_VALUE, sort, "Favorites First")));
     ui_.size_dropdown->setCurrentText(
-        qs(label_for_value(SIZE_LABEL_TO_VALUE, button_size, "Normal")));
+        qs(label_for_value(SIZE_LABEL_TO_VALUE, doc_->button_size(), "Normal")));
     update_storage_ui();
     ui_.pin_credentials_btn->setVisible(category_name(*cat) == CREDENTIALS_NAME);
 }
 
 void TavrelApp::on_mode_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size()))
+    if (i < 0 || i >= static_cast<int>(doc_->data().size()))
         return;
-    data[i]["mode"] = std::string(ui_.mode_dropdown->currentText() == QStringLiteral("Copy Only")
-                                      ? ACTION_COPYONLY
-                                      : ACTION_AUTOPASTE);
+    doc_->set_category_mode(i,
+                            std::string(ui_.mode_dropdown->currentText() == QStringLiteral("Copy Only")
+                                            ? ACTION_COPYONLY
+                                            : ACTION_AUTOPASTE));
     commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_sort_changed() {
     int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size()))
+    if (i < 0 || i >= static_cast<int>(doc_->data().size()))
         return;
-    data[i]["sort_mode"] = std::string(value_for_label(
-        SORT_LABEL_TO_VALUE, ui_.sort_dropdown->currentText().toStdString(), SORT_FAVORITES));
+    doc_->set_category_sort_mode(
+        i, std::string(value_for_label(SORT_LABEL_TO_VALUE,
+                                       ui_.sort_dropdown->currentText().toStdString(), SORT_FAVORITES)));
     commit(QStringLiteral("Sort option updated"), Redraw::Board, i);
 }
 
 void TavrelApp::on_size_changed() {
-    button_size = std::string(value_for_label(
-        SIZE_LABEL_TO_VALUE, ui_.size_dropdown->currentText().toStdString(), BUTTON_NORMAL));
+    doc_->set_button_size(std::string(value_for_label(
+        SIZE_LABEL_TO_VALUE, ui_.size_dropdown->currentText().toStdString(), BUTTON_NORMAL)));
     commit(QStringLiteral("Button size updated"), Redraw::Board, get_current_tab_index());
 }
 
 void TavrelApp::toggle_theme() {
-    dark_mode = !dark_mode;
+    doc_->set_dark_mode(!doc_->dark_mode());
     apply_theme();
     commit(QString());
 }
@@ -83,7 +85,7 @@ void TavrelApp::toggle_theme() {
 void TavrelApp::apply_theme() {
     if (!ui_.top)
         return;
-    const Palette& p = palette_for(dark_mode);
+    const Palette& p = palette_for(doc_->dark_mode());
     set_colors(ui_.root, p.bg);
     for (QWidget* w :
          {static_cast<QWidget*>(ui_.top), static_cast<QWidget*>(ui_.search_row),
@@ -105,7 +107,7 @@ void TavrelApp::apply_theme() {
         QPalette pal = ui_.search_entry->palette();
         pal.setColor(QPalette::Base, p.entry_bg);
         pal.setColor(QPalette::Text, p.btn_fg);
-        pal.setColor(QPalette::PlaceholderText, p.btn_fg.darker(dark_mode ? 160 : 60));
+        pal.setColor(QPalette::PlaceholderText, p.btn_fg.darker(doc_->dark_mode() ? 160 : 60));
         ui_.search_entry->setPalette(pal);
         ui_.search_entry->setStyleSheet(
             QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
@@ -133,15 +135,15 @@ void TavrelApp::apply_theme() {
         f.b->set_colors(c.background, c.text, p.btn_bg, p.btn_fg);
     }
 
-    Json* cat = get_current_category();
-    ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), dark_mode);
-    const QString tab_sheet = notebook_style_sheet(dark_mode, accent);
+    const Json* cat = get_current_category();
+    ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), doc_->dark_mode());
+    const QString tab_sheet = notebook_style_sheet(doc_->dark_mode(), accent);
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
     if (ui_.tabs->tabBar()->styleSheet() != tab_sheet)
         ui_.tabs->tabBar()->setStyleSheet(tab_sheet);
     set_colors(ui_.tabs, p.bg);
     for (QComboBox* c : {ui_.mode_dropdown, ui_.sort_dropdown, ui_.size_dropdown})
-        apply_dropdown_theme(c, dark_mode);
+        apply_dropdown_theme(c, doc_->dark_mode());
     apply_favorites_bar_theme(ui_.favorites_bar, p);
 
     for (QWidget* page : ui_.frames)

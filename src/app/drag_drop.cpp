@@ -59,7 +59,7 @@ void TavrelApp::snippet_motion(const PointerEvent& e, int cat_idx, int, const st
         const int ci = drag_->snippet().cat.value_or(cat_idx);
         // Reordering works on storage order, which only the manual sort shows. The board keeps
         // its old order until the drop re-renders it.
-        if (switch_to_manual_sort(data, ci)) {
+        if (doc_->switch_to_manual_sort(ci)) {
             update_category_controls();
             commit(QStringLiteral("Sort switched to Manual so you can drag to reorder"));
         }
@@ -96,7 +96,7 @@ void TavrelApp::snippet_release(const PointerEvent& e, int cat_idx, int snip_idx
             break;
         const int target_cat = idx.data(CatIdxRole).toInt();
         const int target_idx = idx.data(SnipIdxRole).toInt();
-        if (reorder_snippet(data, *drag.cat, *drag.index, target_cat, target_idx)) {
+        if (doc_->reorder_snippet(*drag.cat, *drag.index, target_cat, target_idx)) {
             commit(QStringLiteral("Snippet reordered"), Redraw::Board, *drag.cat);
         }
         break;
@@ -131,7 +131,7 @@ void TavrelApp::tab_motion(const PointerEvent& e) {
     if (drag_->tab_drag_starts(e.global)) {
         const int si = *drag_->tab().start_index;
         const std::string name =
-            si < static_cast<int>(data.size()) ? category_name(data[si]) : std::string();
+            si < static_cast<int>(doc_->data().size()) ? category_name(doc_->data()[si]) : std::string();
         drag_->start_tab_drag(qs(name));
     }
     drag_->follow_tab(e.global);
@@ -144,7 +144,7 @@ void TavrelApp::tab_release(const PointerEvent& e) {
     const std::optional<int> target = tab_under(ui_.tabs, e.local);
     if (!drag.start_index || !target)
         return;
-    if (std::optional<int> moved = reorder_category(data, *drag.start_index, *target)) {
+    if (std::optional<int> moved = doc_->reorder_category(*drag.start_index, *target)) {
         commit(QStringLiteral("Category reordered"), Redraw::Tabs, *moved);
     }
 }

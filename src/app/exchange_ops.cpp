@@ -34,7 +34,7 @@ void export_snippet_file(TavrelApp& app, const Json& snippet) {
 }  // namespace
 
 void TavrelApp::export_current_category() {
-    Json* current = get_current_category();
+    const Json* current = get_current_category();
     if (!current)
         return;
     const Json category = *current;
@@ -58,21 +58,21 @@ void TavrelApp::import_category() {
                         QStringLiteral("Could not import category:\n%1").arg(imported.error));
         return;
     }
-    data.push_back(std::move(imported.value));
-    commit(QStringLiteral("Category imported"), Redraw::Tabs, static_cast<int>(data.size()) - 1);
+    const int added = doc_->append_category(std::move(imported.value));
+    commit(QStringLiteral("Category imported"), Redraw::Tabs, added);
 }
 
 TavrelApp::SelectedSnippet TavrelApp::get_selected_snippet_from_current_tab() {
     const int ci = get_current_tab_index();
-    if (ci < 0 || ci >= static_cast<int>(data.size()))
+    if (ci < 0 || ci >= static_cast<int>(doc_->data().size()))
         return {};
-    const SearchScope scope = credentials_texts_hidden(category_name(data[ci]))
+    const SearchScope scope = credentials_texts_hidden(category_name(doc_->data()[ci]))
                                   ? SearchScope::LabelOnly
                                   : SearchScope::LabelAndText;
-    std::optional<int> si = first_visible_snippet(data[ci], search_text_, scope);
+    std::optional<int> si = first_visible_snippet(doc_->data()[ci], search_text_, scope);
     if (!si)
         return {ci, std::nullopt, std::nullopt};
-    return {ci, si, category_snippets(data[ci])[static_cast<size_t>(*si)]};
+    return {ci, si, category_snippets(doc_->data()[ci])[static_cast<size_t>(*si)]};
 }
 
 void TavrelApp::export_selected_snippet() {
@@ -82,26 +82,26 @@ void TavrelApp::export_selected_snippet() {
                        QStringLiteral("No visible snippet is available to export."));
         return;
     }
-    if (!ensure_credentials_access(category_name(data[*selected.cat_idx])))
+    if (!ensure_credentials_access(category_name(doc_->data()[*selected.cat_idx])))
         return;
     export_snippet_file(*this, *selected.snippet);
 }
 
 void TavrelApp::export_one_snippet(int cat_idx, int snip_idx) {
-    if (cat_idx < 0 || cat_idx >= static_cast<int>(data.size()))
+    if (cat_idx < 0 || cat_idx >= static_cast<int>(doc_->data().size()))
         return;
-    const Json& snippets = category_snippets(data[cat_idx]);
+    const Json& snippets = category_snippets(doc_->data()[cat_idx]);
     if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
         return;
     const Json snippet = snippets[static_cast<size_t>(snip_idx)];
-    if (!ensure_credentials_access(category_name(data[cat_idx])))
+    if (!ensure_credentials_access(category_name(doc_->data()[cat_idx])))
         return;
     export_snippet_file(*this, snippet);
 }
 
 void TavrelApp::import_snippet_to_current_category() {
     const int ci = get_current_tab_index();
-    if (ci < 0 || ci >= static_cast<int>(data.size()))
+    if (ci < 0 || ci >= static_cast<int>(doc_->data().size()))
         return;
     std::optional<QString> chosen = dialogs().open_file(ui_.root, JSON_FILTER);
     if (!chosen)
@@ -112,7 +112,7 @@ void TavrelApp::import_snippet_to_current_category() {
                         QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
         return;
     }
-    category_snippets_mut(data[ci]).push_back(std::move(imported.value));
+    doc_->append_snippet(ci, std::move(imported.value));
     commit(QStringLiteral("Snippet imported"), Redraw::Board, ci);
 }
 
@@ -120,7 +120,7 @@ void TavrelApp::export_bundle() {
     if (!ensure_whole_config_access(false))
         return;
     // The bundle and its time stamp are those of the moment the export starts.
-    const QByteArray bytes = bundle_bytes(data, button_size);
+    const QByteArray bytes = bundle_bytes(doc_->data(), doc_->button_size());
     const QDateTime started = ctx.clock();
     std::optional<QString> target =
         dialogs().save_file(ui_.root, bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
@@ -145,7 +145,11 @@ void TavrelApp::import_bundle() {
                            QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
     if (!answer)
         return;
-    BundleImportOutcome outcome = import_bundle_into(parsed.value, *answer, data, button_size);
+    BundleImportOutcome outcome = doc_->import_with(
+        [&](Json& categories, std::string& size) {
+            return import_bundle_into(parsed.value, *answer, categories, size);
+        },
+        [](const BundleImportOutcome& o) { return o.status == BundleImportStatus::Imported; });
     switch (outcome.status) {
         case BundleImportStatus::Imported:
             commit(QStringLiteral("Bundle imported"), Redraw::Tabs, 0);

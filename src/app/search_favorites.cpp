@@ -59,7 +59,7 @@ void TavrelApp::render_favorites_bar() {
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(title);
 
-    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
+    const std::vector<FavoriteEntry> favorites = get_all_favorites(doc_->data());
     if (favorites.empty()) {
         auto* none = new QLabel(QStringLiteral("None"), ui_.favorites_bar);
         none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -68,7 +68,7 @@ void TavrelApp::render_favorites_bar() {
         const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
         for (int n = 0; n < shown; ++n) {
             const FavoriteEntry& fav = favorites[n];
-            std::string label = snippet_label(category_snippets(data[fav.cat_idx])[fav.snip_idx]);
+            std::string label = snippet_label(category_snippets(doc_->data()[fav.cat_idx])[fav.snip_idx]);
             if (label.empty())
                 label = "Unnamed";
             auto* button = new FavoriteButton(n + 1, qs(label), ui_.favorites_bar);
@@ -78,14 +78,14 @@ void TavrelApp::render_favorites_bar() {
             layout->addWidget(button);
         }
     }
-    apply_favorites_bar_theme(ui_.favorites_bar, palette_for(dark_mode));
+    apply_favorites_bar_theme(ui_.favorites_bar, palette_for(doc_->dark_mode()));
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
-    const Json* found = snippet_at(data, cat_idx, snip_idx);
+    const Json* found = snippet_at(doc_->data(), cat_idx, snip_idx);
     if (!found)
         return;
-    const Json& cat = data[cat_idx];
+    const Json& cat = doc_->data()[cat_idx];
     const Json& s = *found;
     // Copies: the guard may re-render, and the action must not read a record that moved.
     const std::string name = category_name(cat);
@@ -95,7 +95,7 @@ void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
 }
 
 void TavrelApp::run_favorite_hotkey(int position) {
-    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
+    const std::vector<FavoriteEntry> favorites = get_all_favorites(doc_->data());
     if (position < 0 || position >= static_cast<int>(favorites.size()))
         return;
     run_favorite_by_indices(favorites[position].cat_idx, favorites[position].snip_idx);

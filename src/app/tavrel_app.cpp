@@ -53,20 +53,26 @@ std::function<bool()> keyboard_modifiers_held() {
 }
 
 TavrelApp::TavrelApp(AppContext context)
-    : ctx(std::move(context)), lock_(credentials_pin, ctx.steady_ms) {
+    : ctx(std::move(context)),
+      doc_(new Document(this)),
+      store_(new ConfigStore(*doc_, ctx.storage, ctx.clock, this)),
+      lock_(*doc_, ctx.steady_ms) {
     ui_.root = new MainWindow(this);
     ui_.root->hide();
     ui_.root->setWindowTitle(APP_TITLE);
     drag_ = std::make_unique<DragState>(ui_.root);
-    placement_ = new WindowPlacement(*this, ui_.root, this);
+    placement_ = new WindowPlacement(*doc_, ui_.root, this);
     tray_ = new Tray(
         ctx.tray_available, [this] { show_from_tray(); }, [this] { exit_app(); }, this);
     tracker_ = new TargetTracker(backend(), ctx.modifiers_held, this);
 
-    pending_save_job_ = new QTimer(this);
-    pending_save_job_->setSingleShot(true);
-    pending_save_job_->setInterval(SAVE_DEBOUNCE_MS);
-    connect(pending_save_job_, &QTimer::timeout, this, [this] { save_config(true, true); });
+    // Each save writes the tab shown and, unless the window is still being framed, its place.
+    store_->set_before_save([this](bool with_geometry) {
+        if (with_geometry)
+            capture_current_geometry();
+        doc_->set_selected_tab_index(get_current_tab_index());
+    });
+    connect(store_, &ConfigStore::report_changed, this, &TavrelApp::render_status);
     search_job_ = new QTimer(this);
     search_job_->setSingleShot(true);
     search_job_->setInterval(SEARCH_DEBOUNCE_MS);
@@ -97,7 +103,7 @@ TavrelApp::TavrelApp(AppContext context)
 
     build_ui();
     apply_theme();
-    refresh_tabs(selected_tab_index);
+    refresh_tabs(doc_->selected_tab_index());
 
     // Key bindings act anywhere in the main window, the search box included.
     for (int n = 1; n <= 9; ++n) {
@@ -128,16 +134,16 @@ void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     apply_geometry_string();
     ui_.root->show();
-    if (start_minimized && tray_->available())
+    if (doc_->start_minimized() && tray_->available())
         ctx.one_shot(100, this, [this] { hide_to_tray(); });
     QCoreApplication::processEvents();
-    if (truth(pin_corner))
-        move_to_corner(pin_corner, false);
+    if (truth(doc_->pin_corner()))
+        move_to_corner(doc_->pin_corner(), false);
     else
         apply_geometry_string();
-    startup_complete_ = true;
+    store_->enable_view_saves();
     save_config_once_drawn();
-    if (unlock_credentials_on_start && !credentials_pin.empty())
+    if (doc_->unlock_credentials_on_start() && !doc_->credentials_pin().empty())
         ctx.one_shot(300, this, [this] { prompt_unlock_credentials(); });
 }
 
@@ -148,7 +154,7 @@ void TavrelApp::save_config_once_drawn() {
     // for, not a spot the window manager passes through while it frames the window.
     QWindow* window = ui_.root->windowHandle();
     if (!ui_.root->isVisible() || !window || window->isExposed()) {
-        save_config(false);
+        store_->window_drawn();
         return;
     }
     struct ExposeWatch : QObject {
@@ -169,7 +175,7 @@ void TavrelApp::save_config_once_drawn() {
     };
     auto* watch = new ExposeWatch;
     watch->setParent(window);
-    watch->done = [this] { save_config(false); };
+    watch->done = [this] { store_->window_drawn(); };
     window->installEventFilter(watch);
     // A window manager that never maps the window must not cost the start-up save.
     QTimer::singleShot(STARTUP_SAVE_WAIT_MS, watch, [watch] { watch->fire(); });
@@ -189,6 +195,8 @@ void TavrelApp::set_status(const QString& text) {
 void TavrelApp::render_status() {
     if (!ui_.status_label)
         return;
+    const QString& save_error = store_->save_error();
+    const QString& save_notice = store_->save_notice();
     if (save_error.isEmpty() && save_notice.isEmpty()) {
         ui_.status_label->setText(status_text_);
         ui_.status_label->setToolTip(QString());
@@ -236,11 +244,8 @@ int TavrelApp::get_current_tab_index() const {
     return i < 0 ? 0 : i;
 }
 
-Json* TavrelApp::get_current_category() {
-    int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size()))
-        return nullptr;
-    return &data[i];
+const Json* TavrelApp::get_current_category() const {
+    return doc_->category(get_current_tab_index());
 }
 
 void TavrelApp::post_tab_changed() {
@@ -259,15 +264,15 @@ void TavrelApp::post_tab_changed() {
 }
 
 void TavrelApp::on_tab_changed() {
-    selected_tab_index = get_current_tab_index();
+    doc_->set_selected_tab_index(get_current_tab_index());
     lock_.set_open(false);
     update_category_controls();
-    schedule_save_config();
-    refresh(selected_tab_index);
+    store_->schedule_view_save();
+    refresh(doc_->selected_tab_index());
 }
 
 void TavrelApp::jump_to_tab(int index) {
-    if (index < 0 || index >= static_cast<int>(data.size()))
+    if (index < 0 || index >= doc_->category_count())
         return;
     {
         QSignalBlocker block(ui_.tabs);
@@ -277,7 +282,7 @@ void TavrelApp::jump_to_tab(int index) {
 }
 
 void TavrelApp::on_configure() {
-    schedule_save_config();
+    store_->schedule_view_save();
 }
 
 void TavrelApp::on_window_close() {
@@ -288,7 +293,7 @@ void TavrelApp::on_window_close() {
 }
 
 void TavrelApp::exit_app() {
-    pending_save_job_->stop();
+    store_->pending_save()->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
     clear_secret_clipboard();
@@ -304,8 +309,8 @@ void TavrelApp::load_config() {
     // Whatever PIN the file brings, a lock opened under the one before does not stay open.
     lock_.set_open(false);
     const QString path = storage().get_config_path();
-    LoadOutcome outcome = load_config_file(path, *this, &config_seen);
-    keep_config_untouched = false;
+    const ConfigStore::Loaded loaded = store_->load();
+    const LoadOutcome& outcome = loaded.outcome;
     // The built-in window is the same size on every screen scale.
     if (outcome.status != LoadStatus::Loaded)
         placement_->scale_default_geometry();
@@ -314,23 +319,20 @@ void TavrelApp::load_config() {
         const QString why = outcome.error.isEmpty()
                                 ? QStringLiteral("its categories could not be used")
                                 : outcome.error;
-        QString kept = preserve_unreadable_config(path, ctx.clock());
-        if (kept.isEmpty()) {
-            // Without a copy, overwriting the file would destroy it: saves stay off.
-            keep_config_untouched = true;
+        if (loaded.kept_as.isEmpty()) {
             status_text_ = QStringLiteral(
                                "Configuration file could not be read (%1) and could not be copied; "
                                "it is left untouched and changes are not saved")
                                .arg(why);
         } else {
             status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                               .arg(why, kept);
+                               .arg(why, loaded.kept_as);
         }
         render_status();
     }
-    if (const QFileInfo link(path);
-        link.isSymLink() && !config_seen.holds_config && !keep_config_untouched) {
+    if (loaded.replaces_link) {
         // Saves will not write through it (see config_link_use): say so, not only do it.
+        const QFileInfo link(path);
         const QString note =
             QStringLiteral(
                 "%1 is a link to %2, which holds no configuration that can be read: "
@@ -344,37 +346,7 @@ void TavrelApp::load_config() {
     }
 }
 
-bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
-    if (capture_geometry)
-        capture_current_geometry();
-    // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
-    if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
-        std::string verifier = make_pin_verifier(credentials_pin);
-        if (!verifier.empty())
-            credentials_pin = verifier;
-    }
-    QString conflict;
-    IoResult result = keep_config_untouched
-                          ? IoResult::failure(QStringLiteral(
-                                "the unreadable configuration file is left untouched"))
-                          : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock(),
-                                             &config_seen, &conflict);
-    const QString before = save_error, notice_before = save_notice;
-    save_error = result.ok ? QString() : result.error;
-    if (!conflict.isEmpty())
-        save_notice = QStringLiteral(
-                          "The configuration file had been changed outside Tavrel; that version "
-                          "was kept as %1")
-                          .arg(QDir::toNativeSeparators(conflict));
-    else if (result.ok && !debounced)
-        save_notice.clear();
-    if (before != save_error || notice_before != save_notice)
-        render_status();
-    return result.ok;
-}
-
 void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> select) {
-    save_config();
     switch (redraw) {
         case Redraw::Nothing:
             break;
@@ -390,12 +362,6 @@ void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> 
     }
     if (!status.isNull())
         set_status(status);
-}
-
-void TavrelApp::schedule_save_config() {
-    if (!startup_complete_)
-        return;
-    pending_save_job_->start();  // restarting cancels the pending one
 }
 
 }  // namespace tavrel

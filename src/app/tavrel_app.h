@@ -1,7 +1,7 @@
 #pragma once
-// The application object: holds the stored state (AppState) and carries every operation of the
-// program under its own name. It conducts: each operation asks the model to change the data,
-// then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
+// The application object: carries every operation of the program under its own name. It
+// conducts: each operation asks the document (Document) to change the stored state, which the
+// configuration store (ConfigStore) then saves, and ends in commit() (re-render, report). Subsystems keep their own state: the window's
 // placement (WindowPlacement), the tray (Tray), the target window and the typing run
 // (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
 // the board or the tab row (DragState). The widgets of the main window are named in Widgets.
@@ -26,6 +26,8 @@
 #include "app/window_placement.h"
 #include "model/app_state.h"
 #include "model/config.h"
+#include "model/config_store.h"
+#include "model/document.h"
 #include "model/file_io.h"
 #include "model/pin.h"
 #include "model/storage.h"
@@ -54,7 +56,6 @@ class SnippetEditor;
 
 inline const QString APP_TITLE = QStringLiteral("Tavrel - by Orlund");
 inline const QString APP_LABEL = QStringLiteral("Tavrel");
-inline constexpr int SAVE_DEBOUNCE_MS = 250;
 inline constexpr int SEARCH_DEBOUNCE_MS = 120;
 
 // Runs `fire` once, `ms` from now on the event loop, unless `owner` is gone by then.
@@ -88,7 +89,7 @@ struct PointerEvent {
     QPoint local;
 };
 
-class TavrelApp : public QObject, public AppState {
+class TavrelApp : public QObject {
     Q_OBJECT
   public:
     explicit TavrelApp(AppContext context);
@@ -96,12 +97,13 @@ class TavrelApp : public QObject, public AppState {
 
     // ---- shell ----------------------------------------------------------------------------
     void finish_startup();
+    // Tells the configuration store once the window has been drawn (the start-up save).
     void save_config_once_drawn();
     void build_ui();
     void refresh_more_menu();
     void set_status(const QString& text);
     int get_current_tab_index() const;
-    Json* get_current_category();
+    const Json* get_current_category() const;
     void on_tab_changed();
     void on_configure();
     void on_window_close();
@@ -110,16 +112,16 @@ class TavrelApp : public QObject, public AppState {
     int run();
 
     // ---- storage and configuration --------------------------------------------------------
+    // Reads the configuration file into the document and says on the status line what could
+    // not be used.
     void load_config();
-    // Writes the configuration and its backups; false (and the reason on the status line)
-    // when the file could not be written. Captures the window's geometry first unless told not to.
-    // A file changed on disk behind our back is kept aside first, and the status line says so
-    // until the next save that is not merely a debounced one.
-    bool save_config(bool capture_geometry = true, bool debounced = false);
-    void schedule_save_config();
-    // The end of every operation that changed stored state: save, redraw what the change
-    // touched (with `select` the tab in front), then say `status` unless it is null. A failed
-    // save stays on the status line beside it.
+    // Writes the configuration and its backups now; false (and the reason on the status line)
+    // when the file could not be written. Changes of the document are saved without it: this
+    // is for the moments that want a fresh file (exit, before a backup).
+    bool save_config() { return store_->save(); }
+    // The end of every operation that changed stored state (the document has saved it): redraw
+    // what the change touched (with `select` the tab in front), then say `status` unless it is
+    // null. A failed save stays on the status line beside it.
     enum class Redraw { Nothing, Board, Tabs, Menu };
     void commit(const QString& status, Redraw redraw = Redraw::Nothing,
                 std::optional<int> select = std::nullopt);
@@ -297,6 +299,10 @@ class TavrelApp : public QObject, public AppState {
     }
 
     // ---- state ----------------------------------------------------------------------------
+    // The stored state: read it here, change it through its operations.
+    const Document& document() const { return *doc_; }
+    Document& document() { return *doc_; }
+    ConfigStore& config_store() { return *store_; }
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
@@ -315,10 +321,10 @@ class TavrelApp : public QObject, public AppState {
     void set_credentials_unlocked(bool open) { lock_.set_open(open); }
 
     // The debounced save and the debounced search.
-    QTimer* pending_save_job() const { return pending_save_job_; }
+    QTimer* pending_save_job() const { return store_->pending_save(); }
     QTimer* search_job() const { return search_job_; }
     // finish_startup has run: from here on view changes schedule a save.
-    bool startup_complete() const { return startup_complete_; }
+    bool startup_complete() const { return store_->view_saves_enabled(); }
     // The search the boards show: the search box's text trimmed and lower-cased, empty for
     // none. Tests set it without going through the box.
     const std::string& search_text() const { return search_text_; }
@@ -332,25 +338,16 @@ class TavrelApp : public QObject, public AppState {
 
   private:
     AppContext ctx;
+    Document* doc_ = nullptr;
+    ConfigStore* store_ = nullptr;
     QString status_text_;
     std::string search_text_;
-    QTimer* pending_save_job_ = nullptr;
     QTimer* search_job_ = nullptr;
-    bool startup_complete_ = false;
     QPointer<SnippetEditor> snippet_editor_;
     QPointer<QMenu> snippet_menu_;
     QPointer<ArchiveManager> archive_manager_;
     QPointer<BackupManager> backup_manager_;
     std::function<bool(const QString& folder)> open_folder_in_browser_;
-
-    // Why the last save failed (empty after success).
-    QString save_error;
-    // Set when an unusable configuration file could not be kept aside: saving would destroy it.
-    bool keep_config_untouched = false;
-    // The configuration file as last read or written, and the note about a file that had been
-    // changed behind our back and was kept aside by the last save.
-    FileFingerprint config_seen;
-    QString save_notice;
 
     Widgets ui_;
     std::unique_ptr<DragState> drag_;

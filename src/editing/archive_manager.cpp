@@ -90,8 +90,8 @@ ArchiveManager::ArchiveManager(TavrelApp& owner) : QDialog(owner.ui().root), app
 }
 
 void ArchiveManager::refresh_lists() {
-    fill(snip_list, app.archived_snippets, &archived_snippet_row);
-    fill(cat_list, app.archived_categories, &archived_category_row);
+    fill(snip_list, app.document().archived_snippets(), &archived_snippet_row);
+    fill(cat_list, app.document().archived_categories(), &archived_category_row);
 }
 
 void ArchiveManager::restore_snippet() {

@@ -24,7 +24,7 @@ void TavrelApp::add_category() {
         prompt_category_name(QStringLiteral("Add Category"), QStringLiteral("Category Name:"));
     if (!answer)
         return;
-    const std::optional<int> added = tavrel::add_category(data, answer->toStdString());
+    const std::optional<int> added = doc_->add_category(answer->toStdString());
     if (!added)
         return;
     commit(QStringLiteral("Category added"), Redraw::Tabs, *added);
@@ -37,7 +37,7 @@ void TavrelApp::duplicate_category() {
     const int index = get_current_tab_index();
     if (!ensure_credentials_access(category_name(*current)))
         return;
-    const std::optional<int> copy = tavrel::duplicate_category(data, index);
+    const std::optional<int> copy = doc_->duplicate_category(index);
     if (!copy)
         return;
     commit(QStringLiteral("Category duplicated"), Redraw::Tabs, *copy);
@@ -55,14 +55,14 @@ void TavrelApp::rename_category() {
         QStringLiteral("Rename Category"), QStringLiteral("New category name:"), qs(old_name));
     if (!answer)
         return;
-    if (!tavrel::rename_category(data, index, answer->toStdString()))
+    if (!doc_->rename_category(index, answer->toStdString()))
         return;
     commit(QStringLiteral("Category renamed"), Redraw::Tabs, index);
 }
 
 void TavrelApp::archive_current_category() {
     const int index = get_current_tab_index();
-    switch (check_archive_category(data, index)) {
+    switch (check_archive_category(doc_->data(), index)) {
         case ArchiveCategoryCheck::no_category:
             return;
         case ArchiveCategoryCheck::protected_name:
@@ -73,9 +73,9 @@ void TavrelApp::archive_current_category() {
             break;
     }
     if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Category"),
-                              qs(archive_category_question(data[index]))))
+                              qs(archive_category_question(doc_->data()[index]))))
         return;
-    const std::optional<int> select = archive_category(data, archived_categories, index);
+    const std::optional<int> select = doc_->archive_category(index);
     if (!select)
         return;
     commit(QStringLiteral("Category archived"), Redraw::Tabs, *select);
@@ -97,27 +97,27 @@ void TavrelApp::open_archive_manager() {
 
 void TavrelApp::restore_archived_snippet(int index) {
     const std::optional<int> target =
-        tavrel::restore_archived_snippet(data, archived_snippets, index);
+        doc_->restore_archived_snippet(index);
     if (!target)
         return;
     commit(QString(), Redraw::Board, *target);
 }
 
 void TavrelApp::delete_archived_snippet_permanently(int index) {
-    if (tavrel::delete_archived_snippet_permanently(archived_snippets, index))
+    if (doc_->delete_archived_snippet_permanently(index))
         commit(QString());
 }
 
 void TavrelApp::restore_archived_category(int index) {
     const std::optional<int> restored =
-        tavrel::restore_archived_category(data, archived_categories, index);
+        doc_->restore_archived_category(index);
     if (!restored)
         return;
     commit(QString(), Redraw::Tabs, *restored);
 }
 
 void TavrelApp::delete_archived_category_permanently(int index) {
-    if (tavrel::delete_archived_category_permanently(archived_categories, index))
+    if (doc_->delete_archived_category_permanently(index))
         commit(QString());
 }
 

@@ -79,13 +79,13 @@ SnippetEditor::SnippetEditor(TavrelApp& application, int cat, int snip, bool new
     resize(760, 620);
     setMinimumSize(660, 500);
     build_ui();
-    if (Json* s = current_snippet())
+    if (const Json* s = current_snippet())
         load_form(*s);
     label_entry->setFocus();
 }
 
 void SnippetEditor::build_ui() {
-    const EditorColors c = dialog_palette_for(app.dark_mode);
+    const EditorColors c = dialog_palette_for(app.document().dark_mode());
     set_window_colors(this, c.bg, c.fg);
 
     auto* outer = new QVBoxLayout(this);
@@ -135,7 +135,7 @@ void SnippetEditor::build_ui() {
     action_combo->setMinimumContentsLength(20);
     action_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // The program-wide look of drop-down lists, as the main window's theme sets it.
-    apply_dropdown_theme(action_combo, app.dark_mode);
+    apply_dropdown_theme(action_combo, app.document().dark_mode());
     fl->addWidget(action_combo, 0, Qt::AlignLeft);
     fl->addSpacing(10);
 
@@ -205,8 +205,8 @@ void SnippetEditor::load_form(const Json& snippet) {
     text_box->setPlainText(qs(snippet_text(snippet)));
 }
 
-Json* SnippetEditor::current_snippet() {
-    Json* s = snippet_at(app.data, cat_idx, snip_idx);
+const Json* SnippetEditor::current_snippet() const {
+    const Json* s = snippet_at(app.document().data(), cat_idx, snip_idx);
     return s && s->is_object() ? s : nullptr;
 }
 
@@ -231,26 +231,28 @@ QString SnippetEditor::form_text() const {
 }
 
 bool SnippetEditor::write_form_to_current_snippet() {
-    Json* snippet = current_snippet();
-    if (!snippet)
+    const Json* current = current_snippet();
+    if (!current)
         return false;
     std::string label = trim_text(label_entry->text().toStdString());
     if (label.empty())
         label = "Unnamed";
     const std::string text = form_text().toStdString();
 
-    const bool compare_texts = !app.credentials_texts_hidden(category_name(app.data[cat_idx]));
-    if (find_possible_duplicate(app.data[cat_idx], snip_idx, label, text, compare_texts) &&
+    const bool compare_texts = !app.credentials_texts_hidden(category_name(app.document().data()[cat_idx]));
+    if (find_possible_duplicate(app.document().data()[cat_idx], snip_idx, label, text, compare_texts) &&
         !app.dialogs().ask_yes_no(
             this, QStringLiteral("Possible Duplicate"),
             QStringLiteral("A snippet with the same label or text already exists in "
                            "this category. Save anyway?")))
         return false;
 
-    (*snippet)["label"] = label;
-    (*snippet)["text"] = text;
-    (*snippet)["favorite"] = favorite_check->isChecked();
-    (*snippet)["action_mode"] = get_action_mode_value();
+    Json snippet = *current;
+    snippet["label"] = label;
+    snippet["text"] = text;
+    snippet["favorite"] = favorite_check->isChecked();
+    snippet["action_mode"] = get_action_mode_value();
+    app.document().set_snippet(cat_idx, snip_idx, std::move(snippet));
     app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     saved_once = true;
     return true;
@@ -266,13 +268,13 @@ void SnippetEditor::save_and_close() {
 void SnippetEditor::save_and_new() {
     if (!is_new || !write_form_to_current_snippet())
         return;
-    std::optional<int> next = append_placeholder_snippet(app.data, cat_idx);
+    std::optional<int> next = app.document().append_placeholder_snippet(cat_idx);
     if (!next)
         return;
     app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     snip_idx = *next;
     action_combo->setPlaceholderText(QString());
-    if (Json* s = current_snippet())
+    if (const Json* s = current_snippet())
         load_form(*s);
     label_entry->setFocus();
     app.set_status(QStringLiteral("Snippet saved. Ready for next."));
@@ -280,7 +282,7 @@ void SnippetEditor::save_and_new() {
 
 void SnippetEditor::cancel() {
     // The placeholder of a new snippet that was never saved goes away again.
-    if (is_new && !saved_once && discard_snippet(app.data, cat_idx, snip_idx))
+    if (is_new && !saved_once && app.document().discard_snippet(cat_idx, snip_idx))
         app.commit(QString(), TavrelApp::Redraw::Board, cat_idx);
     QDialog::reject();
 }

@@ -55,7 +55,7 @@ class SnippetEditor final : public QDialog {
   private:
     void build_ui();
     void load_form(const Json& snippet);
-    Json* current_snippet();
+    const Json* current_snippet() const;
 };
 
 }  // namespace tavrel

@@ -25,7 +25,7 @@ void TavrelApp::open_snippet_editor(int cat_idx, int snip_idx, bool is_new) {
 }
 
 void TavrelApp::add_snippet(int cat_idx) {
-    std::optional<int> si = append_placeholder_snippet(data, cat_idx);
+    std::optional<int> si = doc_->append_placeholder_snippet(cat_idx);
     if (!si)
         return;
     // The placeholder is on disk before the editor opens; "Cancel" takes it out again.
@@ -34,9 +34,9 @@ void TavrelApp::add_snippet(int cat_idx) {
 }
 
 void TavrelApp::edit_snippet(int cat_idx, int snip_idx) {
-    if (!snippet_at(data, cat_idx, snip_idx))
+    if (!snippet_at(doc_->data(), cat_idx, snip_idx))
         return;
-    if (!ensure_credentials_access(category_name(data[cat_idx])))
+    if (!ensure_credentials_access(category_name(doc_->data()[cat_idx])))
         return;
     open_snippet_editor(cat_idx, snip_idx, false);
 }
@@ -44,10 +44,10 @@ void TavrelApp::edit_snippet(int cat_idx, int snip_idx) {
 // ---- snippet menu -----------------------------------------------------------------------------
 
 void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx) {
-    const Json* snippet = snippet_at(data, cat_idx, snip_idx);
+    const Json* snippet = snippet_at(doc_->data(), cat_idx, snip_idx);
     if (!snippet)
         return;
-    const Json& cat = data[cat_idx];
+    const Json& cat = doc_->data()[cat_idx];
     // Taken now: the entries act on what the user right-clicked.
     const std::string name = category_name(cat);
     const std::string text = snippet_text(*snippet);
@@ -86,13 +86,13 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
     add(favorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
         [this, cat_idx, snip_idx] { toggle_favorite_snippet(cat_idx, snip_idx); });
     menu->addSeparator();
-    if (data.size() > 1) {
+    if (doc_->data().size() > 1) {
         QMenu* move = menu->addMenu(QStringLiteral("Move To Category"));
-        for (int di = 0; di < static_cast<int>(data.size()); ++di) {
+        for (int di = 0; di < static_cast<int>(doc_->data().size()); ++di) {
             if (di == cat_idx)
                 continue;  // by index: a namesake elsewhere is still offered
             // The name as its tab shows it: literal, one line, shortened when long.
-            QAction* a = move->addAction(menu_text(category_name(data[di])));
+            QAction* a = move->addAction(menu_text(category_name(doc_->data()[di])));
             connect(a, &QAction::triggered, menu, [this, name, cat_idx, snip_idx, di] {
                 // Guarded by the category the snippet leaves.
                 if (ensure_credentials_access(name))
@@ -111,36 +111,36 @@ void TavrelApp::show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_i
 // ---- snippet operations -----------------------------------------------------------------------
 
 void TavrelApp::duplicate_snippet(int cat_idx, int snip_idx) {
-    if (!tavrel::duplicate_snippet(data, cat_idx, snip_idx))
+    if (!doc_->duplicate_snippet(cat_idx, snip_idx))
         return;
     commit(QStringLiteral("Snippet duplicated"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::toggle_favorite_snippet(int cat_idx, int snip_idx) {
-    if (!tavrel::toggle_favorite_snippet(data, cat_idx, snip_idx))
+    if (!doc_->toggle_favorite_snippet(cat_idx, snip_idx))
         return;
     commit(QStringLiteral("Favorite updated"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::archive_snippet(int cat_idx, int snip_idx) {
-    if (!tavrel::archive_snippet(data, archived_snippets, cat_idx, snip_idx))
+    if (!doc_->archive_snippet(cat_idx, snip_idx))
         return;
     commit(QStringLiteral("Snippet archived"), Redraw::Board, cat_idx);
 }
 
 void TavrelApp::move_snippet_to_category(int cat_idx, int snip_idx, int dest_idx) {
-    if (!tavrel::move_snippet_to_category(data, cat_idx, snip_idx, dest_idx))
+    if (!doc_->move_snippet_to_category(cat_idx, snip_idx, dest_idx))
         return;
     commit(QStringLiteral("Snippet moved"), Redraw::Board, dest_idx);
 }
 
 void TavrelApp::remove_snippet(int cat_idx) {
-    if (!category_has_snippets(data, cat_idx))
+    if (!category_has_snippets(doc_->data(), cat_idx))
         return;
     if (!dialogs().ask_yes_no(ui_.root, QStringLiteral("Archive Snippet"),
                               QStringLiteral("Archive the last snippet?")))
         return;
-    if (!archive_last_snippet(data, archived_snippets, cat_idx))
+    if (!doc_->archive_last_snippet(cat_idx))
         return;
     commit(QStringLiteral("Last snippet archived"), Redraw::Board, cat_idx);
 }

@@ -23,9 +23,14 @@ void ConfigStore::on_changed(ChangeKind kind) {
         return;
     if (kind == ChangeKind::Data) {
         save();
-    } else if (view_saves_) {
-        pending_save_->start();  // restarting cancels the pending one
+    } else {
+        schedule_view_save();
     }
+}
+
+void ConfigStore::schedule_view_save() {
+    if (view_saves_)
+        pending_save_->start();  // restarting cancels the pending one
 }
 
 ConfigStore::Loaded ConfigStore::load() {

@@ -50,6 +50,9 @@ class ConfigStore : public QObject {
     // The window has been drawn once: the start-up save, without asking for the window's place
     // (the window manager may still be framing it). From here on view changes are saved too.
     void window_drawn();
+    // The window moved or another tab is shown: a save follows once things are quiet (once
+    // view saves are on).
+    void schedule_view_save();
     // View changes are saved from now on (the start-up has placed the window).
     void enable_view_saves() { view_saves_ = true; }
     bool view_saves_enabled() const { return view_saves_; }

@@ -65,6 +65,17 @@ class Document : public QObject {
         return fill(state_);
     }
 
+    // An import that merges into or replaces the categories and may set the button size (a
+    // bundle): merge(data, button_size) returns its outcome, and a Data change is announced
+    // when outcome_changed(outcome) says it took effect.
+    template <class Merge, class Changed>
+    auto import_with(Merge&& merge, Changed&& outcome_changed) {
+        auto outcome = merge(state_.data, state_.button_size);
+        if (outcome_changed(outcome))
+            note(ChangeKind::Data);
+        return outcome;
+    }
+
     // ---- categories ------------------------------------------------------------------------
     std::optional<int> add_category(const std::string& answer);
     std::optional<int> duplicate_category(int cat_idx);

@@ -626,7 +626,7 @@ class TestSnippetActions : public QObject {
         QFETCH(QString, status);
         PasteFixture p;
         TavrelApp& app = *p.app;
-        app.always_on_top = always_on_top;
+        edit_state(app, [&](AppState& s) { s.always_on_top = always_on_top; });
         app.apply_topmost();
         std::optional<bool> top_while_typing;
         p.backend.on_type = [&] { top_while_typing = on_top(app); };
@@ -713,7 +713,7 @@ class TestSnippetActions : public QObject {
         PasteFixture p;
         TavrelApp& app = *p.app;
         BoardView* view = app.ui().scroll_canvases[0];
-        const Json& snippets = category_snippets(app.data[0]);
+        const Json& snippets = category_snippets(app.document().data()[0]);
         QVERIFY(!snippets.empty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
@@ -737,3 +737,4 @@ class TestSnippetActions : public QObject {
 
 QTEST_MAIN(TestSnippetActions)
 #include "test_snippet_actions.moc"
+#include "support/state_edit.h"

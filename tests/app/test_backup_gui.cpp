@@ -153,7 +153,7 @@ class TestBackupGui : public QObject {
             }
         f.dialogs.calls.clear();
         const QByteArray before = file_bytes(f.config_path());
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
 
         const std::string incoming = backup == "without PIN" ? ""
                                      : backup == "other PIN" ? other_verifier_
@@ -208,7 +208,7 @@ class TestBackupGui : public QObject {
             QVERIFY2(status.endsWith(QStringLiteral("restored")) ||
                          status.endsWith(QStringLiteral("restored from manager")),
                      qPrintable(status));
-            QCOMPARE(app.credentials_pin, incoming);
+            QCOMPARE(app.document().credentials_pin(), incoming);
             QVERIFY(tab_texts(app).contains(QStringLiteral("Theirs")));
             QVERIFY(!tab_texts(app).contains(QStringLiteral("Mine")));
             // The lock opened under the PIN before does not stay open under another.
@@ -220,8 +220,8 @@ class TestBackupGui : public QObject {
         }
         // Refused: the file, memory, the lock and the backup folder as they were.
         QCOMPARE(file_bytes(f.config_path()), before);
-        QCOMPARE(app.data, data_before);
-        QCOMPARE(app.credentials_pin, current);
+        QCOMPARE(app.document().data(), data_before);
+        QCOMPARE(app.document().credentials_pin(), current);
         QCOMPARE(app.credentials_unlocked(), state == "unlocked");
         QCOMPARE(folder_names(auto_dir), backups_before);
         QVERIFY(!QFileInfo::exists(app.storage().get_latest_backup_path()) ||
@@ -255,7 +255,7 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QStringList before = folder_names(auto_dir);
-        app.dark_mode = false;  // in memory only until the backup saves it
+        edit_state(app, [&](AppState& s) { s.dark_mode = false; });  // in memory only until the backup saves it
         app.set_status(QStringLiteral("before"));
 
         QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
@@ -296,7 +296,7 @@ class TestBackupGui : public QObject {
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QByteArray config = file_bytes(f.config_path());
         const QStringList backups = folder_names(auto_dir);
-        app.dark_mode = false;
+        edit_state(app, [&](AppState& s) { s.dark_mode = false; });
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 
@@ -321,8 +321,8 @@ class TestBackupGui : public QObject {
         put_file(QDir(auto_dir).filePath("notes.txt"), "other ending");
         const QStringList before = folder_names(auto_dir);
         const QString zip = f.dir.filePath("full.zip");
-        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
-                                         Json::array({make_snippet("hello", "world")})));
+        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                         Json::array({make_snippet("hello", "world")}))); });
         f.dialogs.file_answers.push_back(zip);
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
@@ -339,7 +339,7 @@ class TestBackupGui : public QObject {
 
         // Lose everything, then restore the archive.
         QDir(auto_dir).removeRecursively();
-        app.data.erase(app.data.size() - 1);
+        edit_state(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
         app.save_config();
         QVERIFY(file_bytes(f.config_path()) != saved_config);
         QDir(auto_dir).removeRecursively();
@@ -410,7 +410,7 @@ class TestBackupGui : public QObject {
         QVERIFY(write_full_backup(other, zip, QStringLiteral("stamp")).ok);
 
         const QByteArray config = file_bytes(f.config_path());
-        app.data.push_back(make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
         app.refresh_tabs(3);
         f.dialogs.file_answers.push_back(zip);
         f.dialogs.yes_no_answers.push_back(true);
@@ -424,19 +424,19 @@ class TestBackupGui : public QObject {
         QVERIFY(QFile::exists(
             QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
         QCOMPARE(app.ui().tabs->count(), 3);  // reloaded: the unsaved category is gone
-        QCOMPARE(app.data.size(), 3u);
+        QCOMPARE(app.document().data().size(), 3u);
     }
 
     // "Restore" with a file that is no configuration at all: copied and loaded all the same.
     void restore_of_a_category_file_gives_built_in_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
-        app.dark_mode = false;
+        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
+        edit_state(app, [&](AppState& s) { s.dark_mode = false; });
         app.save_config();
         const QByteArray before = file_bytes(f.config_path());
         const QString file = f.dir.filePath("Work.json");
-        QVERIFY(write_category_file(file, app.data[3]).ok);
+        QVERIFY(write_category_file(file, app.document().data()[3]).ok);
         f.dialogs.calls.clear();
         f.dialogs.file_answers.push_back(file);
 
@@ -450,8 +450,8 @@ class TestBackupGui : public QObject {
         QCOMPARE(file_bytes(f.config_path()), file_bytes(file));
         QCOMPARE(app.ui().tabs->count(), 3);
         QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
-        QVERIFY(app.dark_mode);
-        QVERIFY(app.archived_snippets.empty());
+        QVERIFY(app.document().dark_mode());
+        QVERIFY(app.document().archived_snippets().empty());
         // The state before is still among the automatic backups.
         QCOMPARE(file_bytes(app.storage().get_latest_backup_path()), before);
     }
@@ -459,15 +459,15 @@ class TestBackupGui : public QObject {
     void restore_config_applies_window_settings() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.always_on_top = false;
-        app.lock_window_size = true;
+        edit_state(app, [&](AppState& s) { s.always_on_top = false; });
+        edit_state(app, [&](AppState& s) { s.lock_window_size = true; });
         app.ui().root->resize(600, 500);
         app.ui().root->move(40, 60);
         app.save_config();
         const QString file = f.dir.filePath("mine.json");
         QVERIFY(QFile::copy(f.config_path(), file));
-        app.always_on_top = true;
-        app.lock_window_size = false;
+        edit_state(app, [&](AppState& s) { s.always_on_top = true; });
+        edit_state(app, [&](AppState& s) { s.lock_window_size = false; });
         app.ui().root->resize(700, 700);
         app.save_config();
         app.refresh_more_menu();
@@ -565,15 +565,15 @@ class TestBackupGui : public QObject {
     void manager_restore_reloads_but_keeps_window_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.always_on_top = false;
-        app.data.push_back(make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(app, [&](AppState& s) { s.always_on_top = false; });
+        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
         app.save_config();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QString wanted =
             QDir(auto_dir).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
         QVERIFY(QFile::exists(wanted));
-        app.always_on_top = true;
-        app.data.erase(app.data.size() - 1);
+        edit_state(app, [&](AppState& s) { s.always_on_top = true; });
+        edit_state(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
         app.save_config();
         app.refresh_tabs(0);
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -598,7 +598,7 @@ class TestBackupGui : public QObject {
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Backup restored from manager"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
         QCOMPARE(app.ui().tabs->count(), 4);
-        QVERIFY(!app.always_on_top);
+        QVERIFY(!app.document().always_on_top());
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QTRY_VERIFY(app.backup_manager().isNull());
@@ -674,7 +674,7 @@ class TestBackupGui : public QObject {
         QFETCH(QString, way);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
         app.refresh_tabs(0);
         QVERIFY(app.save_config());
         const QByteArray before = file_bytes(f.config_path());
@@ -736,10 +736,10 @@ class TestBackupGui : public QObject {
         const QByteArray theirs = file_bytes(other.config_path());
         // Fifteen dated copies of other states fill the folder.
         for (int i = 0; i < 15; ++i) {
-            app.data[0]["name"] = "Tickets " + std::to_string(i);
+            edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
             QVERIFY(app.save_config());
         }
-        app.data[0]["name"] = "State before the restore";
+        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "State before the restore"; });
         QVERIFY(app.save_config());
         const QString chosen = way == "manager" ? QDir(auto_dir).filePath("theirs.json")
                                                 : f.dir.filePath("theirs.json");
@@ -769,7 +769,7 @@ class TestBackupGui : public QObject {
         // The debounced save after the restore, and a few more changes, run their retention.
         f.wait_for_pending_save();
         for (int i = 0; i < 3; ++i) {
-            app.data[0]["name"] = "After " + std::to_string(i);
+            edit_state(app, [&](AppState& s) { s.data[0]["name"] = "After " + std::to_string(i); });
             QVERIFY(app.save_config());
         }
         const QStringList kept =
@@ -799,7 +799,7 @@ class TestBackupGui : public QObject {
         trigger_more(app, QStringLiteral("Restore Full Backup"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
         f.wait_for_pending_save();
-        QCOMPARE(f.saved()["categories"], app.data);
+        QCOMPARE(f.saved()["categories"], app.document().data());
         QCOMPARE(app.ui().tabs->count(), 3);
     }
 
@@ -810,3 +810,4 @@ class TestBackupGui : public QObject {
 
 QTEST_MAIN(TestBackupGui)
 #include "test_backup_gui.moc"
+#include "support/state_edit.h"

@@ -283,7 +283,7 @@ class TestDisplay : public QObject {
         TavrelApp& app = start_with(f, eight_long_favourites(), true);
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText), palette_for(true).btn_fg);
         QTest::mouseClick(app.ui().theme_btn, Qt::LeftButton);
-        QVERIFY(!app.dark_mode);
+        QVERIFY(!app.document().dark_mode());
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText),
                  palette_for(false).btn_fg);
         FavoriteButton* b = bar_buttons(app).front();
@@ -333,8 +333,8 @@ class TestDisplay : public QObject {
         const int ci = category_index(app, n);
         QVERIFY(ci >= 0);
         // Stored text never changes.
-        QCOMPARE(qs(category_name(app.data[ci])), name);
-        QCOMPARE(qs(snippet_label(category_snippets(app.data[ci])[0])), name);
+        QCOMPARE(qs(category_name(app.document().data()[ci])), name);
+        QCOMPARE(qs(snippet_label(category_snippets(app.document().data()[ci])[0])), name);
 
         // Tab title: literal, one line, no keyboard mnemonic; the whole name in its tooltip
         // when it had to be shortened.

@@ -57,7 +57,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(app.ui().tabs->tabText(2), qs(CREDENTIALS_NAME));
         QCOMPARE(app.ui().root->size(), QSize(720, 780));
         QCOMPARE(app.ui().root->pos(), QPoint(100, 100));
-        QVERIFY(app.dark_mode);
+        QVERIFY(app.document().dark_mode());
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
@@ -119,7 +119,7 @@ class TestMainWindow : public QObject {
         TavrelApp& app = f.start();
         app.refresh_tabs(99);
         QCOMPARE(app.ui().tabs->currentIndex(), 2);
-        app.data = Json::array();
+        edit_state(app, [&](AppState& s) { s.data = Json::array(); });
         app.refresh_tabs(0);
         QCOMPARE(app.ui().tabs->count(), 0);
         QVERIFY(app.get_current_category() == nullptr);
@@ -177,7 +177,7 @@ class TestMainWindow : public QObject {
         QFETCH(QStringList, expected);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data = Json::parse(categories.toStdString());
+        edit_state(app, [&](AppState& s) { s.data = Json::parse(categories.toStdString()); });
         app.set_search_text(search.toStdString());
         app.refresh_tabs(0);
         QCOMPARE(board_rows(app, index), expected);
@@ -291,14 +291,14 @@ class TestMainWindow : public QObject {
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Down);
         QTest::keyClick(mode->view(), Qt::Key_Return);
-        QCOMPARE(app.data[0]["mode"], "copyonly");
+        QCOMPARE(app.document().data()[0]["mode"], "copyonly");
         QVERIFY(board_rows(app, 0).first().startsWith(QStringLiteral("snippet:📋 ")));
 
         QComboBox* sort = app.ui().sort_dropdown;
         sort->showPopup();
         QTest::keyClick(sort->view(), Qt::Key_End);
         QTest::keyClick(sort->view(), Qt::Key_Return);
-        QCOMPARE(app.data[0]["sort_mode"], "alpha");
+        QCOMPARE(app.document().data()[0]["sort_mode"], "alpha");
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Sort option updated"));
         QCOMPARE(board_rows(app, 0).at(1), QStringLiteral("snippet:📋 Snippet 10"));
 
@@ -306,7 +306,7 @@ class TestMainWindow : public QObject {
         size->showPopup();
         QTest::keyClick(size->view(), Qt::Key_End);
         QTest::keyClick(size->view(), Qt::Key_Return);
-        QCOMPARE(app.button_size, "large");
+        QCOMPARE(app.document().button_size(), "large");
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Button size updated"));
         QCOMPARE(app.ui().board_models[1]->geometry().wrap, 320);
         QCOMPARE(f.saved()["button_size"], "large");
@@ -317,7 +317,7 @@ class TestMainWindow : public QObject {
         {
             TavrelApp& app = f.start();
             QTest::mouseClick(app.ui().theme_btn, Qt::LeftButton);
-            QVERIFY(!app.dark_mode);
+            QVERIFY(!app.document().dark_mode());
             QCOMPARE(app.ui().status_label->text(), QStringLiteral("Ready"));
             QCOMPARE(app.ui().title_label->palette().color(QPalette::WindowText),
                      QColor("#274690"));
@@ -385,7 +385,7 @@ class TestMainWindow : public QObject {
         const QByteArray before = file_bytes(f.config_path());
         const QByteArray latest_before = file_bytes(latest);
         QVERIFY(before.size() > 1024);
-        app.dark_mode = !app.dark_mode;
+        edit_state(app, [&](AppState& s) { s.dark_mode = !s.dark_mode; });
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -404,7 +404,7 @@ class TestMainWindow : public QObject {
                  qPrintable(app.ui().status_label->text()));
         QVERIFY(app.save_config());
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Theme changed"));
-        QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.dark_mode);
+        QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.document().dark_mode());
         QCOMPARE(QDir(f.base()).entryList({"tavrel_config_conflict_*"}), QStringList{});
     }
 #endif
@@ -425,3 +425,4 @@ class TestMainWindow : public QObject {
 
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"
+#include "support/state_edit.h"

@@ -262,7 +262,7 @@ class TestPrivateDataGui : public QObject {
         app.add_snippet(cred);
         QVERIFY(script.ran());
         QCOMPARE(f.dialogs.titles().contains("Possible Duplicate"), asked);
-        QCOMPARE(category_snippets(app.data[cred]).size(), size_t(2));
+        QCOMPARE(category_snippets(app.document().data()[cred]).size(), size_t(2));
     }
 
     // ---- the clipboard ----------------------------------------------------------------------
@@ -453,10 +453,10 @@ class TestPrivateDataGui : public QObject {
         app.jump_to_tab(0);
         f.dialogs.text_answers.push_back(QStringLiteral("\u200B🔐 Credentials\u2069"));
         QTest::mouseClick(app.ui().rename_cat_btn, Qt::LeftButton);
-        QCOMPARE(category_name(app.data[0]), std::string(CREDENTIALS_NAME));
+        QCOMPARE(category_name(app.document().data()[0]), std::string(CREDENTIALS_NAME));
         // And it is guarded like the other one.
         f.dialogs.calls.clear();
-        QVERIFY(!app.ensure_credentials_access(category_name(app.data[0])));
+        QVERIFY(!app.ensure_credentials_access(category_name(app.document().data()[0])));
         QCOMPARE(calls(f).first(), UNLOCK_PROMPT);
     }
 };

@@ -225,14 +225,14 @@ class TestArchiveManager : public QObject {
                               Json::array({entry(std::string(CREDENTIALS_NAME), secret)}),
                               Json::array(), {{"credentials_pin", "1234"}}));
         TavrelApp& app = f.start();
-        QVERIFY(!app.credentials_pin.empty());
+        QVERIFY(!app.document().credentials_pin().empty());
         QVERIFY(!app.credentials_unlocked());
         ArchiveManager* m = open_from_menu(app);
         select_row(m->snip_list, 0);
         click(m->snip_restore_btn);
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(app.ui().tabs->currentIndex(), 2);
-        QCOMPARE(app.data[2]["snippets"], Json::array({secret}));
+        QCOMPARE(app.document().data()[2]["snippets"], Json::array({secret}));
         QCOMPARE(m->snip_list->count(), 0);
     }
 
@@ -294,7 +294,7 @@ class TestArchiveManager : public QObject {
         QListWidget* list = category ? m->cat_list : m->snip_list;
         select_row(list, 0);
         const int saves = f.clock_calls;
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
         f.dialogs.yes_no_answers.push_back(yes);
         click(category ? m->cat_delete_btn : m->snip_delete_btn);
 
@@ -305,7 +305,7 @@ class TestArchiveManager : public QObject {
         QCOMPARE(q.text, category ? QStringLiteral("Delete this archived category permanently?")
                                   : QStringLiteral("Delete this archived snippet permanently?"));
         QCOMPARE(q.owner, static_cast<QWidget*>(m));
-        QCOMPARE(app.data, data_before);
+        QCOMPARE(app.document().data(), data_before);
         const Json& source = category ? cats : snips;
         const char* key = category ? "archived_categories" : "archived_snippets";
         if (yes) {
@@ -338,7 +338,7 @@ class TestArchiveManager : public QObject {
                 QVERIFY2(row.contains(QStringLiteral("(damaged entry")), qPrintable(row));
             }
 
-        const int data_count = static_cast<int>(app.data.size());
+        const int data_count = static_cast<int>(app.document().data().size());
         while (m->snip_list->count() > 0) {
             select_row(m->snip_list, 0);
             click(m->snip_restore_btn);
@@ -349,11 +349,11 @@ class TestArchiveManager : public QObject {
             click(m->cat_restore_btn);
         }
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(static_cast<int>(app.data.size()), data_count + 3);
+        QCOMPARE(static_cast<int>(app.document().data().size()), data_count + 3);
         QCOMPARE(app.ui().tabs->count(), data_count + 3);
         // Everything restored is a record the rest of the program handles: names and labels are
         // text, snippet lists are lists of records.
-        for (const Json& cat : app.data) {
+        for (const Json& cat : app.document().data()) {
             QVERIFY(cat.is_object());
             QVERIFY(cat["name"].is_string());
             QVERIFY(cat["snippets"].is_array());
@@ -364,7 +364,7 @@ class TestArchiveManager : public QObject {
             }
         }
         int restored_snippets = 0;
-        for (const Json& cat : app.data)
+        for (const Json& cat : app.document().data())
             restored_snippets += static_cast<int>(cat["snippets"].size());
         QVERIFY(restored_snippets >= 4);
         Json saved = f.saved();
@@ -374,7 +374,7 @@ class TestArchiveManager : public QObject {
         // The rebuilt records survive a restart.
         m->close();
         QTRY_VERIFY(!app.archive_manager());
-        const Json before = app.data;
+        const Json before = app.document().data();
         f.app.reset();
         TavrelApp& again = f.start();
         QCOMPARE(again.data, before);

@@ -112,7 +112,7 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         const QByteArray before = QByteArray::fromStdString(f.saved().dump());
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
         std::optional<QString> reply;
@@ -121,7 +121,7 @@ class TestCategoryOps : public QObject {
         f.dialogs.text_answers.push_back(reply);
         click(rename ? app.ui().rename_cat_btn : app.ui().add_cat_btn);
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
-        QCOMPARE(app.data, data_before);
+        QCOMPARE(app.document().data(), data_before);
         QCOMPARE(app.ui().tabs->count(), 3);
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(QByteArray::fromStdString(f.saved().dump()), before);
@@ -283,7 +283,7 @@ class TestCategoryOps : public QObject {
         QCOMPARE(box.owner, static_cast<QWidget*>(app.ui().root));
         QCOMPARE(app.ui().tabs->count(), 3);
         QCOMPARE(f.clock_calls, saves);
-        QVERIFY(app.archived_categories.empty());
+        QVERIFY(app.document().archived_categories().empty());
     }
 
     void copy_of_tickets_can_be_archived() {
@@ -415,7 +415,7 @@ class TestCategoryOps : public QObject {
     void archiving_the_only_category_brings_back_the_built_ins() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data = Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))});
+        edit_state(app, [&](AppState& s) { s.data = Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))}); });
         app.refresh_tabs(0);
         f.dialogs.yes_no_answers.push_back(true);
         click(app.ui().remove_cat_btn);
@@ -428,3 +428,4 @@ class TestCategoryOps : public QObject {
 
 QTEST_MAIN(TestCategoryOps)
 #include "test_category_ops.moc"
+#include "support/state_edit.h"

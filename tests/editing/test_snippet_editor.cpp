@@ -100,7 +100,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
-        QCOMPARE(app.data[ci]["snippets"][10], expected);
+        QCOMPARE(app.document().data()[ci]["snippets"][10], expected);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][10], expected);
         QVERIFY(f.dialogs.calls.empty());
     }
@@ -133,7 +133,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         for (const Json& snippets :
-             {app.data[ci]["snippets"], f.saved()["categories"][ci]["snippets"]}) {
+             {app.document().data()[ci]["snippets"], f.saved()["categories"][ci]["snippets"]}) {
             QCOMPARE(snippets.size(), 12u);
             QCOMPARE(snippets[10], make_snippet("Snippet 11", "first", true, "autopaste"));
             QCOMPARE(snippets[11], make_snippet("Snippet 12", ""));
@@ -174,7 +174,7 @@ class TestSnippetEditor : public QObject {
         // Hidden by the search: still a duplicate candidate.
         app.set_search_text("beta");
         app.refresh(ci);
-        const Json before = app.data;
+        const Json before = app.document().data();
         const int saves = f.clock_calls;
         f.dialogs.yes_no_answers = {answer};
         EditorScript script(app, [&](SnippetEditor& ed) {
@@ -195,7 +195,7 @@ class TestSnippetEditor : public QObject {
                 QVERIFY(ed.isVisible());
                 QCOMPARE(ed.label_entry->text(), label);
                 QCOMPARE(ed.text_box->toPlainText(), text);
-                QCOMPARE(app.data, before);
+                QCOMPARE(app.document().data(), before);
                 QCOMPARE(f.clock_calls, saves);
                 QTest::mouseClick(ed.cancel_btn, Qt::LeftButton);
             }
@@ -204,15 +204,15 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         const bool saved = !asked || answer;
-        const Json& beta = app.data[ci]["snippets"][1];
+        const Json& beta = app.document().data()[ci]["snippets"][1];
         if (saved) {
             QCOMPARE(qs(snippet_label(beta)), label.trimmed());
             QCOMPARE(qs(snippet_text(beta)), text);
             QCOMPARE(f.saved()["categories"][ci]["snippets"][1], beta);
         } else {
-            QCOMPARE(app.data, before);
+            QCOMPARE(app.document().data(), before);
         }
-        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+        QCOMPARE(app.document().data()[ci]["snippets"].size(), 4u);
     }
 
     void declined_duplicate_then_cancel_removes_the_placeholder() {
@@ -232,7 +232,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Possible Duplicate")});
-        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+        QCOMPARE(app.document().data()[ci]["snippets"].size(), 4u);
         QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 4u);
     }
 
@@ -253,7 +253,7 @@ class TestSnippetEditor : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Work");
         app.jump_to_tab(ci);
-        const Json before = app.data;
+        const Json before = app.document().data();
         const Json file_before = f.saved()["categories"];
         EditorScript script(app, [&](SnippetEditor& ed) {
             replace_text(ed.text_box, QStringLiteral("changed\n"));
@@ -270,7 +270,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(app.data, before);
+        QCOMPARE(app.document().data(), before);
         QCOMPARE(f.saved()["categories"], file_before);
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
@@ -320,7 +320,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        const Json& s = app.data[ci]["snippets"][0];
+        const Json& s = app.document().data()[ci]["snippets"][0];
         QCOMPARE(qs(snippet_label(s)), label);
         QCOMPARE(qs(snippet_text(s)), text);
         QCOMPARE(qs(snippet_text(f.saved()["categories"][ci]["snippets"][0])), text);
@@ -343,7 +343,7 @@ class TestSnippetEditor : public QObject {
             QVERIFY(!ed.save_new_btn->isEnabled());
             QTest::mouseClick(ed.save_new_btn, Qt::LeftButton);
             QVERIFY(ed.isVisible());
-            QCOMPARE(app.data[ci]["snippets"].size(), 3u);
+            QCOMPARE(app.document().data()[ci]["snippets"].size(), 3u);
             QVERIFY(ed.favorite_check->isChecked());
             QCOMPARE(ed.action_combo->currentIndex(), -1);
             QCOMPARE(ed.action_combo->placeholderText(), QStringLiteral("typewriter"));
@@ -353,7 +353,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(keep.ran());
         QVERIFY(!keep.left_open());
-        QVERIFY(app.data[ci]["snippets"][0]["action_mode"].is_null());
+        QVERIFY(app.document().data()[ci]["snippets"][0]["action_mode"].is_null());
         QVERIFY(f.saved()["categories"][ci]["snippets"][0]["action_mode"].is_null());
 
         // A picked entry wins.
@@ -364,7 +364,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 1);
         QVERIFY(pick.ran());
         QVERIFY(!pick.left_open());
-        QCOMPARE(app.data[ci]["snippets"][1]["action_mode"], "autopaste");
+        QCOMPARE(app.document().data()[ci]["snippets"][1]["action_mode"], "autopaste");
 
         EditorScript own(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.action_combo->currentText(), QStringLiteral("Copy Only"));
@@ -374,7 +374,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
         QVERIFY(!own.left_open());
-        QCOMPARE(app.data[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
+        QCOMPARE(app.document().data()[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
     }
 
     void locked_credentials_ask_before_editing_but_not_before_adding() {
