@@ -55,7 +55,8 @@ bool TavrelApp::ensure_credentials_access(const std::string& category_name) {
 
 bool TavrelApp::ensure_whole_config_access(bool archives_included) {
     const bool secrets = archives_included
-                             ? holds_credentials(doc_->data(), doc_->archived_snippets(), doc_->archived_categories())
+                             ? holds_credentials(doc_->data(), doc_->archived_snippets(),
+                                                 doc_->archived_categories())
                              : holds_credentials(doc_->data());
     if (!secrets)
         return true;
@@ -99,10 +100,8 @@ bool TavrelApp::pin_attempt_allowed(QWidget* owner) {
 }
 
 bool TavrelApp::check_pin_entry(const std::string& entry) {
-    const PinEntry checked = lock_.check(entry);
-    if (checked == PinEntry::MatchRenewed)
-        save_config();
-    return checked != PinEntry::Wrong;
+    // A renewed verifier is saved by the document's change.
+    return lock_.check(entry) != PinEntry::Wrong;
 }
 
 QString TavrelApp::wrong_pin_text(const QString& first_line) {

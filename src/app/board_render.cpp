@@ -38,7 +38,8 @@ std::vector<BoardRow> board_rows(const TavrelApp& app, int ci) {
 
     const bool credentials = is_credentials_category(name);
     if (credentials) {
-        const bool locked = !app.document().credentials_pin().empty() && !app.credentials_unlocked();
+        const bool locked =
+            !app.document().credentials_pin().empty() && !app.credentials_unlocked();
         rows.push_back(
             {RowKind::Banner, -1,
              locked ? QStringLiteral("🔐 Locked - Click Unlock or click a snippet and enter PIN")
@@ -200,8 +201,8 @@ void TavrelApp::refresh_tabs(std::optional<int> select) {
 void TavrelApp::refresh(std::optional<int> select) {
     render_favorites_bar();
     const ButtonGeometry geom = get_button_geometry();
-    const int count =
-        std::min<int>(static_cast<int>(ui_.board_models.size()), static_cast<int>(doc_->data().size()));
+    const int count = std::min<int>(static_cast<int>(ui_.board_models.size()),
+                                    static_cast<int>(doc_->data().size()));
     for (int ci = 0; ci < count; ++ci) {
         BoardModel* model = ui_.board_models[ci];
         BoardView* view = ui_.scroll_canvases[ci];

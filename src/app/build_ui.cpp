@@ -277,7 +277,8 @@ void TavrelApp::refresh_more_menu() {
     ui_.more_menu->addSeparator();
     add(QStringLiteral("Start Minimized: %1").arg(state(doc_->start_minimized())),
         [this] { toggle_start_minimized(); });
-    add(QStringLiteral("Unlock Credentials at Startup: %1").arg(state(doc_->unlock_credentials_on_start())),
+    add(QStringLiteral("Unlock Credentials at Startup: %1")
+            .arg(state(doc_->unlock_credentials_on_start())),
         [this] { toggle_unlock_credentials_on_start(); });
     ui_.more_menu->addSeparator();
     add(QStringLiteral("Always On Top: %1").arg(state(doc_->always_on_top())),

@@ -53,10 +53,10 @@ void TavrelApp::on_mode_changed() {
     int i = get_current_tab_index();
     if (i < 0 || i >= static_cast<int>(doc_->data().size()))
         return;
-    doc_->set_category_mode(i,
-                            std::string(ui_.mode_dropdown->currentText() == QStringLiteral("Copy Only")
-                                            ? ACTION_COPYONLY
-                                            : ACTION_AUTOPASTE));
+    doc_->set_category_mode(
+        i, std::string(ui_.mode_dropdown->currentText() == QStringLiteral("Copy Only")
+                           ? ACTION_COPYONLY
+                           : ACTION_AUTOPASTE));
     commit(QStringLiteral("Category mode updated"), Redraw::Board, i);
 }
 
@@ -65,8 +65,9 @@ void TavrelApp::on_sort_changed() {
     if (i < 0 || i >= static_cast<int>(doc_->data().size()))
         return;
     doc_->set_category_sort_mode(
-        i, std::string(value_for_label(SORT_LABEL_TO_VALUE,
-                                       ui_.sort_dropdown->currentText().toStdString(), SORT_FAVORITES)));
+        i,
+        std::string(value_for_label(
+            SORT_LABEL_TO_VALUE, ui_.sort_dropdown->currentText().toStdString(), SORT_FAVORITES)));
     commit(QStringLiteral("Sort option updated"), Redraw::Board, i);
 }
 
@@ -136,7 +137,8 @@ void TavrelApp::apply_theme() {
     }
 
     const Json* cat = get_current_category();
-    ColorPair accent = get_tab_accent_colors(cat ? category_name(*cat) : std::string(), doc_->dark_mode());
+    ColorPair accent =
+        get_tab_accent_colors(cat ? category_name(*cat) : std::string(), doc_->dark_mode());
     const QString tab_sheet = notebook_style_sheet(doc_->dark_mode(), accent);
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
     if (ui_.tabs->tabBar()->styleSheet() != tab_sheet)

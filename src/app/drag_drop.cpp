@@ -130,8 +130,9 @@ void TavrelApp::tab_motion(const PointerEvent& e) {
         return;
     if (drag_->tab_drag_starts(e.global)) {
         const int si = *drag_->tab().start_index;
-        const std::string name =
-            si < static_cast<int>(doc_->data().size()) ? category_name(doc_->data()[si]) : std::string();
+        const std::string name = si < static_cast<int>(doc_->data().size())
+                                     ? category_name(doc_->data()[si])
+                                     : std::string();
         drag_->start_tab_drag(qs(name));
     }
     drag_->follow_tab(e.global);

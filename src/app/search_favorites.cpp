@@ -68,7 +68,8 @@ void TavrelApp::render_favorites_bar() {
         const int shown = std::min<int>(static_cast<int>(favorites.size()), FAVORITES_BAR_MAX);
         for (int n = 0; n < shown; ++n) {
             const FavoriteEntry& fav = favorites[n];
-            std::string label = snippet_label(category_snippets(doc_->data()[fav.cat_idx])[fav.snip_idx]);
+            std::string label =
+                snippet_label(category_snippets(doc_->data()[fav.cat_idx])[fav.snip_idx]);
             if (label.empty())
                 label = "Unnamed";
             auto* button = new FavoriteButton(n + 1, qs(label), ui_.favorites_bar);

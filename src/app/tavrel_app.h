@@ -1,11 +1,12 @@
 #pragma once
 // The application object: carries every operation of the program under its own name. It
 // conducts: each operation asks the document (Document) to change the stored state, which the
-// configuration store (ConfigStore) then saves, and ends in commit() (re-render, report). Subsystems keep their own state: the window's
-// placement (WindowPlacement), the tray (Tray), the target window and the typing run
-// (TargetTracker), the credentials lock (CredentialsLock, SecretClipboard), a press or drag on
-// the board or the tab row (DragState). The widgets of the main window are named in Widgets.
-// Member functions live in the .cpp file of the folder that owns their subsystem.
+// configuration store (ConfigStore) then saves, and ends in commit() (re-render, report).
+// Subsystems keep their own state: the window's placement (WindowPlacement), the tray (Tray), the
+// target window and the typing run (TargetTracker), the credentials lock (CredentialsLock,
+// SecretClipboard), a press or drag on the board or the tab row (DragState). The widgets of the
+// main window are named in Widgets. Member functions live in the .cpp file of the folder that owns
+// their subsystem.
 
 #include <QLabel>
 #include <QObject>

@@ -92,9 +92,10 @@ void WindowPlacement::store_logical_geometry(const QRect& g) {
 
 void WindowPlacement::scale_default_geometry() {
     const PixelScale sc = scale_of(QGuiApplication::primaryScreen());
-    doc_.set_window_geometry(
-        to_device_px(DEFAULT_WIDTH, sc.dpr), to_device_px(DEFAULT_HEIGHT, sc.dpr),
-        to_device_px(DEFAULT_X, sc.dpr, sc.origin.x()), to_device_px(DEFAULT_Y, sc.dpr, sc.origin.y()));
+    doc_.set_window_geometry(to_device_px(DEFAULT_WIDTH, sc.dpr),
+                             to_device_px(DEFAULT_HEIGHT, sc.dpr),
+                             to_device_px(DEFAULT_X, sc.dpr, sc.origin.x()),
+                             to_device_px(DEFAULT_Y, sc.dpr, sc.origin.y()));
 }
 
 void WindowPlacement::capture_current_geometry() {

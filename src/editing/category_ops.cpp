@@ -96,8 +96,7 @@ void TavrelApp::open_archive_manager() {
 // The four list operations report nothing on the status line.
 
 void TavrelApp::restore_archived_snippet(int index) {
-    const std::optional<int> target =
-        doc_->restore_archived_snippet(index);
+    const std::optional<int> target = doc_->restore_archived_snippet(index);
     if (!target)
         return;
     commit(QString(), Redraw::Board, *target);
@@ -109,8 +108,7 @@ void TavrelApp::delete_archived_snippet_permanently(int index) {
 }
 
 void TavrelApp::restore_archived_category(int index) {
-    const std::optional<int> restored =
-        doc_->restore_archived_category(index);
+    const std::optional<int> restored = doc_->restore_archived_category(index);
     if (!restored)
         return;
     commit(QString(), Redraw::Tabs, *restored);

@@ -239,8 +239,10 @@ bool SnippetEditor::write_form_to_current_snippet() {
         label = "Unnamed";
     const std::string text = form_text().toStdString();
 
-    const bool compare_texts = !app.credentials_texts_hidden(category_name(app.document().data()[cat_idx]));
-    if (find_possible_duplicate(app.document().data()[cat_idx], snip_idx, label, text, compare_texts) &&
+    const bool compare_texts =
+        !app.credentials_texts_hidden(category_name(app.document().data()[cat_idx]));
+    if (find_possible_duplicate(app.document().data()[cat_idx], snip_idx, label, text,
+                                compare_texts) &&
         !app.dialogs().ask_yes_no(
             this, QStringLiteral("Possible Duplicate"),
             QStringLiteral("A snippet with the same label or text already exists in "

@@ -279,8 +279,8 @@ QString dated_backup_path(const Storage& storage, const QDateTime& now, const QS
         .filePath(QStringLiteral("tavrel_backup_%1%2.json").arg(file_stamp(now), suffix));
 }
 
-void auto_backup_config(const Storage& storage, const QDateTime& now,
-                        const WrittenConfig* written, DatedCopyMemo* memo) {
+void auto_backup_config(const Storage& storage, const QDateTime& now, const WrittenConfig* written,
+                        DatedCopyMemo* memo) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
         return;

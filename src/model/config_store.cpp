@@ -19,7 +19,7 @@ ConfigStore::ConfigStore(Document& doc, const Storage& storage, Clock clock, QOb
 void ConfigStore::on_changed(ChangeKind kind) {
     if (kind == ChangeKind::Data)
         seen_.dated_copy.data_changed = true;  // the next save makes a dated copy
-    if (busy_)
+    if (busy_ || !saving_on_change_)
         return;
     if (kind == ChangeKind::Data) {
         save();
@@ -47,8 +47,7 @@ ConfigStore::Loaded ConfigStore::load() {
         keep_untouched_ = loaded.kept_as.isEmpty();
     }
     // Saves will not write through it (see config_link_use).
-    loaded.replaces_link =
-        QFileInfo(path).isSymLink() && !seen_.holds_config && !keep_untouched_;
+    loaded.replaces_link = QFileInfo(path).isSymLink() && !seen_.holds_config && !keep_untouched_;
     busy_ = false;
     return loaded;
 }
@@ -69,11 +68,10 @@ bool ConfigStore::save_with_geometry(bool debounced, bool with_geometry) {
     }
     QString conflict;
     const IoResult result =
-        keep_untouched_
-            ? IoResult::failure(
-                  QStringLiteral("the unreadable configuration file is left untouched"))
-            : save_config_file(storage_, doc_.state(), doc_.selected_tab_index(), clock_(),
-                               &seen_, &conflict);
+        keep_untouched_ ? IoResult::failure(
+                              QStringLiteral("the unreadable configuration file is left untouched"))
+                        : save_config_file(storage_, doc_.state(), doc_.selected_tab_index(),
+                                           clock_(), &seen_, &conflict);
     busy_ = false;
     const QString before = save_error_, notice_before = save_notice_;
     save_error_ = result.ok ? QString() : result.error;

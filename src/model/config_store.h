@@ -53,6 +53,9 @@ class ConfigStore : public QObject {
     // The window moved or another tab is shown: a save follows once things are quiet (once
     // view saves are on).
     void schedule_view_save();
+    // While off, changes are noted (a dated copy is due) but written only by the next save():
+    // a state set up in memory first.
+    void set_saving_on_change(bool on) { saving_on_change_ = on; }
     // View changes are saved from now on (the start-up has placed the window).
     void enable_view_saves() { view_saves_ = true; }
     bool view_saves_enabled() const { return view_saves_; }
@@ -84,6 +87,7 @@ class ConfigStore : public QObject {
     QString save_notice_;
     bool keep_untouched_ = false;
     bool view_saves_ = false;
+    bool saving_on_change_ = true;
     bool busy_ = false;  // loading or saving: changes made meanwhile are part of it
 };
 

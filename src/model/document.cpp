@@ -158,7 +158,8 @@ std::optional<bool> Document::toggle_favorite_snippet(int cat_idx, int snip_idx)
 }
 
 bool Document::archive_snippet(int cat_idx, int snip_idx) {
-    return data_if(tavrel::archive_snippet(state_.data, state_.archived_snippets, cat_idx, snip_idx));
+    return data_if(
+        tavrel::archive_snippet(state_.data, state_.archived_snippets, cat_idx, snip_idx));
 }
 
 bool Document::archive_last_snippet(int cat_idx) {
@@ -167,7 +168,8 @@ bool Document::archive_last_snippet(int cat_idx) {
 
 std::optional<int> Document::move_snippet_to_category(int src_cat_idx, int snip_idx,
                                                       int dst_cat_idx) {
-    return data_if(tavrel::move_snippet_to_category(state_.data, src_cat_idx, snip_idx, dst_cat_idx));
+    return data_if(
+        tavrel::move_snippet_to_category(state_.data, src_cat_idx, snip_idx, dst_cat_idx));
 }
 
 std::optional<int> Document::append_placeholder_snippet(int cat_idx) {
@@ -180,7 +182,8 @@ bool Document::discard_snippet(int cat_idx, int snip_idx) {
 
 std::optional<int> Document::reorder_snippet(int cat_idx, int from_idx, int target_cat_idx,
                                              int target_idx) {
-    return data_if(tavrel::reorder_snippet(state_.data, cat_idx, from_idx, target_cat_idx, target_idx));
+    return data_if(
+        tavrel::reorder_snippet(state_.data, cat_idx, from_idx, target_cat_idx, target_idx));
 }
 
 std::optional<int> Document::append_snippet(int cat_idx, Json snippet) {
@@ -213,7 +216,8 @@ std::optional<int> Document::restore_archived_snippet(int index) {
 }
 
 std::optional<int> Document::restore_archived_category(int index) {
-    return data_if(tavrel::restore_archived_category(state_.data, state_.archived_categories, index));
+    return data_if(
+        tavrel::restore_archived_category(state_.data, state_.archived_categories, index));
 }
 
 bool Document::delete_archived_snippet_permanently(int index) {

@@ -158,8 +158,8 @@ std::span<const Setting> settings() {
 }
 
 const Setting* find_setting(std::string_view key) {
-    const auto it = std::find_if(TABLE.begin(), TABLE.end(),
-                                 [key](const Setting& s) { return key == s.name; });
+    const auto it =
+        std::find_if(TABLE.begin(), TABLE.end(), [key](const Setting& s) { return key == s.name; });
     return it == TABLE.end() ? nullptr : &*it;
 }
 

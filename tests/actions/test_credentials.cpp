@@ -286,7 +286,8 @@ class TestCredentials : public QObject {
         QVERIFY(pin_matches(app.document().credentials_pin(), utf8(pin_after)));
         if (!initial.isEmpty())
             QVERIFY(!pin_matches(app.document().credentials_pin(), utf8(initial)));
-        QVERIFY(!pin_matches(app.document().credentials_pin(), utf8(answers.at(answers.size() - 2)) + " "));
+        QVERIFY(!pin_matches(app.document().credentials_pin(),
+                             utf8(answers.at(answers.size() - 2)) + " "));
         QFile file(f.config_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(pin_after.toUtf8()));

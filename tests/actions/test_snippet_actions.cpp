@@ -736,5 +736,5 @@ class TestSnippetActions : public QObject {
 };
 
 QTEST_MAIN(TestSnippetActions)
-#include "test_snippet_actions.moc"
 #include "support/state_edit.h"
+#include "test_snippet_actions.moc"

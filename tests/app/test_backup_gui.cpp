@@ -255,7 +255,8 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QStringList before = folder_names(auto_dir);
-        edit_state(app, [&](AppState& s) { s.dark_mode = false; });  // in memory only until the backup saves it
+        // In memory only until the backup saves it.
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = false; });
         app.set_status(QStringLiteral("before"));
 
         QTest::mouseClick(app.ui().backup_btn, Qt::LeftButton);
@@ -321,8 +322,10 @@ class TestBackupGui : public QObject {
         put_file(QDir(auto_dir).filePath("notes.txt"), "other ending");
         const QStringList before = folder_names(auto_dir);
         const QString zip = f.dir.filePath("full.zip");
-        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
-                                         Json::array({make_snippet("hello", "world")}))); });
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                           Json::array({make_snippet("hello", "world")})));
+        });
         f.dialogs.file_answers.push_back(zip);
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
@@ -410,7 +413,10 @@ class TestBackupGui : public QObject {
         QVERIFY(write_full_backup(other, zip, QStringLiteral("stamp")).ok);
 
         const QByteArray config = file_bytes(f.config_path());
-        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
+        edit_state_unsaved(app, [&](AppState& s) {
+            s.data.push_back(
+                make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         app.refresh_tabs(3);
         f.dialogs.file_answers.push_back(zip);
         f.dialogs.yes_no_answers.push_back(true);
@@ -431,7 +437,9 @@ class TestBackupGui : public QObject {
     void restore_of_a_category_file_gives_built_in_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         edit_state(app, [&](AppState& s) { s.dark_mode = false; });
         app.save_config();
         const QByteArray before = file_bytes(f.config_path());
@@ -566,7 +574,10 @@ class TestBackupGui : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         edit_state(app, [&](AppState& s) { s.always_on_top = false; });
-        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(
+                make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         app.save_config();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QString wanted =
@@ -674,7 +685,9 @@ class TestBackupGui : public QObject {
         QFETCH(QString, way);
         AppFixture f;
         TavrelApp& app = f.start();
-        edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array())); });
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         app.refresh_tabs(0);
         QVERIFY(app.save_config());
         const QByteArray before = file_bytes(f.config_path());
@@ -736,7 +749,8 @@ class TestBackupGui : public QObject {
         const QByteArray theirs = file_bytes(other.config_path());
         // Fifteen dated copies of other states fill the folder.
         for (int i = 0; i < 15; ++i) {
-            edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
+            edit_state(app,
+                       [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
             QVERIFY(app.save_config());
         }
         edit_state(app, [&](AppState& s) { s.data[0]["name"] = "State before the restore"; });
@@ -809,5 +823,5 @@ class TestBackupGui : public QObject {
 };
 
 QTEST_MAIN(TestBackupGui)
-#include "test_backup_gui.moc"
 #include "support/state_edit.h"
+#include "test_backup_gui.moc"

@@ -403,5 +403,5 @@ class TestDragDrop : public QObject {
 };
 
 QTEST_MAIN(TestDragDrop)
-#include "test_drag_drop.moc"
 #include "support/state_edit.h"
+#include "test_drag_drop.moc"

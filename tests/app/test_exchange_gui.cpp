@@ -23,7 +23,9 @@ TavrelApp& start_with_work(AppFixture& f) {
     archived["archived"] = true;
     Json snippets = Json::array({archived, make_snippet("zeta", "last", true, "copyonly"),
                                  make_snippet("a/b\\c: x", "text \u00e9\U0001F600")});
-    edit_state(app, [&](AppState& s) { s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets)); });
+    edit_state(app, [&](AppState& s) {
+        s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets));
+    });
     app.save_config();
     app.refresh_tabs(3);
     return app;
@@ -285,7 +287,8 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->owner, app.ui().root);
-        QCOMPARE(file_bytes(file), bundle_bytes(app.document().data(), app.document().button_size()));
+        QCOMPARE(file_bytes(file),
+                 bundle_bytes(app.document().data(), app.document().button_size()));
         QCOMPARE(app.ui().status_label->text(), QStringLiteral("Bundle exported"));
     }
 
@@ -361,7 +364,8 @@ class TestExchangeGui : public QObject {
             QCOMPARE(f.dialogs.last()->text, QStringLiteral("Import mode not recognized."));
         }
         const bool imported = status == QStringLiteral("Bundle imported");
-        QCOMPARE(app.document().button_size(), std::string(imported ? BUTTON_SMALL : BUTTON_NORMAL));
+        QCOMPARE(app.document().button_size(),
+                 std::string(imported ? BUTTON_SMALL : BUTTON_NORMAL));
         QCOMPARE(f.saved()["categories"].size(), static_cast<size_t>(tabs.size()));
         if (imported)
             QCOMPARE(app.get_current_tab_index(), 0);
@@ -442,5 +446,5 @@ class TestExchangeGui : public QObject {
 };
 
 QTEST_MAIN(TestExchangeGui)
-#include "test_exchange_gui.moc"
 #include "support/state_edit.h"
+#include "test_exchange_gui.moc"

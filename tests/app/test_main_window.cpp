@@ -424,5 +424,5 @@ class TestMainWindow : public QObject {
 };
 
 QTEST_MAIN(TestMainWindow)
-#include "test_main_window.moc"
 #include "support/state_edit.h"
+#include "test_main_window.moc"

@@ -269,5 +269,5 @@ class TestSearchFavorites : public QObject {
 };
 
 QTEST_MAIN(TestSearchFavorites)
-#include "test_search_favorites.moc"
 #include "support/state_edit.h"
+#include "test_search_favorites.moc"

@@ -204,5 +204,5 @@ class TestStorageMode : public QObject {
 };
 
 QTEST_MAIN(TestStorageMode)
-#include "test_storage_mode.moc"
 #include "support/state_edit.h"
+#include "test_storage_mode.moc"

@@ -415,7 +415,10 @@ class TestCategoryOps : public QObject {
     void archiving_the_only_category_brings_back_the_built_ins() {
         AppFixture f;
         TavrelApp& app = f.start();
-        edit_state(app, [&](AppState& s) { s.data = Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))}); });
+        edit_state(app, [&](AppState& s) {
+            s.data =
+                Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))});
+        });
         app.refresh_tabs(0);
         f.dialogs.yes_no_answers.push_back(true);
         click(app.ui().remove_cat_btn);
@@ -427,5 +430,5 @@ class TestCategoryOps : public QObject {
 };
 
 QTEST_MAIN(TestCategoryOps)
-#include "test_category_ops.moc"
 #include "support/state_edit.h"
+#include "test_category_ops.moc"

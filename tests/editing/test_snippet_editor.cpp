@@ -374,7 +374,8 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
         QVERIFY(!own.left_open());
-        QCOMPARE(app.document().data()[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
+        QCOMPARE(app.document().data()[ci]["snippets"][2],
+                 make_snippet("Own", "t3", false, "copyonly"));
     }
 
     void locked_credentials_ask_before_editing_but_not_before_adding() {

@@ -174,7 +174,8 @@ class TestSnippetMenu : public QObject {
         // A favourite's copy is a favourite too, with the same own mode.
         const int cc = category_index(app, "Copy");
         app.duplicate_snippet(cc, 2);
-        QCOMPARE(app.document().data()[cc]["snippets"][3], make_snippet("Star Copy", "star text", true));
+        QCOMPARE(app.document().data()[cc]["snippets"][3],
+                 make_snippet("Star Copy", "star text", true));
     }
 
     void favorite_entry_flips_the_flag() {
@@ -323,5 +324,5 @@ class TestSnippetMenu : public QObject {
 };
 
 QTEST_MAIN(TestSnippetMenu)
-#include "test_snippet_menu.moc"
 #include "support/state_edit.h"
+#include "test_snippet_menu.moc"

@@ -208,12 +208,13 @@ class TestAutoBackup : public QObject {
         QTest::newRow("as written") << QByteArray() << true;
         QTest::newRow("window moved") << QByteArray("\"window_x\": 100|\"window_x\": -7") << true;
         QTest::newRow("other tab and size")
-            << QByteArray("\"selected_tab_index\": 0|\"selected_tab_index\": 2;"
-                          "\"window_width\": 720|\"window_width\": 1200")
+            << QByteArray(
+                   "\"selected_tab_index\": 0|\"selected_tab_index\": 2;"
+                   "\"window_width\": 720|\"window_width\": 1200")
             << true;
         QTest::newRow("data changed") << QByteArray("Snippet 1|Snippet 9") << false;
-        QTest::newRow("setting changed") << QByteArray("\"dark_mode\": true|\"dark_mode\": false")
-                                         << false;
+        QTest::newRow("setting changed")
+            << QByteArray("\"dark_mode\": true|\"dark_mode\": false") << false;
         QTest::newRow("view key missing") << QByteArray("    \"window_x\": 100,\n|") << false;
         QTest::newRow("a space more") << QByteArray("}$|} ") << false;
         QTest::newRow("look-alike in a text changed")

@@ -68,17 +68,19 @@ class TestDocument : public QObject {
             change = [&] { doc.set_credentials_pin(doc.credentials_pin() + "1"); };
         else if (key == "button_size")
             change = [&] {
-                doc.set_button_size(std::string(doc.button_size() == BUTTON_LARGE ? BUTTON_SMALL
-                                                                                  : BUTTON_LARGE));
+                doc.set_button_size(
+                    std::string(doc.button_size() == BUTTON_LARGE ? BUTTON_SMALL : BUTTON_LARGE));
             };
         else if (key == "start_minimized")
             change = [&] { doc.set_start_minimized(!doc.start_minimized()); };
         else if (key == "unlock_credentials_on_start")
-            change = [&] { doc.set_unlock_credentials_on_start(!doc.unlock_credentials_on_start()); };
+            change = [&] {
+                doc.set_unlock_credentials_on_start(!doc.unlock_credentials_on_start());
+            };
         else if (key == "window_x")
             change = [&] {
-                doc.set_window_geometry(doc.window_width(), doc.window_height(),
-                                        doc.window_x() + 1, doc.window_y());
+                doc.set_window_geometry(doc.window_width(), doc.window_height(), doc.window_x() + 1,
+                                        doc.window_y());
             };
         else
             change = [&] { doc.set_selected_tab_index(doc.selected_tab_index() + 1); };
