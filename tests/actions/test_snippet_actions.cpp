@@ -13,6 +13,7 @@
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -736,5 +737,4 @@ class TestSnippetActions : public QObject {
 };
 
 QTEST_MAIN(TestSnippetActions)
-#include "support/state_edit.h"
 #include "test_snippet_actions.moc"

@@ -14,6 +14,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -823,5 +824,4 @@ class TestBackupGui : public QObject {
 };
 
 QTEST_MAIN(TestBackupGui)
-#include "support/state_edit.h"
 #include "test_backup_gui.moc"

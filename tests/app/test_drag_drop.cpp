@@ -13,6 +13,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -403,5 +404,4 @@ class TestDragDrop : public QObject {
 };
 
 QTEST_MAIN(TestDragDrop)
-#include "support/state_edit.h"
 #include "test_drag_drop.moc"

@@ -10,6 +10,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -446,5 +447,4 @@ class TestExchangeGui : public QObject {
 };
 
 QTEST_MAIN(TestExchangeGui)
-#include "support/state_edit.h"
 #include "test_exchange_gui.moc"

@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -424,5 +425,4 @@ class TestMainWindow : public QObject {
 };
 
 QTEST_MAIN(TestMainWindow)
-#include "support/state_edit.h"
 #include "test_main_window.moc"

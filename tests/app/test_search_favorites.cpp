@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -269,5 +270,4 @@ class TestSearchFavorites : public QObject {
 };
 
 QTEST_MAIN(TestSearchFavorites)
-#include "support/state_edit.h"
 #include "test_search_favorites.moc"

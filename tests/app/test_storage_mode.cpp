@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "app_fixture.h"
 #include "support/read_only_folder.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -204,5 +205,4 @@ class TestStorageMode : public QObject {
 };
 
 QTEST_MAIN(TestStorageMode)
-#include "support/state_edit.h"
 #include "test_storage_mode.moc"

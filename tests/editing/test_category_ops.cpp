@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -430,5 +431,4 @@ class TestCategoryOps : public QObject {
 };
 
 QTEST_MAIN(TestCategoryOps)
-#include "support/state_edit.h"
 #include "test_category_ops.moc"

@@ -5,6 +5,7 @@
 
 #include "editing_fixture.h"
 #include "model/pin.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -324,5 +325,4 @@ class TestSnippetMenu : public QObject {
 };
 
 QTEST_MAIN(TestSnippetMenu)
-#include "support/state_edit.h"
 #include "test_snippet_menu.moc"
