@@ -744,8 +744,9 @@ class TestBackupGui : public QObject {
         // Another installation's state, to be restored.
         AppFixture other;
         TavrelApp& other_app = other.start();
-        other_app.data.push_back(
-            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(other_app, [&](AppState& s) {
+            s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         QVERIFY(other_app.save_config());
         const QByteArray theirs = file_bytes(other.config_path());
         // Fifteen dated copies of other states fill the folder.
@@ -800,8 +801,9 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         AppFixture other;
         TavrelApp& other_app = other.start();
-        other_app.data.push_back(
-            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(other_app, [&](AppState& s) {
+            s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         QVERIFY(other_app.save_config());
         const QString zip = f.dir.filePath("theirs.zip");
         make_zip_of(other_app, zip);

@@ -325,7 +325,7 @@ class TestMainWindow : public QObject {
         }
         f.app.reset();
         TavrelApp& again = f.start();
-        QVERIFY(!again.dark_mode);
+        QVERIFY(!again.document().dark_mode());
     }
 
     void more_menu_lists_entries_and_states() {

@@ -377,7 +377,7 @@ class TestArchiveManager : public QObject {
         const Json before = app.document().data();
         f.app.reset();
         TavrelApp& again = f.start();
-        QCOMPARE(again.data, before);
+        QCOMPARE(again.document().data(), before);
     }
 };
 
