@@ -343,7 +343,7 @@ class TestBackupGui : public QObject {
 
         // Lose everything, then restore the archive.
         QDir(auto_dir).removeRecursively();
-        edit_state(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
+        edit_state_unsaved(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
         app.save_config();
         QVERIFY(file_bytes(f.config_path()) != saved_config);
         QDir(auto_dir).removeRecursively();
@@ -438,10 +438,10 @@ class TestBackupGui : public QObject {
     void restore_of_a_category_file_gives_built_in_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        edit_state(app, [&](AppState& s) {
+        edit_state_unsaved(app, [&](AppState& s) {
             s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
         });
-        edit_state(app, [&](AppState& s) { s.dark_mode = false; });
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = false; });
         app.save_config();
         const QByteArray before = file_bytes(f.config_path());
         const QString file = f.dir.filePath("Work.json");
@@ -575,7 +575,7 @@ class TestBackupGui : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         edit_state(app, [&](AppState& s) { s.always_on_top = false; });
-        edit_state(app, [&](AppState& s) {
+        edit_state_unsaved(app, [&](AppState& s) {
             s.data.push_back(
                 make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
         });
@@ -584,8 +584,8 @@ class TestBackupGui : public QObject {
         const QString wanted =
             QDir(auto_dir).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
         QVERIFY(QFile::exists(wanted));
-        edit_state(app, [&](AppState& s) { s.always_on_top = true; });
-        edit_state(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
+        edit_state_unsaved(app, [&](AppState& s) { s.always_on_top = true; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
         app.save_config();
         app.refresh_tabs(0);
         QVERIFY(app.ui().root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -744,18 +744,19 @@ class TestBackupGui : public QObject {
         // Another installation's state, to be restored.
         AppFixture other;
         TavrelApp& other_app = other.start();
-        edit_state(other_app, [&](AppState& s) {
+        edit_state_unsaved(other_app, [&](AppState& s) {
             s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
         });
         QVERIFY(other_app.save_config());
         const QByteArray theirs = file_bytes(other.config_path());
         // Fifteen dated copies of other states fill the folder.
         for (int i = 0; i < 15; ++i) {
-            edit_state(app,
-                       [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
+            edit_state_unsaved(
+                app, [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
             QVERIFY(app.save_config());
         }
-        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "State before the restore"; });
+        edit_state_unsaved(app,
+                           [&](AppState& s) { s.data[0]["name"] = "State before the restore"; });
         QVERIFY(app.save_config());
         const QString chosen = way == "manager" ? QDir(auto_dir).filePath("theirs.json")
                                                 : f.dir.filePath("theirs.json");
@@ -785,7 +786,8 @@ class TestBackupGui : public QObject {
         // The debounced save after the restore, and a few more changes, run their retention.
         f.wait_for_pending_save();
         for (int i = 0; i < 3; ++i) {
-            edit_state(app, [&](AppState& s) { s.data[0]["name"] = "After " + std::to_string(i); });
+            edit_state_unsaved(
+                app, [&](AppState& s) { s.data[0]["name"] = "After " + std::to_string(i); });
             QVERIFY(app.save_config());
         }
         const QStringList kept =
@@ -801,7 +803,7 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         AppFixture other;
         TavrelApp& other_app = other.start();
-        edit_state(other_app, [&](AppState& s) {
+        edit_state_unsaved(other_app, [&](AppState& s) {
             s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
         });
         QVERIFY(other_app.save_config());

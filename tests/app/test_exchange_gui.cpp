@@ -24,7 +24,7 @@ TavrelApp& start_with_work(AppFixture& f) {
     archived["archived"] = true;
     Json snippets = Json::array({archived, make_snippet("zeta", "last", true, "copyonly"),
                                  make_snippet("a/b\\c: x", "text \u00e9\U0001F600")});
-    edit_state(app, [&](AppState& s) {
+    edit_state_unsaved(app, [&](AppState& s) {
         s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets));
     });
     app.save_config();

@@ -39,7 +39,7 @@ class TestStorageMode : public QObject {
                  QStringLiteral("Switched to profile mode. Restart app to fully apply."));
         QCOMPARE(app.ui().storage_mode_label->text(), QStringLiteral("Profile"));
         // The next save goes to the new place.
-        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Renamed"; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Renamed"; });
         QVERIFY(app.save_config());
         QVERIFY(file_bytes(profile_config).contains("Renamed"));
         QVERIFY(!file_bytes(f.config_path()).contains("Renamed"));
@@ -82,7 +82,7 @@ class TestStorageMode : public QObject {
         ReadOnlyFolder read_only(f.base());
         if (!read_only.ok())
             QSKIP("no way to make a folder read-only here");
-        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Changed"; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Changed"; });
         QVERIFY(!app.save_config());
         app.set_status(QStringLiteral("Category renamed"));
         QVERIFY2(app.ui().status_label->text().contains(QStringLiteral("Configuration NOT saved")),
@@ -105,7 +105,7 @@ class TestStorageMode : public QObject {
         TavrelApp& app = f.start();
         const QByteArray theirs = "{\"categories\": [{\"name\": \"From the sync tool\"}]}";
         put_file(f.config_path(), theirs);
-        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Ours"; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Ours"; });
         QVERIFY(app.save_config());
         const QStringList copies = QDir(f.base()).entryList(
             {QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files);
@@ -119,7 +119,7 @@ class TestStorageMode : public QObject {
                 app.ui().status_label->text().contains(QStringLiteral("changed outside Tavrel")),
             qPrintable(app.ui().status_label->text()));
         // The next save has nothing to keep aside.
-        edit_state(app, [&](AppState& s) { s.data[0]["name"] = "Ours again"; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Ours again"; });
         QVERIFY(app.save_config());
         QCOMPARE(QDir(f.base())
                      .entryList({QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files)
