@@ -106,14 +106,17 @@ void save_loop(benchmark::State& st, bool view_only) {
     // A folder that already holds a full set of backups, so every save also deletes one.
     for (int i = 0; i < AUTO_BACKUP_KEEP; ++i) {
         state.dark_mode = !state.dark_mode;
+        seen.dated_copy.data_changed = true;
         save_config_file(storage, state, 0, now, &seen);
         now = now.addSecs(1);
     }
     for (auto _ : st) {
-        if (view_only)
+        if (view_only) {
             ++state.window_x;
-        else
+        } else {
             state.dark_mode = !state.dark_mode;
+            seen.dated_copy.data_changed = true;  // as the document tells the store
+        }
         if (!save_config_file(storage, state, 0, now, &seen))
             st.SkipWithError("save failed");
         now = now.addSecs(1);

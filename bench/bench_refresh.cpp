@@ -71,7 +71,7 @@ struct BenchApp {
                              "Text for snippet " + std::to_string(i) + "\nsecond line of the reply",
                              i % 20 == 0));
         }
-        app->data = std::move(data);
+        app->document().replace([&](AppState& s) { s.data = std::move(data); });
         app->refresh_tabs(0);
         QCoreApplication::processEvents();
     }

@@ -11,7 +11,7 @@ SET="${1:-test}"
 PKGS=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev
+  nlohmann-json3-dev libsodium-dev libzip-dev libicu-dev libxxhash-dev
   libx11-dev libxtst-dev libwayland-dev libxkbcommon-dev
   fonts-noto-color-emoji fonts-dejavu-core
 )

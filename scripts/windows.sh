@@ -42,7 +42,7 @@ log() { printf '[windows.sh %s] %s\n' "$(date +%H:%M:%S)" "$*"; }
 install_packages() {
   local pkgs=(cmake ninja-build pkg-config dpkg-dev patch xz-utils bzip2 autoconf automake libtool
               g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-              qt6-base-dev-tools qt6-base-dev nlohmann-json3-dev
+              qt6-base-dev-tools qt6-base-dev nlohmann-json3-dev libxxhash-dev
               wine wine64 xvfb xauth openbox x11-utils xdotool unzip zip)
   local missing=()
   for p in "${pkgs[@]}"; do
@@ -187,6 +187,13 @@ install_json() {
   touch "$(stamp json)"
 }
 
+# xxHash is used header-only (XXH_INLINE_ALL): the host's header serves the Windows build too.
+install_xxhash() {
+  [ -f "$PREFIX/include/xxhash.h" ] && return
+  mkdir -p "$PREFIX/include"
+  cp /usr/include/xxhash.h "$PREFIX/include/"
+}
+
 build_qtbase() {
   local patches
   patches=$(cat "$ROOT"/scripts/windows/patches/qtbase-*.patch | sha256sum | cut -c1-16)
@@ -230,6 +237,7 @@ build_deps() {
   build_libzip
   build_icu
   install_json
+  install_xxhash
   touch "$BASE/.complete"
   log "dependencies ready in $PREFIX ($(( (SECONDS - start) / 60 )) min this run)"
 }
@@ -238,6 +246,7 @@ BUILD=${TAVREL_WINDOWS_BUILD:-$ROOT/build-windows}
 
 build_tavrel() {
   [ -f "$BASE/.complete" ] || { log "dependencies missing: run scripts/windows.sh deps"; exit 1; }
+  install_xxhash  # a prefix made before the hash came in lacks it
   export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig
   unset PKG_CONFIG_PATH
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \

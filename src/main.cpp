@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "app/tavrel_app.h"
 #include "platform/platform.h"
+#include "views/qt_dialogs.h"
 #include "views/tray_image.h"
 
 #if defined(__linux__) && defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)

@@ -1,7 +1,7 @@
 #pragma once
 // The one way in for every modal interaction: message boxes, yes/no questions, text and PIN
 // prompts and file choosers, and the window that shows a credential for a moment. The program
-// uses QtDialogs; tests use a scripted double.
+// uses QtDialogs (views/qt_dialogs.h); tests use a scripted double.
 
 #include <QString>
 #include <optional>
@@ -45,23 +45,6 @@ class Dialogs {
     // can be read but not selected or copied. The window, which the caller closes; it deletes
     // itself once closed.
     virtual QWidget* reveal_secret(QWidget* owner, const QString& text) = 0;
-};
-
-class QtDialogs final : public Dialogs {
-  public:
-    void info(QWidget* owner, const QString& title, const QString& text) override;
-    void warning(QWidget* owner, const QString& title, const QString& text) override;
-    void error(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text) override;
-    bool ask_choice(QWidget* owner, const QString& title, const QString& text,
-                    const QString& yes_label, const QString& no_label) override;
-    std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
-                                    const QString& initial, bool masked) override;
-    std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
-                                     const FileFilter& filter,
-                                     const QString& default_suffix) override;
-    std::optional<QString> open_file(QWidget* owner, const FileFilter& filter) override;
-    QWidget* reveal_secret(QWidget* owner, const QString& text) override;
 };
 
 }  // namespace tavrel

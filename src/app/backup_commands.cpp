@@ -39,10 +39,11 @@ QWidget* BackupCommands::window() const {
 
 void BackupCommands::backup_config() {
     if (!app_.credentials().ensure_whole_config_access(
-            holds_credentials(app_.data, app_.archived_snippets, app_.archived_categories)))
+            holds_credentials(app_.document().data(), app_.document().archived_snippets(),
+                              app_.document().archived_categories())))
         return;
     // Saving first leaves fresh automatic backups even when the chooser is cancelled.
-    app_.save_config();
+    app_.config_store().save();
     const QDateTime now = clock_();
     std::optional<QString> target = app_.dialogs().save_file(
         window(), manual_backup_suggested_name(now), JSON_FILTER, QStringLiteral("json"));
@@ -73,14 +74,15 @@ bool BackupCommands::restore_backup(const QString& path, QWidget* owner) {
 
 void BackupCommands::full_backup_everything() {
     if (!app_.credentials().ensure_whole_config_access(
-            holds_credentials(app_.data, app_.archived_snippets, app_.archived_categories)))
+            holds_credentials(app_.document().data(), app_.document().archived_snippets(),
+                              app_.document().archived_categories())))
         return;
     const QDateTime started = clock_();
     std::optional<QString> target = app_.dialogs().save_file(
         window(), full_backup_suggested_name(started), ZIP_FILTER, QStringLiteral("zip"));
     if (!target)
         return;
-    app_.save_config();
+    app_.config_store().save();
     IoResult written = write_full_backup(app_.storage(), *target, file_stamp(started), clock_());
     if (!written) {
         app_.dialogs().error(window(), QStringLiteral("Full Backup Error"), written.error);
@@ -143,7 +145,7 @@ void BackupCommands::reload(bool apply_window) {
         app_.placement().apply_size_lock();
     }
     app_.refresh_more_menu();
-    app_.refresh_tabs(app_.selected_tab_index);
+    app_.refresh_tabs(app_.document().selected_tab_index());
     app_.apply_theme();
     if (apply_window)
         // The controls measure widgets that the rebuild has only just laid out.
@@ -151,14 +153,14 @@ void BackupCommands::reload(bool apply_window) {
     app_.update_category_controls();
     if (!apply_window)
         return;
-    if (truth(app_.pin_corner))
-        app_.move_to_corner(app_.pin_corner, false);
+    if (truth(app_.document().pin_corner()))
+        app_.move_to_corner(app_.document().pin_corner(), false);
     else
         app_.placement().apply_geometry_string();
 }
 
 void BackupCommands::open_backup_manager() {
-    auto* manager = new BackupManager(window(), *this, app_.dark_mode);
+    auto* manager = new BackupManager(window(), *this, app_.document().dark_mode());
     backup_manager_ = manager;
     manager->show();
 }

@@ -48,7 +48,7 @@ void CategoryCommands::add() {
         prompt_name(QStringLiteral("Add Category"), QStringLiteral("Category Name:"));
     if (!answer)
         return;
-    const std::optional<int> added = add_category(app_.data, answer->toStdString());
+    const std::optional<int> added = app_.document().add_category(answer->toStdString());
     if (!added)
         return;
     app_.commit(QStringLiteral("Category added"), TavrelApp::Redraw::Tabs, *added);
@@ -61,7 +61,7 @@ void CategoryCommands::duplicate_current() {
     const int index = app_.get_current_tab_index();
     if (!app_.credentials().ensure_access(category_name(*current)))
         return;
-    const std::optional<int> copy = duplicate_category(app_.data, index);
+    const std::optional<int> copy = app_.document().duplicate_category(index);
     if (!copy)
         return;
     app_.commit(QStringLiteral("Category duplicated"), TavrelApp::Redraw::Tabs, *copy);
@@ -79,14 +79,14 @@ void CategoryCommands::rename_current() {
         QStringLiteral("Rename Category"), QStringLiteral("New category name:"), qs(old_name));
     if (!answer)
         return;
-    if (!rename_category(app_.data, index, answer->toStdString()))
+    if (!app_.document().rename_category(index, answer->toStdString()))
         return;
     app_.commit(QStringLiteral("Category renamed"), TavrelApp::Redraw::Tabs, index);
 }
 
 void CategoryCommands::archive_current() {
     const int index = app_.get_current_tab_index();
-    Json& data = app_.data;
+    const Json& data = app_.document().data();
     switch (check_archive_category(data, index)) {
         case ArchiveCategoryCheck::no_category:
             return;
@@ -101,7 +101,7 @@ void CategoryCommands::archive_current() {
     if (!app_.dialogs().ask_yes_no(main_window(app_), QStringLiteral("Archive Category"),
                                    qs(archive_category_question(data[index]))))
         return;
-    const std::optional<int> select = archive_category(data, app_.archived_categories, index);
+    const std::optional<int> select = app_.document().archive_category(index);
     if (!select)
         return;
     app_.commit(QStringLiteral("Category archived"), TavrelApp::Redraw::Tabs, *select);
@@ -133,12 +133,12 @@ void CategoryCommands::open_archive_manager() {
 
 void CategoryCommands::show_archive_lists() {
     if (archive_manager_)
-        archive_manager_->show_lists(app_.archived_snippets, app_.archived_categories);
+        archive_manager_->show_lists(app_.document().archived_snippets(),
+                                     app_.document().archived_categories());
 }
 
 void CategoryCommands::restore_archived_snippet(int index) {
-    const std::optional<int> target =
-        tavrel::restore_archived_snippet(app_.data, app_.archived_snippets, index);
+    const std::optional<int> target = app_.document().restore_archived_snippet(index);
     if (target)
         app_.commit(QString(), TavrelApp::Redraw::Board, *target);
     show_archive_lists();
@@ -148,14 +148,13 @@ void CategoryCommands::delete_archived_snippet(int index) {
     if (!app_.dialogs().ask_yes_no(archive_manager_, QStringLiteral("Delete Permanently"),
                                    QStringLiteral("Delete this archived snippet permanently?")))
         return;
-    if (delete_archived_snippet_permanently(app_.archived_snippets, index))
+    if (app_.document().delete_archived_snippet_permanently(index))
         app_.commit(QString());
     show_archive_lists();
 }
 
 void CategoryCommands::restore_archived_category(int index) {
-    const std::optional<int> restored =
-        tavrel::restore_archived_category(app_.data, app_.archived_categories, index);
+    const std::optional<int> restored = app_.document().restore_archived_category(index);
     if (restored)
         app_.commit(QString(), TavrelApp::Redraw::Tabs, *restored);
     show_archive_lists();
@@ -165,7 +164,7 @@ void CategoryCommands::delete_archived_category(int index) {
     if (!app_.dialogs().ask_yes_no(archive_manager_, QStringLiteral("Delete Permanently"),
                                    QStringLiteral("Delete this archived category permanently?")))
         return;
-    if (delete_archived_category_permanently(app_.archived_categories, index))
+    if (app_.document().delete_archived_category_permanently(index))
         app_.commit(QString());
     show_archive_lists();
 }

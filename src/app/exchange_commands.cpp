@@ -43,7 +43,7 @@ void ExchangeCommands::export_snippet_file(const Json& snippet) {
 }
 
 void ExchangeCommands::export_current_category() {
-    Json* current = app_.get_current_category();
+    const Json* current = app_.get_current_category();
     if (!current)
         return;
     const Json category = *current;
@@ -66,16 +66,16 @@ void ExchangeCommands::import_category() {
                              QStringLiteral("Could not import category:\n%1").arg(imported.error));
         return;
     }
-    app_.data.push_back(std::move(imported.value));
+    app_.document().append_category(std::move(imported.value));
     app_.commit(QStringLiteral("Category imported"), TavrelApp::Redraw::Tabs,
-                static_cast<int>(app_.data.size()) - 1);
+                static_cast<int>(app_.document().data().size()) - 1);
 }
 
 ExchangeCommands::SelectedSnippet ExchangeCommands::selected_snippet() const {
     const int ci = app_.get_current_tab_index();
-    if (ci < 0 || ci >= static_cast<int>(app_.data.size()))
+    if (ci < 0 || ci >= static_cast<int>(app_.document().data().size()))
         return {};
-    const Json& category = app_.data[ci];
+    const Json& category = app_.document().data()[ci];
     const SearchScope scope = app_.credentials().texts_hidden(category_name(category))
                                   ? SearchScope::LabelOnly
                                   : SearchScope::LabelAndText;
@@ -92,26 +92,26 @@ void ExchangeCommands::export_selected_snippet() {
                             QStringLiteral("No visible snippet is available to export."));
         return;
     }
-    if (!app_.credentials().ensure_access(category_name(app_.data[*selected.cat_idx])))
+    if (!app_.credentials().ensure_access(category_name(app_.document().data()[*selected.cat_idx])))
         return;
     export_snippet_file(*selected.snippet);
 }
 
 void ExchangeCommands::export_one_snippet(int cat_idx, int snip_idx) {
-    if (cat_idx < 0 || cat_idx >= static_cast<int>(app_.data.size()))
+    if (cat_idx < 0 || cat_idx >= static_cast<int>(app_.document().data().size()))
         return;
-    const Json& snippets = category_snippets(app_.data[cat_idx]);
+    const Json& snippets = category_snippets(app_.document().data()[cat_idx]);
     if (snip_idx < 0 || snip_idx >= static_cast<int>(snippets.size()))
         return;
     const Json snippet = snippets[static_cast<size_t>(snip_idx)];
-    if (!app_.credentials().ensure_access(category_name(app_.data[cat_idx])))
+    if (!app_.credentials().ensure_access(category_name(app_.document().data()[cat_idx])))
         return;
     export_snippet_file(snippet);
 }
 
 void ExchangeCommands::import_snippet_to_current_category() {
     const int ci = app_.get_current_tab_index();
-    if (ci < 0 || ci >= static_cast<int>(app_.data.size()))
+    if (ci < 0 || ci >= static_cast<int>(app_.document().data().size()))
         return;
     std::optional<QString> chosen = app_.dialogs().open_file(window(), JSON_FILTER);
     if (!chosen)
@@ -122,15 +122,15 @@ void ExchangeCommands::import_snippet_to_current_category() {
                              QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
         return;
     }
-    category_snippets_mut(app_.data[ci]).push_back(std::move(imported.value));
+    app_.document().append_snippet(ci, std::move(imported.value));
     app_.commit(QStringLiteral("Snippet imported"), TavrelApp::Redraw::Board, ci);
 }
 
 void ExchangeCommands::export_bundle() {
-    if (!app_.credentials().ensure_whole_config_access(holds_credentials(app_.data)))
+    if (!app_.credentials().ensure_whole_config_access(holds_credentials(app_.document().data())))
         return;
     // The bundle and its time stamp are those of the moment the export starts.
-    const QByteArray bytes = bundle_bytes(app_.data, app_.button_size);
+    const QByteArray bytes = bundle_bytes(app_.document().data(), app_.document().button_size());
     const QDateTime started = clock_();
     std::optional<QString> target = app_.dialogs().save_file(
         window(), bundle_suggested_name(started), JSON_FILTER, JSON_SUFFIX);
@@ -155,8 +155,11 @@ void ExchangeCommands::import_bundle() {
                                 QString::fromUtf8(BUNDLE_MODE_PROMPT), QString(), false);
     if (!answer)
         return;
-    BundleImportOutcome outcome =
-        import_bundle_into(parsed.value, *answer, app_.data, app_.button_size);
+    BundleImportOutcome outcome = app_.document().import_with(
+        [&](Json& categories, std::string& size) {
+            return import_bundle_into(parsed.value, *answer, categories, size);
+        },
+        [](const BundleImportOutcome& o) { return o.status == BundleImportStatus::Imported; });
     switch (outcome.status) {
         case BundleImportStatus::Imported:
             app_.commit(QStringLiteral("Bundle imported"), TavrelApp::Redraw::Tabs, 0);

@@ -23,24 +23,24 @@ void TavrelApp::move_to_corner(const Json& corner, bool save) {
 }
 
 void TavrelApp::clear_pin_corner() {
-    pin_corner = nullptr;
+    doc_->set_pin_corner(nullptr);
     commit(QStringLiteral("Corner pin cleared"));
 }
 
 void TavrelApp::toggle_always_on_top() {
-    always_on_top = !always_on_top;
+    doc_->set_always_on_top(!doc_->always_on_top());
     placement_->apply_topmost();
     commit(QStringLiteral("Always-on-top updated"), Redraw::Menu);
 }
 
 void TavrelApp::toggle_lock_window_size() {
-    lock_window_size = !lock_window_size;
+    doc_->set_lock_window_size(!doc_->lock_window_size());
     placement_->apply_size_lock();
     commit(QStringLiteral("Window size lock updated"), Redraw::Menu);
 }
 
 void TavrelApp::toggle_start_minimized() {
-    start_minimized = !start_minimized;
+    doc_->set_start_minimized(!doc_->start_minimized());
     commit(QStringLiteral("Start minimized updated"), Redraw::Menu);
 }
 

@@ -11,10 +11,10 @@ void TavrelApp::apply_search() {
 }
 
 void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
-    const Json* found = snippet_at(data, cat_idx, snip_idx);
+    const Json* found = snippet_at(doc_->data(), cat_idx, snip_idx);
     if (!found)
         return;
-    const Json& cat = data[cat_idx];
+    const Json& cat = doc_->data()[cat_idx];
     const Json& s = *found;
     // Copies: the guard may re-render, and the action must not read a record that moved.
     const std::string name = category_name(cat);
@@ -24,7 +24,7 @@ void TavrelApp::run_favorite_by_indices(int cat_idx, int snip_idx) {
 }
 
 void TavrelApp::run_favorite_hotkey(int position) {
-    const std::vector<FavoriteEntry> favorites = get_all_favorites(data);
+    const std::vector<FavoriteEntry> favorites = get_all_favorites(doc_->data());
     if (position < 0 || position >= static_cast<int>(favorites.size()))
         return;
     run_favorite_by_indices(favorites[position].cat_idx, favorites[position].snip_idx);

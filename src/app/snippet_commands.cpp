@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "actions/dialogs.h"
+#include "app/exchange_commands.h"
 #include "app/tavrel_app.h"
 #include "model/display_text.h"
 #include "model/operations.h"
 #include "model/vocabulary.h"
-#include "app/exchange_commands.h"
 #include "views/main_window.h"
 #include "views/snippet_editor.h"
 
@@ -45,9 +45,10 @@ SnippetCommands::SnippetCommands(TavrelApp& app) : QObject(&app), app_(app) {
 
 void SnippetCommands::open_editor(int cat_idx, int snip_idx, bool is_new) {
     app_.placement().apply_topmost(false);
-    QPointer<SnippetEditor> editor = new SnippetEditor(main_window(app_), app_.dark_mode, is_new);
+    QPointer<SnippetEditor> editor =
+        new SnippetEditor(main_window(app_), app_.document().dark_mode(), is_new);
     editor_ = editor;
-    editor->show_snippet(values_at(app_.data, cat_idx, snip_idx));
+    editor->show_snippet(values_at(app_.document().data(), cat_idx, snip_idx));
 
     // Whether this editor saved anything: "Cancel" then keeps the placeholder it was opened on.
     auto saved_once = std::make_shared<bool>(false);
@@ -61,18 +62,19 @@ void SnippetCommands::open_editor(int cat_idx, int snip_idx, bool is_new) {
                     ed->accept();
                     return;
                 }
-                const std::optional<int> next = append_placeholder_snippet(app_.data, edit.cat_idx);
+                const std::optional<int> next =
+                    app_.document().append_placeholder_snippet(edit.cat_idx);
                 if (!next)
                     return;
                 app_.commit(QString(), TavrelApp::Redraw::Board, edit.cat_idx);
-                ed->show_snippet(values_at(app_.data, edit.cat_idx, *next));
+                ed->show_snippet(values_at(app_.document().data(), edit.cat_idx, *next));
                 app_.set_status(QStringLiteral("Snippet saved. Ready for next."));
             });
     // The placeholder of a new snippet that was never saved goes away again.
     connect(editor, &SnippetEditor::cancelled, this,
             [this, ed = editor.data(), saved_once](const SnippetEdit& shown) {
                 if (ed->is_new() && !*saved_once &&
-                    discard_snippet(app_.data, shown.cat_idx, shown.snip_idx))
+                    app_.document().discard_snippet(shown.cat_idx, shown.snip_idx))
                     app_.commit(QString(), TavrelApp::Redraw::Board, shown.cat_idx);
             });
 
@@ -82,7 +84,7 @@ void SnippetCommands::open_editor(int cat_idx, int snip_idx, bool is_new) {
 }
 
 bool SnippetCommands::save_edit(SnippetEditor& editor, const SnippetEdit& edit) {
-    Json& data = app_.data;
+    const Json& data = app_.document().data();
     if (!snippet_edit_at(data, edit.cat_idx, edit.snip_idx))
         return false;
     const Json& category = data[edit.cat_idx];
@@ -94,14 +96,14 @@ bool SnippetCommands::save_edit(SnippetEditor& editor, const SnippetEdit& edit) 
             QStringLiteral("A snippet with the same label or text already exists in "
                            "this category. Save anyway?")))
         return false;
-    if (!apply_snippet_edit(data, edit))
+    if (!app_.document().apply_snippet_edit(edit))
         return false;
     app_.commit(QString(), TavrelApp::Redraw::Board, edit.cat_idx);
     return true;
 }
 
 void SnippetCommands::add(int cat_idx) {
-    std::optional<int> si = append_placeholder_snippet(app_.data, cat_idx);
+    std::optional<int> si = app_.document().append_placeholder_snippet(cat_idx);
     if (!si)
         return;
     // The placeholder is on disk before the editor opens; "Cancel" takes it out again.
@@ -110,9 +112,9 @@ void SnippetCommands::add(int cat_idx) {
 }
 
 void SnippetCommands::edit(int cat_idx, int snip_idx) {
-    if (!snippet_at(app_.data, cat_idx, snip_idx))
+    if (!snippet_at(app_.document().data(), cat_idx, snip_idx))
         return;
-    if (!app_.credentials().ensure_access(category_name(app_.data[cat_idx])))
+    if (!app_.credentials().ensure_access(category_name(app_.document().data()[cat_idx])))
         return;
     open_editor(cat_idx, snip_idx, false);
 }
@@ -120,7 +122,7 @@ void SnippetCommands::edit(int cat_idx, int snip_idx) {
 // ---- snippet menu -----------------------------------------------------------------------------
 
 void SnippetCommands::show_menu(const PointerEvent& e, int cat_idx, int snip_idx) {
-    const Json& data = app_.data;
+    const Json& data = app_.document().data();
     const Json* snippet = snippet_at(data, cat_idx, snip_idx);
     if (!snippet)
         return;
@@ -189,36 +191,36 @@ void SnippetCommands::show_menu(const PointerEvent& e, int cat_idx, int snip_idx
 // ---- snippet operations -----------------------------------------------------------------------
 
 void SnippetCommands::duplicate(int cat_idx, int snip_idx) {
-    if (!duplicate_snippet(app_.data, cat_idx, snip_idx))
+    if (!app_.document().duplicate_snippet(cat_idx, snip_idx))
         return;
     app_.commit(QStringLiteral("Snippet duplicated"), TavrelApp::Redraw::Board, cat_idx);
 }
 
 void SnippetCommands::toggle_favorite(int cat_idx, int snip_idx) {
-    if (!toggle_favorite_snippet(app_.data, cat_idx, snip_idx))
+    if (!app_.document().toggle_favorite_snippet(cat_idx, snip_idx))
         return;
     app_.commit(QStringLiteral("Favorite updated"), TavrelApp::Redraw::Board, cat_idx);
 }
 
 void SnippetCommands::archive(int cat_idx, int snip_idx) {
-    if (!archive_snippet(app_.data, app_.archived_snippets, cat_idx, snip_idx))
+    if (!app_.document().archive_snippet(cat_idx, snip_idx))
         return;
     app_.commit(QStringLiteral("Snippet archived"), TavrelApp::Redraw::Board, cat_idx);
 }
 
 void SnippetCommands::move_to_category(int cat_idx, int snip_idx, int dest_idx) {
-    if (!move_snippet_to_category(app_.data, cat_idx, snip_idx, dest_idx))
+    if (!app_.document().move_snippet_to_category(cat_idx, snip_idx, dest_idx))
         return;
     app_.commit(QStringLiteral("Snippet moved"), TavrelApp::Redraw::Board, dest_idx);
 }
 
 void SnippetCommands::archive_last(int cat_idx) {
-    if (!category_has_snippets(app_.data, cat_idx))
+    if (!category_has_snippets(app_.document().data(), cat_idx))
         return;
     if (!app_.dialogs().ask_yes_no(main_window(app_), QStringLiteral("Archive Snippet"),
                                    QStringLiteral("Archive the last snippet?")))
         return;
-    if (!archive_last_snippet(app_.data, app_.archived_snippets, cat_idx))
+    if (!app_.document().archive_last_snippet(cat_idx))
         return;
     app_.commit(QStringLiteral("Last snippet archived"), TavrelApp::Redraw::Board, cat_idx);
 }

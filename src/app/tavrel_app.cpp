@@ -48,12 +48,15 @@ std::function<bool()> keyboard_modifiers_held() {
     };
 }
 
-TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
+TavrelApp::TavrelApp(AppContext context)
+    : ctx(std::move(context)),
+      doc_(new Document(this)),
+      store_(new ConfigStore(*doc_, ctx.storage, ctx.clock, this)) {
     window_ = new MainWindow(ctx.tray_available);
     window_->hide();
     window_->setWindowTitle(APP_TITLE);
     connect_window();
-    placement_ = new WindowPlacement(*this, window_, this);
+    placement_ = new WindowPlacement(*doc_, window_, this);
     tracker_ = new TargetTracker(backend(), this);
     paster_ = new AutoPaster(backend(), *tracker_, ctx.modifiers_held, this);
     // Off the top while typing, so that the target window can come to the front.
@@ -62,10 +65,11 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     connect(paster_, &AutoPaster::typing_ended, this, [this] { placement_->apply_topmost(); });
     connect(paster_, &AutoPaster::finished, this, &TavrelApp::set_status);
     gate_ = new CredentialsGate(
-        CredentialsSettings{[this] { return credentials_pin; },
-                            [this](std::string verifier) { credentials_pin = std::move(verifier); },
-                            [this] { return unlock_credentials_on_start; },
-                            [this](bool on) { unlock_credentials_on_start = on; }},
+        CredentialsSettings{
+            [this] { return doc_->credentials_pin(); },
+            [this](std::string verifier) { doc_->set_credentials_pin(std::move(verifier)); },
+            [this] { return doc_->unlock_credentials_on_start(); },
+            [this](bool on) { doc_->set_unlock_credentials_on_start(on); }},
         ctx.dialogs, ctx.one_shot, ctx.steady_ms, this);
     gate_->set_owner(window_);
     connect(gate_, &CredentialsGate::status, this, &TavrelApp::set_status);
@@ -75,7 +79,7 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
             [this](CredentialsGate::Stored what, const QString& status) {
                 switch (what) {
                     case CredentialsGate::Stored::PinRenewed:
-                        save_config();
+                        store_->save();
                         break;
                     case CredentialsGate::Stored::PinReplaced:
                         commit(status, Redraw::Board, get_current_tab_index());
@@ -90,10 +94,13 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     exchange_ = new ExchangeCommands(*this, ctx.clock);
     backups_ = new BackupCommands(*this, ctx.clock);
 
-    pending_save_job_ = new QTimer(this);
-    pending_save_job_->setSingleShot(true);
-    pending_save_job_->setInterval(SAVE_DEBOUNCE_MS);
-    connect(pending_save_job_, &QTimer::timeout, this, [this] { save_config(true, true); });
+    // Each save writes the tab shown and, unless the window is still being framed, its place.
+    store_->set_before_save([this](bool with_geometry) {
+        if (with_geometry)
+            placement_->capture_current_geometry();
+        doc_->set_selected_tab_index(get_current_tab_index());
+    });
+    connect(store_, &ConfigStore::report_changed, this, &TavrelApp::render_status);
 
     storage().ensure_appdata_dir();
     // Temporary files of writes that a crash interrupted long ago.
@@ -117,14 +124,14 @@ TavrelApp::TavrelApp(AppContext context) : ctx(std::move(context)) {
     // and walks every window of the desktop to do it.
     tracker_->set_own_window(static_cast<platform::WindowHandle>(window_->winId()));
 
-    window_->build(button_size);
+    window_->build(doc_->button_size());
     connect_board_source();
     if (status_text_.isEmpty())
         status_text_ = QStringLiteral("Ready");
     render_status();
     refresh_more_menu();
     apply_theme();
-    refresh_tabs(selected_tab_index);
+    refresh_tabs(doc_->selected_tab_index());
 
     tracker_->poll_timer()->start();
 
@@ -143,16 +150,16 @@ void TavrelApp::finish_startup() {
     QCoreApplication::processEvents();
     placement_->apply_geometry_string();
     window_->show();
-    if (start_minimized && window_->tray()->available())
+    if (doc_->start_minimized() && window_->tray()->available())
         ctx.one_shot(100, this, [this] { hide_to_tray(); });
     QCoreApplication::processEvents();
-    if (truth(pin_corner))
-        move_to_corner(pin_corner, false);
+    if (truth(doc_->pin_corner()))
+        move_to_corner(doc_->pin_corner(), false);
     else
         placement_->apply_geometry_string();
-    startup_complete_ = true;
+    store_->enable_view_saves();
     save_config_once_drawn();
-    if (unlock_credentials_on_start && !credentials_pin.empty())
+    if (doc_->unlock_credentials_on_start() && !doc_->credentials_pin().empty())
         ctx.one_shot(300, this, [this] { gate_->prompt_unlock(); });
 }
 
@@ -163,7 +170,7 @@ void TavrelApp::save_config_once_drawn() {
     // for, not a spot the window manager passes through while it frames the window.
     QWindow* window = window_->windowHandle();
     if (!window_->isVisible() || !window || window->isExposed()) {
-        save_config(false);
+        store_->window_drawn();
         return;
     }
     struct ExposeWatch : QObject {
@@ -184,7 +191,7 @@ void TavrelApp::save_config_once_drawn() {
     };
     auto* watch = new ExposeWatch;
     watch->setParent(window);
-    watch->done = [this] { save_config(false); };
+    watch->done = [this] { store_->window_drawn(); };
     window->installEventFilter(watch);
     // A window manager that never maps the window must not cost the start-up save.
     QTimer::singleShot(STARTUP_SAVE_WAIT_MS, watch, [watch] { watch->fire(); });
@@ -202,7 +209,7 @@ void TavrelApp::set_status(const QString& text) {
 }
 
 void TavrelApp::render_status() {
-    window_->render_status(status_text_, save_error, save_notice);
+    window_->render_status(status_text_, store_->save_error(), store_->save_notice());
 }
 
 void TavrelApp::report_tightened_files(int count) {
@@ -230,30 +237,27 @@ int TavrelApp::get_current_tab_index() const {
     return i < 0 ? 0 : i;
 }
 
-Json* TavrelApp::get_current_category() {
-    int i = get_current_tab_index();
-    if (i < 0 || i >= static_cast<int>(data.size()))
-        return nullptr;
-    return &data[i];
+const Json* TavrelApp::get_current_category() const {
+    return doc_->category(get_current_tab_index());
 }
 
 void TavrelApp::on_tab_changed() {
-    selected_tab_index = get_current_tab_index();
+    doc_->set_selected_tab_index(get_current_tab_index());
     gate_->set_open(false);
     update_category_controls();
-    schedule_save_config();
-    refresh(selected_tab_index);
+    store_->schedule_view_save();
+    refresh(doc_->selected_tab_index());
 }
 
 void TavrelApp::jump_to_tab(int index) {
-    if (index < 0 || index >= static_cast<int>(data.size()))
+    if (index < 0 || index >= doc_->category_count())
         return;
     window_->select_tab_quietly(index);
     on_tab_changed();
 }
 
 void TavrelApp::on_configure() {
-    schedule_save_config();
+    store_->schedule_view_save();
 }
 
 void TavrelApp::on_window_close() {
@@ -264,12 +268,12 @@ void TavrelApp::on_window_close() {
 }
 
 void TavrelApp::exit_app() {
-    pending_save_job_->stop();
+    store_->pending_save()->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).
     gate_->clear_clipboard();
     window_->tray()->stop();
-    save_config();
+    store_->save();
     window_->hide();
     QCoreApplication::quit();
 }
@@ -280,8 +284,8 @@ void TavrelApp::load_config() {
     // Whatever PIN the file brings, a lock opened under the one before does not stay open.
     gate_->set_open(false);
     const QString path = storage().get_config_path();
-    LoadOutcome outcome = load_config_file(path, *this, &config_seen);
-    keep_config_untouched = false;
+    const ConfigStore::Loaded loaded = store_->load();
+    const LoadOutcome& outcome = loaded.outcome;
     // The built-in window is the same size on every screen scale.
     if (outcome.status != LoadStatus::Loaded)
         placement_->scale_default_geometry();
@@ -290,23 +294,20 @@ void TavrelApp::load_config() {
         const QString why = outcome.error.isEmpty()
                                 ? QStringLiteral("its categories could not be used")
                                 : outcome.error;
-        const Result<QString> kept = preserve_unreadable_config(path, ctx.clock());
-        if (!kept) {
-            // Without a copy, overwriting the file would destroy it: saves stay off.
-            keep_config_untouched = true;
+        if (loaded.kept_as.isEmpty()) {
             status_text_ = QStringLiteral(
                                "Configuration file could not be read (%1) and could not be copied; "
                                "it is left untouched and changes are not saved")
                                .arg(why);
         } else {
             status_text_ = QStringLiteral("Configuration file could not be read (%1); kept as %2")
-                               .arg(why, kept.value);
+                               .arg(why, loaded.kept_as);
         }
         render_status();
     }
-    if (const QFileInfo link(path);
-        link.isSymLink() && !config_seen.holds_config && !keep_config_untouched) {
+    if (loaded.replaces_link) {
         // Saves will not write through it (see config_link_use): say so, not only do it.
+        const QFileInfo link(path);
         const QString note =
             QStringLiteral(
                 "%1 is a link to %2, which holds no configuration that can be read: "
@@ -320,37 +321,11 @@ void TavrelApp::load_config() {
     }
 }
 
-bool TavrelApp::save_config(bool capture_geometry, bool debounced) {
-    if (capture_geometry)
-        placement_->capture_current_geometry();
-    // A PIN from an older file is stored in plain form; from now on only its verifier is kept.
-    if (!credentials_pin.empty() && !is_pin_verifier(credentials_pin)) {
-        std::string verifier = make_pin_verifier(credentials_pin);
-        if (!verifier.empty())
-            credentials_pin = verifier;
-    }
-    QString conflict;
-    IoResult result = keep_config_untouched
-                          ? IoResult::failure(QStringLiteral(
-                                "the unreadable configuration file is left untouched"))
-                          : save_config_file(storage(), *this, get_current_tab_index(), ctx.clock(),
-                                             &config_seen, &conflict);
-    const QString before = save_error, notice_before = save_notice;
-    save_error = result.ok ? QString() : result.error;
-    if (!conflict.isEmpty())
-        save_notice = QStringLiteral(
-                          "The configuration file had been changed outside Tavrel; that version "
-                          "was kept as %1")
-                          .arg(QDir::toNativeSeparators(conflict));
-    else if (result.ok && !debounced)
-        save_notice.clear();
-    if (before != save_error || notice_before != save_notice)
-        render_status();
-    return result.ok;
-}
-
 void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> select) {
-    save_config();
+    // The document's changes were saved as they came; an operation that changed nothing saves
+    // all the same, as it always has (and so reports a disk that cannot be written).
+    if (!store_->take_saved_mark())
+        store_->save();
     switch (redraw) {
         case Redraw::Nothing:
             break;
@@ -366,12 +341,6 @@ void TavrelApp::commit(const QString& status, Redraw redraw, std::optional<int> 
     }
     if (!status.isNull())
         set_status(status);
-}
-
-void TavrelApp::schedule_save_config() {
-    if (!startup_complete_)
-        return;
-    pending_save_job_->start();  // restarting cancels the pending one
 }
 
 }  // namespace tavrel

@@ -1,12 +1,11 @@
 #pragma once
-// The application object: holds the stored state (AppState) and carries every operation of the
-// program under its own name. It conducts: each operation asks the model to change the data,
-// then ends in commit() (save, re-render, report). Subsystems keep their own state: the window's
-// placement (WindowPlacement), the target window (TargetTracker), the typing run (AutoPaster),
-// the credentials lock with its prompts and the credential on the clipboard (CredentialsGate).
-// The main window (MainWindow) owns its widgets, shows what it is handed and tells by its
-// signals what the user does; connect_window ties those signals to the operations here.
-// Member functions live in the .cpp file of the folder that owns their subsystem.
+// The application object, the composition root: it owns the document (Document, the stored
+// state), the configuration store (ConfigStore, which saves the document on its changes), the
+// main window (MainWindow, which owns its widgets and tells by its signals what the user does)
+// and the services: the window's placement (WindowPlacement), the target window (TargetTracker),
+// the typing run (AutoPaster), the credentials lock with its prompts and the credential on the
+// clipboard (CredentialsGate). It carries the program's named operations; those of one snippet,
+// of categories, of exchange files and of backups live in the command classes of app/.
 
 #include <QObject>
 #include <QPoint>
@@ -23,6 +22,8 @@
 #include "app/snippet_commands.h"
 #include "model/app_state.h"
 #include "model/config.h"
+#include "model/config_store.h"
+#include "model/document.h"
 #include "model/file_io.h"
 #include "model/pin.h"
 #include "model/storage.h"
@@ -46,8 +47,6 @@ class BackupCommands;
 class Dialogs;
 class ExchangeCommands;
 class SingleInstance;
-
-inline constexpr int SAVE_DEBOUNCE_MS = 250;
 
 // The real one-shot timer (OneShotTimer: actions/credentials_gate.h).
 OneShotTimer event_loop_timer();
@@ -73,7 +72,7 @@ struct AppContext {
     std::function<bool()> modifiers_held = keyboard_modifiers_held();
 };
 
-class TavrelApp : public QObject, public AppState {
+class TavrelApp : public QObject {
     Q_OBJECT
   public:
     explicit TavrelApp(AppContext context);
@@ -81,13 +80,14 @@ class TavrelApp : public QObject, public AppState {
 
     // ---- shell ----------------------------------------------------------------------------
     void finish_startup();
+    // Tells the configuration store once the window has been drawn (the start-up save).
     void save_config_once_drawn();
     // The main window; it owns every widget of it.
     MainWindow* window() const { return window_; }
     void refresh_more_menu();
     void set_status(const QString& text);
     int get_current_tab_index() const;
-    Json* get_current_category();
+    const Json* get_current_category() const;
     void on_tab_changed();
     void on_configure();
     void on_window_close();
@@ -96,16 +96,12 @@ class TavrelApp : public QObject, public AppState {
     int run();
 
     // ---- storage and configuration --------------------------------------------------------
+    // Reads the configuration file into the document and says on the status line what could
+    // not be used.
     void load_config();
-    // Writes the configuration and its backups; false (and the reason on the status line)
-    // when the file could not be written. Captures the window's geometry first unless told not to.
-    // A file changed on disk behind our back is kept aside first, and the status line says so
-    // until the next save that is not merely a debounced one.
-    bool save_config(bool capture_geometry = true, bool debounced = false);
-    void schedule_save_config();
-    // The end of every operation that changed stored state: save, redraw what the change
-    // touched (with `select` the tab in front), then say `status` unless it is null. A failed
-    // save stays on the status line beside it.
+    // The end of every operation that changed stored state (the document has saved it): redraw
+    // what the change touched (with `select` the tab in front), then say `status` unless it is
+    // null. A failed save stays on the status line beside it.
     enum class Redraw { Nothing, Board, Tabs, Menu };
     void commit(const QString& status, Redraw redraw = Redraw::Nothing,
                 std::optional<int> select = std::nullopt);
@@ -151,18 +147,18 @@ class TavrelApp : public QObject, public AppState {
 
     // ---- snippet and category operations --------------------------------------------------
     // The operations on one snippet (editor, snippet menu) and on categories and the archive
-    // (Archive Manager) live in these two; the board's requests come in here.
+    // (Archive Manager) live in these two, exchange files in the third; backups and restores
+    // in BackupCommands, reached by the window's buttons and menus.
     SnippetCommands& snippet_commands() { return *snippet_commands_; }
     CategoryCommands& category_commands() { return *category_commands_; }
     ExchangeCommands& exchange_commands() { return *exchange_; }
-    void add_snippet(int cat_idx) { snippet_commands_->add(cat_idx); }
-    void edit_snippet(int cat_idx, int snip_idx) { snippet_commands_->edit(cat_idx, snip_idx); }
-    void remove_snippet(int cat_idx) { snippet_commands_->archive_last(cat_idx); }
-    void show_snippet_menu(const PointerEvent& e, int cat_idx, int snip_idx) {
-        snippet_commands_->show_menu(e, cat_idx, snip_idx);
-    }
 
     // ---- state ----------------------------------------------------------------------------
+    // The stored state: read it here, change it through its operations.
+    const Document& document() const { return *doc_; }
+    Document& document() { return *doc_; }
+    // Loads and saves the document: saves follow its changes (view-only ones debounced).
+    ConfigStore& config_store() { return *store_; }
     Storage& storage() { return ctx.storage; }
     Dialogs& dialogs() { return *ctx.dialogs; }
     platform::Backend& backend() { return *ctx.backend; }
@@ -178,10 +174,6 @@ class TavrelApp : public QObject, public AppState {
     TargetTracker& tracker() const { return *tracker_; }
     WindowPlacement& placement() const { return *placement_; }
 
-    // The debounced save.
-    QTimer* pending_save_job() const { return pending_save_job_; }
-    // finish_startup has run: from here on view changes schedule a save.
-    bool startup_complete() const { return startup_complete_; }
     // The search the boards show: the search box's text trimmed and lower-cased, empty for
     // none. Tests set it without going through the box.
     const std::string& search_text() const { return search_text_; }
@@ -191,24 +183,15 @@ class TavrelApp : public QObject, public AppState {
 
   private:
     AppContext ctx;
+    Document* doc_ = nullptr;
+    ConfigStore* store_ = nullptr;
     QString status_text_;
     std::string search_text_;
-    QTimer* pending_save_job_ = nullptr;
-    bool startup_complete_ = false;
     SnippetCommands* snippet_commands_ = nullptr;
     CategoryCommands* category_commands_ = nullptr;
     // Exports, imports, backups and restores; children of this object, reached by the menus.
     ExchangeCommands* exchange_ = nullptr;
     BackupCommands* backups_ = nullptr;
-
-    // Why the last save failed (empty after success).
-    QString save_error;
-    // Set when an unusable configuration file could not be kept aside: saving would destroy it.
-    bool keep_config_untouched = false;
-    // The configuration file as last read or written, and the note about a file that had been
-    // changed behind our back and was kept aside by the last save.
-    FileFingerprint config_seen;
-    QString save_notice;
 
     MainWindow* window_ = nullptr;
     WindowPlacement* placement_ = nullptr;

@@ -32,27 +32,29 @@ void TavrelApp::connect_window() {
     // The board. A click runs a snippet like a favourite button (same checks, same path).
     connect(w, &MainWindow::snippet_activated, this,
             [this](int ci, int si) { run_favorite_by_indices(ci, si); });
-    connect(w, &MainWindow::snippet_menu_requested, this,
-            [this](const PointerEvent& e, int ci, int si) { show_snippet_menu(e, ci, si); });
+    connect(
+        w, &MainWindow::snippet_menu_requested, this,
+        [this](const PointerEvent& e, int ci, int si) { snippet_commands_->show_menu(e, ci, si); });
     connect(w, &MainWindow::snippet_edit_requested, this,
-            [this](int ci, int si) { edit_snippet(ci, si); });
-    connect(w, &MainWindow::snippet_add_requested, this, [this](int ci) { add_snippet(ci); });
+            [this](int ci, int si) { snippet_commands_->edit(ci, si); });
+    connect(w, &MainWindow::snippet_add_requested, this,
+            [this](int ci) { snippet_commands_->add(ci); });
     connect(w, &MainWindow::snippet_archive_requested, this,
-            [this](int ci) { remove_snippet(ci); });
+            [this](int ci) { snippet_commands_->archive_last(ci); });
     connect(w, &MainWindow::snippet_drag_started, this, [this](int ci) {
         // Reordering works on storage order, which only the manual sort shows.
-        if (switch_to_manual_sort(data, ci)) {
+        if (doc_->switch_to_manual_sort(ci)) {
             update_category_controls();
             commit(QStringLiteral("Sort switched to Manual so you can drag to reorder"));
         }
     });
     connect(w, &MainWindow::snippet_dropped, this,
             [this](int from_cat, int from_snip, int to_cat, int to_snip) {
-                if (reorder_snippet(data, from_cat, from_snip, to_cat, to_snip))
+                if (doc_->reorder_snippet(from_cat, from_snip, to_cat, to_snip))
                     commit(QStringLiteral("Snippet reordered"), Redraw::Board, from_cat);
             });
     connect(w, &MainWindow::tab_dropped, this, [this](int from, int to) {
-        if (std::optional<int> moved = reorder_category(data, from, to))
+        if (std::optional<int> moved = doc_->reorder_category(from, to))
             commit(QStringLiteral("Category reordered"), Redraw::Tabs, *moved);
     });
 

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,9 @@
 
 #include "model/config.h"
 #include "platform/files.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace tavrel {
 
@@ -179,47 +181,6 @@ std::vector<Entry> entries_newest_first(const QString& folder, const QDateTime& 
     return entries;
 }
 
-// The five keys that only say where the window was and which tab was shown, each on a line of
-// its own at the top level of our text form.
-const char* const VIEW_KEYS[] = {"window_width", "window_height", "window_x", "window_y",
-                                 "selected_tab_index"};
-
-// How the line of a view key begins: a newline, four spaces and the quoted key.
-std::string view_key_start(const char* key) {
-    return std::string("\n    \"") + key + "\": ";
-}
-
-// Where the lines of the view keys lie: [start, end) of each, in order. Top-level members are
-// the only lines indented by exactly four spaces, so a nested record can never be cut by
-// mistake. Our own files hold them all near the top.
-std::vector<std::pair<qsizetype, qsizetype>> view_key_lines(QByteArrayView text) {
-    std::vector<std::pair<qsizetype, qsizetype>> cuts;
-    for (const char* key : VIEW_KEYS) {
-        const std::string needle = view_key_start(key);
-        const qsizetype at = text.indexOf(QByteArrayView(needle.data(), qsizetype(needle.size())));
-        if (at < 0)
-            continue;
-        const qsizetype end = text.indexOf('\n', at + 1);
-        cuts.emplace_back(at, end < 0 ? text.size() : end);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    return cuts;
-}
-
-// The parts of text between the lines of the view keys.
-std::vector<QByteArrayView> parts_without_view_keys(QByteArrayView text) {
-    std::vector<QByteArrayView> parts;
-    qsizetype from = 0;
-    for (const auto& [at, end] : view_key_lines(text)) {
-        if (at < from)
-            continue;
-        parts.push_back(text.sliced(from, at - from));
-        from = end;
-    }
-    parts.push_back(text.sliced(from));
-    return parts;
-}
-
 // Size and modification time (in nanoseconds, where the file system keeps them) of a file, to
 // tell whether it is still the one a memo describes.
 bool file_state(const QString& path, qint64& size, qint64& mtime_ns) {
@@ -244,191 +205,64 @@ qint64 file_clock_now_ns() {
                                    .count());
 }
 
-// Remembers that the file at path (as it is now) holds a text of this hash.
+// Remembers that the file at path (as it is now, holding a text of this hash) holds the data
+// as it is now.
 void remember(DatedCopyMemo* memo, const QString& path, size_t hash) {
     if (!memo)
         return;
     *memo = DatedCopyMemo{};
-    DatedCopyMemo m{path, -1, 0, file_clock_now_ns(), hash};
+    DatedCopyMemo m{path, -1, 0, file_clock_now_ns(), hash, false};
     if (file_state(path, m.size, m.mtime_ns))
         *memo = m;
 }
 
+// The memo still stands for the file at path: same size and time, and (while those cannot tell
+// yet) the same bytes.
+bool memo_stands_for(const DatedCopyMemo& memo, const QString& path) {
+    if (memo.path != path)
+        return false;
+    qint64 size = -1, mtime_ns = 0;
+    if (!file_state(path, size, mtime_ns) || size != memo.size || mtime_ns != memo.mtime_ns)
+        return false;
+    if (memo.mtime_ns + FILE_TIME_STEP_MS * 1'000'000 < memo.taken_ns)
+        return true;
+    ByteHasher h;
+    qint64 read = 0;
+    const IoResult ok = read_file_pieces(
+        path,
+        [&](QByteArrayView piece) {
+            h.add(piece);
+            read += piece.size();
+        },
+        MAX_CONFIG_BYTES);
+    return ok && read == memo.size && h.result() == memo.hash;
+}
+
 }  // namespace
 
-namespace {
-// The multiply-rotate steps of the well-known 64-bit hashes.
-constexpr std::uint64_t K1 = 0x9E3779B185EBCA87ULL;
-constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr std::uint64_t K3 = 0x165667B19E3779F9ULL;
+struct ByteHasher::State {
+    XXH3_state_t xxh;
+};
 
-std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
+ByteHasher::ByteHasher(size_t seed) : state_(std::make_unique<State>()) {
+    XXH3_64bits_reset_withSeed(&state_->xxh, seed);
 }
 
-std::uint64_t round(std::uint64_t acc, std::uint64_t w) {
-    return std::rotl(acc + w * K2, 31) * K1;
-}
-}  // namespace
-
-ByteHasher::ByteHasher(size_t seed) : seed_(seed) {
-    const std::uint64_t s = seed;
-    lanes_[0] = s + K1 + K2;
-    lanes_[1] = s + K2;
-    lanes_[2] = s;
-    lanes_[3] = s - K1;
-}
-
-void ByteHasher::blocks(const char* p, std::size_t n) {
-    // Four independent lanes over 32-byte blocks.
-    std::uint64_t v1 = lanes_[0], v2 = lanes_[1], v3 = lanes_[2], v4 = lanes_[3];
-    for (; n >= 32; p += 32, n -= 32) {
-        v1 = round(v1, load8(p));
-        v2 = round(v2, load8(p + 8));
-        v3 = round(v3, load8(p + 16));
-        v4 = round(v4, load8(p + 24));
-    }
-    lanes_[0] = v1;
-    lanes_[1] = v2;
-    lanes_[2] = v3;
-    lanes_[3] = v4;
-}
+ByteHasher::ByteHasher(ByteHasher&&) noexcept = default;
+ByteHasher& ByteHasher::operator=(ByteHasher&&) noexcept = default;
+ByteHasher::~ByteHasher() = default;
 
 void ByteHasher::add(QByteArrayView bytes) {
-    const char* p = bytes.data();
-    std::size_t n = static_cast<std::size_t>(bytes.size());
-    total_ += n;
-    if (held_ > 0) {
-        const std::size_t take = std::min(n, sizeof block_ - held_);
-        std::memcpy(block_ + held_, p, take);
-        held_ += take;
-        p += take;
-        n -= take;
-        if (held_ < sizeof block_)
-            return;
-        blocks(block_, sizeof block_);
-        held_ = 0;
-    }
-    const std::size_t whole = n / 32 * 32;
-    blocks(p, whole);
-    held_ = n - whole;
-    std::memcpy(block_, p + whole, held_);
+    XXH3_64bits_update(&state_->xxh, bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 size_t ByteHasher::result() const {
-    std::uint64_t h = seed_ + K3 + total_;
-    if (total_ >= 32) {
-        h += std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) +
-             std::rotl(lanes_[3], 18);
-        for (std::uint64_t v : lanes_)
-            h = (h ^ round(0, v)) * K1 + K3;
-    }
-    // Then the rest, then a final mix.
-    const char* p = block_;
-    std::size_t n = held_;
-    for (; n >= 8; p += 8, n -= 8)
-        h = std::rotl(h ^ round(0, load8(p)), 27) * K1 + K3;
-    for (; n > 0; ++p, --n)
-        h = std::rotl(h ^ (static_cast<unsigned char>(*p) * K3), 11) * K1;
-    h ^= h >> 33;
-    h *= K2;
-    h ^= h >> 29;
-    h *= K3;
-    h ^= h >> 32;
-    return static_cast<size_t>(h);
+    return static_cast<size_t>(XXH3_64bits_digest(&state_->xxh));
 }
 
 size_t hash_bytes(QByteArrayView bytes, size_t seed) {
-    ByteHasher h(seed);
-    h.add(bytes);
-    return h.result();
-}
-
-namespace {
-// The longest of the lines' beginnings that view_key_lines looks for.
-std::size_t longest_view_key_start() {
-    std::size_t n = 0;
-    for (const char* key : VIEW_KEYS)
-        n = std::max(n, view_key_start(key).size());
-    return n;
-}
-}  // namespace
-
-void ViewlessHasher::add(QByteArrayView piece) {
-    // In slices, so that a text handed over whole is not copied whole.
-    constexpr qsizetype SLICE = 64 * 1024;
-    for (qsizetype at = 0; at < piece.size(); at += SLICE)
-        add_slice(piece.sliced(at, std::min(SLICE, piece.size() - at)));
-}
-
-void ViewlessHasher::add_slice(QByteArrayView slice) {
-    static const std::size_t keep_back = longest_view_key_start() - 1;
-    // What was held back may begin a line of a view key that this slice completes.
-    work_.assign(held_);
-    work_.append(slice.data(), static_cast<std::size_t>(slice.size()));
-    held_.clear();
-    const std::string_view text(work_);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (in_view_line_) {
-            // The line ends before its newline; the newline belongs to the next part.
-            const std::size_t nl = text.find('\n', pos);
-            if (nl == std::string_view::npos)
-                return;
-            pos = nl;
-            in_view_line_ = false;
-            part_ = ByteHasher(hash_);
-            continue;
-        }
-        // The first line of each view key counts, as in view_key_lines.
-        std::size_t at = std::string_view::npos;
-        int which = -1;
-        for (int i = 0; i < static_cast<int>(std::size(VIEW_KEYS)); ++i) {
-            if (found_ & (1u << i))
-                continue;
-            const std::size_t hit = text.find(view_key_start(VIEW_KEYS[i]), pos);
-            if (hit < at) {
-                at = hit;
-                which = i;
-            }
-        }
-        if (which < 0) {
-            const std::size_t held = std::min(keep_back, text.size() - pos);
-            const std::size_t upto = text.size() - held;
-            part_.add(QByteArrayView(text.data() + pos, static_cast<qsizetype>(upto - pos)));
-            held_.assign(text.substr(upto));
-            return;
-        }
-        part_.add(QByteArrayView(text.data() + pos, static_cast<qsizetype>(at - pos)));
-        hash_ = part_.result();
-        found_ |= 1u << which;
-        in_view_line_ = true;
-        pos = at + 1;
-    }
-}
-
-size_t ViewlessHasher::result() const {
-    if (in_view_line_)
-        return ByteHasher(hash_).result();  // the text ends in a view key's line
-    ByteHasher last = part_;
-    last.add(QByteArrayView(held_.data(), static_cast<qsizetype>(held_.size())));
-    return last.result();
-}
-
-size_t hash_beyond_view(QByteArrayView text) {
-    ViewlessHasher h;
-    h.add(text);
-    return h.result();
-}
-
-std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_bytes) {
-    ViewlessHasher h;
-    if (!read_file_pieces(
-            path, [&h](QByteArrayView piece) { h.add(piece); }, max_bytes))
-        return std::nullopt;
-    return h.result();
+    return static_cast<size_t>(
+        XXH3_64bits_withSeed(bytes.data(), static_cast<size_t>(bytes.size()), seed));
 }
 
 bool stamped_in_future(const QString& name, const QDateTime& now) {
@@ -441,27 +275,12 @@ bool backup_folder_usable(const QString& folder) {
     return !fi.isSymLink() && !fi.isJunction() && (!fi.exists() || fi.isDir());
 }
 
-bool differs_beyond_view(QByteArrayView a, QByteArrayView b) {
-    if (a == b)
-        return false;
-    // Compared part by part, without copying megabytes of text. Texts that do not hold the
-    // same view keys count as different: a copy too many is better than one too few.
-    const std::vector<QByteArrayView> pa = parts_without_view_keys(a);
-    const std::vector<QByteArrayView> pb = parts_without_view_keys(b);
-    if (pa.size() != pb.size())
-        return true;
-    for (std::size_t i = 0; i < pa.size(); ++i)
-        if (pa[i] != pb[i])
-            return true;
-    return false;
-}
-
 QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix) {
     return QDir(storage.get_auto_backup_dir())
         .filePath(QStringLiteral("tavrel_backup_%1%2.json").arg(file_stamp(now), suffix));
 }
 
-void auto_backup_config(const Storage& storage, const QDateTime& now, const WrittenText* written,
+void auto_backup_config(const Storage& storage, const QDateTime& now, const WrittenConfig* written,
                         DatedCopyMemo* memo) {
     const QString config = storage.get_config_path();
     if (!QFileInfo::exists(config))
@@ -477,32 +296,37 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     if (!copy_file_atomic(config, latest, Flush::Lazy) || !folder_usable)
         return;
 
+    // Without a save's knowledge: what the file holds now.
+    AppState read_back;
+    WrittenConfig from_file;
+    if (!written) {
+        Result<PageBuffer> bytes = read_file_pages(config, MAX_CONFIG_BYTES);
+        if (!bytes)
+            return;
+        from_file.hash = hash_bytes(bytes.value.view());
+        const LoadOutcome loaded = load_config_bytes(bytes.value.view().toByteArray(), read_back);
+        from_file.state = &read_back;
+        from_file.selected_tab = read_back.selected_tab_index;
+        if (loaded.status != LoadStatus::Loaded || loaded.should_preserve())
+            from_file.state = nullptr;  // no configuration: compared with nothing, copied
+        written = &from_file;
+    }
+
     std::vector<Entry> entries = entries_newest_first(folder, now);
     // A dated copy only for a change of the data: a moved window or another tab would otherwise
-    // push the copies from before a real change out of the folder within minutes. Texts are
-    // compared by their hashes beyond the view (64 bits).
-    std::optional<size_t> current_hash;
-    if (written)
-        current_hash = written->hash_beyond_view;
-    else
-        current_hash = hash_file_beyond_view(config, MAX_CONFIG_BYTES);
-    if (!current_hash)
-        return;
+    // push the copies from before a real change out of the folder within minutes.
     bool wanted = true;
     const auto newest_own =
         std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.own; });
     if (newest_own != entries.end()) {
-        qint64 size = -1, mtime_ns = 0;
-        if (memo && memo->path == newest_own->path &&
-            memo->mtime_ns + FILE_TIME_STEP_MS * 1'000'000 < memo->taken_ns &&
-            file_state(newest_own->path, size, mtime_ns) && size == memo->size &&
-            mtime_ns == memo->mtime_ns) {
-            wanted = memo->hash != *current_hash;
-        } else if (auto previous = hash_file_beyond_view(newest_own->path, MAX_CONFIG_BYTES)) {
-            wanted = *previous != *current_hash;
+        if (memo && memo_stands_for(*memo, newest_own->path)) {
+            wanted = memo->data_changed;
+        } else if (written->state) {
+            size_t copy_hash = 0;
+            wanted = !holds_same_data(newest_own->path, *written->state, &copy_hash);
+            if (!wanted && memo)
+                remember(memo, newest_own->path, copy_hash);
         }
-        if (!wanted && memo)
-            remember(memo, newest_own->path, *current_hash);
     }
 
     QString just_written;
@@ -512,7 +336,7 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
             return;
         just_written = QFileInfo(dated).fileName();
         if (memo)
-            remember(memo, dated, *current_hash);
+            remember(memo, dated, written->hash);
         // The other entries are those listed above: the new copy is passed over by name below.
     }
     // The copy just made always stays, whatever the clock said when the others were made.

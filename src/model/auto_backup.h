@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,89 +22,70 @@ inline constexpr int AUTO_BACKUP_KEEP = 15;
 // stay in the folder besides the 15.
 inline constexpr int AUTO_BACKUP_KEEP_BEFORE_RESTORE = 3;
 
-// What the newest dated copy held, as far as the next save must know: a hash of its text
-// without the view keys. It stands for the file only while the file keeps the same path, size
-// and modification time; otherwise the file is read again.
+// What the newest dated copy held, as far as the next save must know: whether the data (all
+// but the window geometry and the selected tab) changed since it was made or found equal. It
+// stands for the file only while the file keeps the same path and content; otherwise the file
+// is read again and compared.
 struct DatedCopyMemo {
     QString path;
     qint64 size = -1;
     qint64 mtime_ns = 0;
     // When it was taken: a file written again within the file system's time resolution of that
-    // keeps its time, so size and time stand for it only once it is older than that.
+    // keeps its time, so size and time stand for it only once it is older than that; before,
+    // the hash of its bytes does.
     qint64 taken_ns = 0;
     size_t hash = 0;
+    // Set by whoever changes the data; a save that made a copy (or found the newest one to hold
+    // the same data) clears it.
+    bool data_changed = false;
 };
 
 // The largest step of file modification times we allow for: FAT keeps them in two seconds.
 inline constexpr qint64 FILE_TIME_STEP_MS = 2500;
 
-// What a save knows of the text it has just written, taken while it was written.
-struct WrittenText {
-    size_t hash = 0;              // hash_bytes of the whole text
-    size_t hash_beyond_view = 0;  // hash_beyond_view of it
-};
-
-// Never reports; a failed deletion is skipped, any other failure ends it quietly. The copies are
-// made from the configuration file in pieces. written: what the save that just wrote the file
-// knows of it (saves reading it for the comparison). memo: kept by the caller from one save to
-// the next, so the newest dated copy need not be read back each time.
-// A dated copy is made only when the data differs from the newest dated copy in more than the
-// window geometry and the selected tab. Retention keeps the copy just made and the newest others
-// up to 15: our own copies are ordered by the stamp in their names, other ".json" files by
-// their modification time. A stamp more than a minute ahead of now gives way to the file's
-// modification time, and a copy whose time lies ahead of now as well ranks after all others.
-// The three newest copies from before a restore stay besides the 15.
-void auto_backup_config(const Storage& storage, const QDateTime& now,
-                        const WrittenText* written = nullptr, DatedCopyMemo* memo = nullptr);
-
-// "tavrel_backup_{stamp}{suffix}.json" in the automatic backup folder.
-QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
-
-// True when two configuration texts differ in more than the window geometry and the selected tab.
-bool differs_beyond_view(QByteArrayView a, QByteArrayView b);
-// A 64-bit hash of bytes, several bytes per instruction: tells a file's text from what was
-// last read or written without keeping the text. Not for use against an adversary.
+// A 64-bit hash of bytes (XXH3): tells a file's text from what was last read or written without
+// keeping the text. Not for use against an adversary.
 size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
 
 // hash_bytes of a text handed over in pieces, however it is cut.
 class ByteHasher {
   public:
     explicit ByteHasher(size_t seed = 0);
+    ByteHasher(ByteHasher&&) noexcept;
+    ByteHasher& operator=(ByteHasher&&) noexcept;
+    ~ByteHasher();
     void add(QByteArrayView bytes);
     size_t result() const;
 
   private:
-    void blocks(const char* p, std::size_t n);
-    std::uint64_t seed_;
-    std::uint64_t lanes_[4];
-    std::uint64_t total_ = 0;
-    char block_[32];
-    std::size_t held_ = 0;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
-// A hash of the text without the view keys: texts that do not differ beyond the view have the
-// same hash; texts that do almost surely (64 bits) have different ones.
-size_t hash_beyond_view(QByteArrayView text);
-
-// hash_beyond_view of a text handed over in pieces, however it is cut.
-class ViewlessHasher {
-  public:
-    void add(QByteArrayView piece);
-    size_t result() const;
-
-  private:
-    void add_slice(QByteArrayView slice);
-    ByteHasher part_;
-    size_t hash_ = 0;            // of the parts before the current one
-    bool in_view_line_ = false;  // skipping the line of a view key
-    unsigned found_ = 0;         // the view keys whose line was met, one bit each
-    std::string held_;           // the end of the last piece, which may begin such a line
-    std::string work_;
+struct AppState;
+// The configuration a save has just written: its state, the tab written as selected and the
+// hash_bytes of the text.
+struct WrittenConfig {
+    const AppState* state = nullptr;
+    int selected_tab = 0;
+    size_t hash = 0;
 };
 
-// hash_beyond_view of a file, read in pieces; nothing when it cannot be read (or is larger than
-// max_bytes).
-std::optional<size_t> hash_file_beyond_view(const QString& path, qint64 max_bytes = -1);
+// Never reports; a failed deletion is skipped, any other failure ends it quietly. The copies are
+// made from the configuration file in pieces. written: what the save that just wrote the file
+// knows of it (without it the file is read). memo: kept by the caller from one save to the next.
+// A dated copy is made only when the data differs from the newest dated copy in more than the
+// window geometry and the selected tab: the memo says so while it stands for that copy (its
+// data_changed), else the copy is read and compared. Retention keeps the copy just made and the
+// newest others up to 15: our own copies are ordered by the stamp in their names, other ".json"
+// files by their modification time. A stamp more than a minute ahead of now gives way to the
+// file's modification time, and a copy whose time lies ahead of now as well ranks after all
+// others. The three newest copies from before a restore stay besides the 15.
+void auto_backup_config(const Storage& storage, const QDateTime& now,
+                        const WrittenConfig* written = nullptr, DatedCopyMemo* memo = nullptr);
+
+// "tavrel_backup_{stamp}{suffix}.json" in the automatic backup folder.
+QString dated_backup_path(const Storage& storage, const QDateTime& now, const QString& suffix = {});
 
 // name is one of our dated copies and the time in it lies more than a minute ahead of now.
 bool stamped_in_future(const QString& name, const QDateTime& now);

@@ -11,81 +11,13 @@
 
 #include "model/auto_backup.h"
 #include "model/json_text.h"
+#include "model/settings.h"
 #include "model/storage.h"
 #include "model/vocabulary.h"
 
 namespace tavrel {
 
 namespace {
-
-int clamp_to_int(long double v) {
-    constexpr long double lo = std::numeric_limits<int>::min();
-    constexpr long double hi = std::numeric_limits<int>::max();
-    if (v < lo)
-        return std::numeric_limits<int>::min();
-    if (v > hi)
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
-}
-
-// Whole number in decimal digits with optional sign and surrounding white space.
-std::optional<long double> parse_int_text(const std::string& s) {
-    std::size_t i = 0, n = s.size();
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (i < n && space(s[i]))
-        ++i;
-    while (n > i && space(s[n - 1]))
-        --n;
-    if (i == n)
-        return std::nullopt;
-    bool neg = false;
-    if (s[i] == '+' || s[i] == '-') {
-        neg = s[i] == '-';
-        ++i;
-    }
-    if (i == n)
-        return std::nullopt;
-    long double value = 0;
-    for (; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (s[i] - '0');
-    }
-    return neg ? -value : value;
-}
-
-std::optional<int> read_int(const Json& v) {
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned())
-            return clamp_to_int(static_cast<long double>(v.get<unsigned long long>()));
-        return clamp_to_int(static_cast<long double>(v.get<long long>()));
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        return clamp_to_int(std::trunc(static_cast<long double>(d)));
-    }
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_string()) {
-        if (auto parsed = parse_int_text(v.get<std::string>()))
-            return clamp_to_int(*parsed);
-    }
-    return std::nullopt;
-}
-
-std::string read_pin(const Json& v) {
-    if (v.is_string())
-        return v.get<std::string>();
-    // 0 means no PIN, like null, false and "".
-    if (v.is_number_integer())
-        return v == 0 ? std::string() : v.dump();
-    // A float, true, an array or an object is no usable PIN: read as no PIN.
-    return {};
-}
 
 void apply_builtin(AppState& state) {
     state.data = default_data();
@@ -109,34 +41,12 @@ LoadOutcome load_parsed(Result<Json> parsed, AppState& state) {
         auto it = root.find(key);
         return it == root.end() ? nullptr : &*it;
     };
-    auto read_bool = [&](const char* key, bool def) {
-        const Json* v = get(key);
-        return v ? truth(*v) : def;
-    };
-    auto read_int_key = [&](const char* key, int def) {
-        const Json* v = get(key);
-        if (!v)
-            return def;
-        return read_int(*v).value_or(def);
-    };
-    state.dark_mode = read_bool("dark_mode", true);
-    state.always_on_top = read_bool("always_on_top", true);
-    state.lock_window_size = read_bool("lock_window_size", false);
-    state.pin_corner = get("pin_corner") ? *get("pin_corner") : Json(nullptr);
-    state.window_width = read_int_key("window_width", DEFAULT_WIDTH);
-    state.window_height = read_int_key("window_height", DEFAULT_HEIGHT);
-    state.window_x = read_int_key("window_x", DEFAULT_X);
-    state.window_y = read_int_key("window_y", DEFAULT_Y);
-    state.selected_tab_index = read_int_key("selected_tab_index", 0);
-    state.credentials_pin = get("credentials_pin") ? read_pin(*get("credentials_pin")) : "";
-    {
-        const Json* v = get("button_size");
-        state.button_size = v && v->is_string() && is_button_size(v->get<std::string>())
-                                ? v->get<std::string>()
-                                : std::string(BUTTON_NORMAL);
+    for (const Setting& setting : settings()) {
+        if (const Json* v = get(setting.name))
+            setting.read(state, *v);
+        else
+            setting.reset(state);
     }
-    state.start_minimized = read_bool("start_minimized", false);
-    state.unlock_credentials_on_start = read_bool("unlock_credentials_on_start", false);
     {
         const Json* v = get("archived_categories");
         state.archived_categories = v && v->is_array() ? *v : Json::array();
@@ -235,46 +145,31 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
 
 namespace {
 
-// The text of the whole file, handed to take in pieces; false when take refused one.
-bool put_config_text(const AppState& s, int selected_tab, const JsonPieces& take) {
-    const Json head[] = {s.dark_mode,
-                         s.always_on_top,
-                         s.lock_window_size,
-                         s.pin_corner,
-                         s.window_width,
-                         s.window_height,
-                         s.window_x,
-                         s.window_y,
-                         selected_tab,
-                         s.credentials_pin,
-                         s.button_size,
-                         s.start_minimized,
-                         s.unlock_credentials_on_start};
+// The text of the whole file, handed to take in pieces; false when take refused one. The view
+// settings come from view (the window and tab of another text, when two are compared by data).
+bool put_config_text(const AppState& s, const AppState& view, int selected_tab,
+                     const JsonPieces& take) {
+    const std::span<const Setting> all = settings();
+    std::vector<Json> head;
+    head.reserve(all.size());
+    for (const Setting& setting : all)
+        head.push_back(setting.write(setting.kind == ChangeKind::View ? view : s, selected_tab));
+    std::vector<JsonMember> members;
+    members.reserve(all.size() + 3);
+    for (size_t n = 0; n < all.size(); ++n)
+        members.push_back({all[n].name, &head[n]});
     // The three lists are written in place rather than copied into one big object first.
-    return write_config_text({{"dark_mode", &head[0]},
-                              {"always_on_top", &head[1]},
-                              {"lock_window_size", &head[2]},
-                              {"pin_corner", &head[3]},
-                              {"window_width", &head[4]},
-                              {"window_height", &head[5]},
-                              {"window_x", &head[6]},
-                              {"window_y", &head[7]},
-                              {"selected_tab_index", &head[8]},
-                              {"credentials_pin", &head[9]},
-                              {"button_size", &head[10]},
-                              {"start_minimized", &head[11]},
-                              {"unlock_credentials_on_start", &head[12]},
-                              {"archived_categories", &s.archived_categories},
-                              {"archived_snippets", &s.archived_snippets},
-                              {"categories", &s.data}},
-                             take);
+    members.push_back({"archived_categories", &s.archived_categories});
+    members.push_back({"archived_snippets", &s.archived_snippets});
+    members.push_back({"categories", &s.data});
+    return write_config_text(members, take);
 }
 
 }  // namespace
 
 QByteArray serialize_config(const AppState& s, int selected_tab) {
     QByteArray out;
-    put_config_text(s, selected_tab, [&out](QByteArrayView piece) {
+    put_config_text(s, s, selected_tab, [&out](QByteArrayView piece) {
         out.append(piece);
         return true;
     });
@@ -381,16 +276,15 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     // Made while it is written, in pieces: the text of ten thousand snippets is megabytes, and
     // it would otherwise stand in memory beside the records it was made from.
     ByteHasher whole;
-    ViewlessHasher beyond_view;
     const Links links = config_link_use(path, changed ? nullptr : known);
     IoResult written = write_file_atomic(
         path,
         [&](QFileDevice& out) -> IoResult {
-            const bool complete = put_config_text(state, selected_tab, [&](QByteArrayView piece) {
-                whole.add(piece);
-                beyond_view.add(piece);
-                return out.write(piece.data(), piece.size()) == piece.size();
-            });
+            const bool complete =
+                put_config_text(state, state, selected_tab, [&](QByteArrayView piece) {
+                    whole.add(piece);
+                    return out.write(piece.data(), piece.size()) == piece.size();
+                });
             if (!complete)
                 return IoResult::failure(
                     QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
@@ -399,7 +293,7 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
         Flush::ToDisk, links);
     if (!written)
         return written;
-    const WrittenText text{whole.result(), beyond_view.result()};
+    const WrittenConfig text{&state, selected_tab, whole.result()};
     if (known) {
         DatedCopyMemo memo = std::move(known->dated_copy);
         *known = fingerprint_with_hash(path, text.hash);
@@ -408,6 +302,32 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     }
     auto_backup_config(storage, now, &text, known ? &known->dated_copy : nullptr);
     return written;
+}
+
+bool holds_same_data(const QString& path, const AppState& state, size_t* copy_hash) {
+    if (copy_hash)
+        *copy_hash = 0;
+    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
+    if (!bytes)
+        return false;
+    const size_t hash = hash_bytes(bytes.value.view());
+    if (copy_hash)
+        *copy_hash = hash;
+    AppState view;
+    const qsizetype size = bytes.value.view().size();
+    const LoadOutcome outcome = load_parsed(read_config_text(bytes.value.view()), view);
+    bytes.value = PageBuffer();
+    if (outcome.status != LoadStatus::Loaded || outcome.should_preserve())
+        return false;
+    // The state written with the copy's window and tab must give the copy's very bytes.
+    ByteHasher text;
+    qsizetype written = 0;
+    put_config_text(state, view, view.selected_tab_index, [&](QByteArrayView piece) {
+        text.add(piece);
+        written += piece.size();
+        return true;
+    });
+    return written == size && text.result() == hash;
 }
 
 QString build_geometry_string(const AppState& s) {

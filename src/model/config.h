@@ -91,6 +91,10 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
                           const QDateTime& now, FileFingerprint* known = nullptr,
                           QString* conflict_copy = nullptr);
 
+// The file at path (a dated copy) holds what state would be written as, but for the window
+// geometry and the selected tab. *copy_hash: hash_bytes of the file as read (0 when unreadable).
+bool holds_same_data(const QString& path, const AppState& state, size_t* copy_hash = nullptr);
+
 // "{w}x{h}+{x}+{y}"; a negative x or y keeps its minus sign after the plus sign.
 QString build_geometry_string(const AppState& state);
 

@@ -49,8 +49,8 @@ PixelScale scale_at_device(QPoint p) {
 
 }  // namespace
 
-WindowPlacement::WindowPlacement(AppState& state, QWidget* window, QObject* parent)
-    : QObject(parent), state_(state), window_(window) {}
+WindowPlacement::WindowPlacement(Document& doc, QWidget* window, QObject* parent)
+    : QObject(parent), doc_(doc), window_(window) {}
 
 int WindowPlacement::to_device_px(int logical, qreal dpr, int origin) {
     return origin + qRound((logical - origin) * dpr);
@@ -71,11 +71,11 @@ QPoint WindowPlacement::corner_position(const Json& corner, const QRect& screen,
 }
 
 QRect WindowPlacement::logical_geometry() const {
-    const PixelScale sc = scale_at_device({state_.window_x, state_.window_y});
-    return {to_logical_px(state_.window_x, sc.dpr, sc.origin.x()),
-            to_logical_px(state_.window_y, sc.dpr, sc.origin.y()),
-            to_logical_px(state_.window_width, sc.dpr),
-            to_logical_px(state_.window_height, sc.dpr)};
+    const PixelScale sc = scale_at_device({doc_.window_x(), doc_.window_y()});
+    return {to_logical_px(doc_.window_x(), sc.dpr, sc.origin.x()),
+            to_logical_px(doc_.window_y(), sc.dpr, sc.origin.y()),
+            to_logical_px(doc_.window_width(), sc.dpr),
+            to_logical_px(doc_.window_height(), sc.dpr)};
 }
 
 void WindowPlacement::store_logical_geometry(const QRect& g) {
@@ -83,22 +83,19 @@ void WindowPlacement::store_logical_geometry(const QRect& g) {
     // Qt's value would move the window by a pixel on the first start.
     const QRect was = logical_geometry();
     const PixelScale sc = scale_of(window_->screen());
-    if (g.x() != was.x())
-        state_.window_x = to_device_px(g.x(), sc.dpr, sc.origin.x());
-    if (g.y() != was.y())
-        state_.window_y = to_device_px(g.y(), sc.dpr, sc.origin.y());
-    if (g.width() != was.width())
-        state_.window_width = to_device_px(g.width(), sc.dpr);
-    if (g.height() != was.height())
-        state_.window_height = to_device_px(g.height(), sc.dpr);
+    doc_.set_window_geometry(
+        g.width() != was.width() ? to_device_px(g.width(), sc.dpr) : doc_.window_width(),
+        g.height() != was.height() ? to_device_px(g.height(), sc.dpr) : doc_.window_height(),
+        g.x() != was.x() ? to_device_px(g.x(), sc.dpr, sc.origin.x()) : doc_.window_x(),
+        g.y() != was.y() ? to_device_px(g.y(), sc.dpr, sc.origin.y()) : doc_.window_y());
 }
 
 void WindowPlacement::scale_default_geometry() {
     const PixelScale sc = scale_of(QGuiApplication::primaryScreen());
-    state_.window_x = to_device_px(DEFAULT_X, sc.dpr, sc.origin.x());
-    state_.window_y = to_device_px(DEFAULT_Y, sc.dpr, sc.origin.y());
-    state_.window_width = to_device_px(DEFAULT_WIDTH, sc.dpr);
-    state_.window_height = to_device_px(DEFAULT_HEIGHT, sc.dpr);
+    doc_.set_window_geometry(to_device_px(DEFAULT_WIDTH, sc.dpr),
+                             to_device_px(DEFAULT_HEIGHT, sc.dpr),
+                             to_device_px(DEFAULT_X, sc.dpr, sc.origin.x()),
+                             to_device_px(DEFAULT_Y, sc.dpr, sc.origin.y()));
 }
 
 void WindowPlacement::capture_current_geometry() {
@@ -116,7 +113,7 @@ void WindowPlacement::capture_current_geometry() {
 
 void WindowPlacement::apply_geometry_string() {
     const QRect g = logical_geometry();
-    if (state_.lock_window_size)
+    if (doc_.lock_window_size())
         window_->setFixedSize(g.size());
     window_->resize(g.size());
     window_->move(g.topLeft());
@@ -129,7 +126,7 @@ void WindowPlacement::apply_geometry_string() {
 }
 
 void WindowPlacement::apply_size_lock() {
-    if (state_.lock_window_size) {
+    if (doc_.lock_window_size()) {
         window_->setFixedSize(window_->size());
     } else {
         window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
@@ -138,7 +135,7 @@ void WindowPlacement::apply_size_lock() {
 }
 
 void WindowPlacement::apply_topmost(std::optional<bool> on) {
-    const bool want = on.value_or(state_.always_on_top);
+    const bool want = on.value_or(doc_.always_on_top());
     Qt::WindowFlags flags = window_->windowFlags();
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == want)
         return;
@@ -160,7 +157,8 @@ bool WindowPlacement::move_to_corner(const Json& corner) {
     const QRect screen = screen_rect_of(window_);
     if (screen.isEmpty())
         return false;
-    state_.pin_corner = corner;
+    Document::Batch batch(doc_);  // one change: the corner and the place it gives
+    doc_.set_pin_corner(corner);
     store_logical_geometry(QRect(corner_position(corner, screen, size), size));
     apply_geometry_string();
     return true;

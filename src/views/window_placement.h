@@ -8,7 +8,7 @@
 #include <QRect>
 #include <optional>
 
-#include "model/app_state.h"
+#include "model/document.h"
 
 class QTimer;
 class QWidget;
@@ -21,7 +21,7 @@ inline constexpr int MIN_HEIGHT = 420;
 class WindowPlacement : public QObject {
   public:
     // `state` holds the stored geometry and the window settings; both outlive this object.
-    WindowPlacement(AppState& state, QWidget* window, QObject* parent = nullptr);
+    WindowPlacement(Document& doc, QWidget* window, QObject* parent = nullptr);
 
     // The stored geometry is in device pixels, the window manager's units; Qt places windows in
     // logical pixels, scaled by `dpr` about the top-left `origin` of their screen.
@@ -61,7 +61,7 @@ class WindowPlacement : public QObject {
   private:
     void frame_watch_tick();
 
-    AppState& state_;
+    Document& doc_;
     QWidget* window_;
     QTimer* frame_watch_job_ = nullptr;
     QPoint frame_watch_target_;

@@ -257,7 +257,7 @@ class TestCredentials : public QObject {
         app.jump_to_tab(CRED_TAB);
         app.credentials().set_open(true);  // the current PIN is asked for even while open
         app.set_status(QStringLiteral("before"));
-        const std::string pin_before = app.credentials_pin;
+        const std::string pin_before = app.document().credentials_pin();
         const int saves = f.clock_calls;
         queue(f.dialogs, answers);
 
@@ -266,7 +266,7 @@ class TestCredentials : public QObject {
         QCOMPARE(calls(f), dialogs);
         QVERIFY(f.dialogs.text_answers.empty());
         if (!updated) {
-            QCOMPARE(app.credentials_pin, pin_before);
+            QCOMPARE(app.document().credentials_pin(), pin_before);
             QVERIFY(app.credentials().is_open());
             QCOMPARE(app.status_text(), QStringLiteral("before"));
             QCOMPARE(f.clock_calls, saves);
@@ -275,18 +275,19 @@ class TestCredentials : public QObject {
         QCOMPARE(app.status_text(), QStringLiteral("Credentials PIN updated"));
         QVERIFY(!app.credentials().is_open());
         QCOMPARE(f.clock_calls, saves + 1);
-        QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.credentials_pin);
+        QCOMPARE(f.saved()["credentials_pin"].get<std::string>(), app.document().credentials_pin());
         if (pin_after.isEmpty()) {
-            QCOMPARE(app.credentials_pin, std::string());
+            QCOMPARE(app.document().credentials_pin(), std::string());
             QCOMPARE(banner_text(app), QStringLiteral("🔐 Credentials - Preview hidden for safety"));
             return;
         }
-        QVERIFY(is_pin_verifier(app.credentials_pin));
-        QVERIFY(app.credentials_pin != pin_before);
-        QVERIFY(pin_matches(app.credentials_pin, utf8(pin_after)));
+        QVERIFY(is_pin_verifier(app.document().credentials_pin()));
+        QVERIFY(app.document().credentials_pin() != pin_before);
+        QVERIFY(pin_matches(app.document().credentials_pin(), utf8(pin_after)));
         if (!initial.isEmpty())
-            QVERIFY(!pin_matches(app.credentials_pin, utf8(initial)));
-        QVERIFY(!pin_matches(app.credentials_pin, utf8(answers.at(answers.size() - 2)) + " "));
+            QVERIFY(!pin_matches(app.document().credentials_pin(), utf8(initial)));
+        QVERIFY(!pin_matches(app.document().credentials_pin(),
+                             utf8(answers.at(answers.size() - 2)) + " "));
         QFile file(f.config_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(pin_after.toUtf8()));
@@ -305,7 +306,7 @@ class TestCredentials : public QObject {
         AppFixture f;
         f.write_config(stored);
         TavrelApp& app = f.start(false);
-        QCOMPARE(app.credentials_pin, std::string("2468"));
+        QCOMPARE(app.document().credentials_pin(), std::string("2468"));
         queue(f.dialogs, {"2468", "2469"});
         QVERIFY(app.credentials().prompt_unlock());
         app.credentials().set_open(false);
@@ -314,7 +315,7 @@ class TestCredentials : public QObject {
         f.finish_startup();  // start-up saves once
         const std::string saved = f.saved()["credentials_pin"].get<std::string>();
         QVERIFY(is_pin_verifier(saved));
-        QCOMPARE(app.credentials_pin, saved);
+        QCOMPARE(app.document().credentials_pin(), saved);
 
         // The file from that save starts the next run with the same PIN.
         AppFixture g;

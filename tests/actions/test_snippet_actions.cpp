@@ -11,8 +11,10 @@
 #include "model/vocabulary.h"
 #include "support/data_helpers.h"
 #include "support/recording_backend.h"
+#include "support/state_edit.h"
 #include "views/board.h"
 #include "views/main_window.h"
+#include "views/qt_dialogs.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -634,7 +636,7 @@ class TestSnippetActions : public QObject {
         QFETCH(QString, status);
         PasteFixture p;
         TavrelApp& app = *p.app;
-        app.always_on_top = always_on_top;
+        edit_state(app, [&](AppState& s) { s.always_on_top = always_on_top; });
         app.placement().apply_topmost();
         std::optional<bool> top_while_typing;
         p.backend.on_type = [&] { top_while_typing = on_top(app); };
@@ -721,7 +723,7 @@ class TestSnippetActions : public QObject {
         PasteFixture p;
         TavrelApp& app = *p.app;
         BoardView* view = board(app, 0);
-        const Json& snippets = category_snippets(app.data[0]);
+        const Json& snippets = category_snippets(app.document().data()[0]);
         QVERIFY(!snippets.empty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());

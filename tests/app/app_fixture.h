@@ -177,13 +177,13 @@ struct AppFixture {
     }
 
     void finish_startup() {
-        QTRY_VERIFY_WITH_TIMEOUT(app->startup_complete(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->config_store().view_saves_enabled(), 2000);
         QCoreApplication::processEvents();
     }
 
     // Waits until no debounced save is pending: the one started has run, or none was.
     void wait_for_pending_save() {
-        QTRY_VERIFY_WITH_TIMEOUT(!app->pending_save_job()->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->config_store().pending_save()->isActive(), 5000);
     }
 
     Json saved() const {

@@ -13,6 +13,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 #include "views/main_window.h"
 
 using namespace tavrel;
@@ -165,7 +166,7 @@ class TestBackupGui : public QObject {
             }
         f.dialogs.calls.clear();
         const QByteArray before = file_bytes(f.config_path());
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
 
         const std::string incoming = backup == "without PIN" ? ""
                                      : backup == "other PIN" ? other_verifier_
@@ -220,7 +221,7 @@ class TestBackupGui : public QObject {
             QVERIFY2(status.endsWith(QStringLiteral("restored")) ||
                          status.endsWith(QStringLiteral("restored from manager")),
                      qPrintable(status));
-            QCOMPARE(app.credentials_pin, incoming);
+            QCOMPARE(app.document().credentials_pin(), incoming);
             QVERIFY(tab_texts(app).contains(QStringLiteral("Theirs")));
             QVERIFY(!tab_texts(app).contains(QStringLiteral("Mine")));
             // The lock opened under the PIN before does not stay open under another.
@@ -232,8 +233,8 @@ class TestBackupGui : public QObject {
         }
         // Refused: the file, memory, the lock and the backup folder as they were.
         QCOMPARE(file_bytes(f.config_path()), before);
-        QCOMPARE(app.data, data_before);
-        QCOMPARE(app.credentials_pin, current);
+        QCOMPARE(app.document().data(), data_before);
+        QCOMPARE(app.document().credentials_pin(), current);
         QCOMPARE(app.credentials().is_open(), state == "unlocked");
         QCOMPARE(folder_names(auto_dir), backups_before);
         QVERIFY(!QFileInfo::exists(app.storage().get_latest_backup_path()) ||
@@ -267,7 +268,8 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QStringList before = folder_names(auto_dir);
-        app.dark_mode = false;  // in memory only until the backup saves it
+        // In memory only until the backup saves it.
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = false; });
         app.set_status(QStringLiteral("before"));
 
         QTest::mouseClick(widget<QPushButton>(app, "backup_button"), Qt::LeftButton);
@@ -310,7 +312,7 @@ class TestBackupGui : public QObject {
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QByteArray config = file_bytes(f.config_path());
         const QStringList backups = folder_names(auto_dir);
-        app.dark_mode = false;
+        edit_state(app, [&](AppState& s) { s.dark_mode = false; });
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 
@@ -335,8 +337,10 @@ class TestBackupGui : public QObject {
         put_file(QDir(auto_dir).filePath("notes.txt"), "other ending");
         const QStringList before = folder_names(auto_dir);
         const QString zip = f.dir.filePath("full.zip");
-        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
-                                         Json::array({make_snippet("hello", "world")})));
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                           Json::array({make_snippet("hello", "world")})));
+        });
         f.dialogs.file_answers.push_back(zip);
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
@@ -354,8 +358,8 @@ class TestBackupGui : public QObject {
 
         // Lose everything, then restore the archive.
         QDir(auto_dir).removeRecursively();
-        app.data.erase(app.data.size() - 1);
-        app.save_config();
+        edit_state_unsaved(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
+        app.config_store().save();
         QVERIFY(file_bytes(f.config_path()) != saved_config);
         QDir(auto_dir).removeRecursively();
         f.dialogs.calls.clear();
@@ -426,7 +430,10 @@ class TestBackupGui : public QObject {
         QVERIFY(write_full_backup(other, zip, QStringLiteral("stamp")).ok);
 
         const QByteArray config = file_bytes(f.config_path());
-        app.data.push_back(make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state_unsaved(app, [&](AppState& s) {
+            s.data.push_back(
+                make_category("Unsaved", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         app.refresh_tabs(3);
         f.dialogs.file_answers.push_back(zip);
         f.dialogs.yes_no_answers.push_back(true);
@@ -442,19 +449,21 @@ class TestBackupGui : public QObject {
             QDir(app.storage().get_auto_backup_dir()).filePath("tavrel_backup_x.json")));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(),
                  3);  // reloaded: the unsaved category is gone
-        QCOMPARE(app.data.size(), 3u);
+        QCOMPARE(app.document().data().size(), 3u);
     }
 
     // "Restore" with a file that is no configuration at all: copied and loaded all the same.
     void restore_of_a_category_file_gives_built_in_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
-        app.dark_mode = false;
-        app.save_config();
+        edit_state_unsaved(app, [&](AppState& s) {
+            s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = false; });
+        app.config_store().save();
         const QByteArray before = file_bytes(f.config_path());
         const QString file = f.dir.filePath("Work.json");
-        QVERIFY(write_category_file(file, app.data[3]).ok);
+        QVERIFY(write_category_file(file, app.document().data()[3]).ok);
         f.dialogs.calls.clear();
         f.dialogs.file_answers.push_back(file);
 
@@ -468,8 +477,8 @@ class TestBackupGui : public QObject {
         QCOMPARE(file_bytes(f.config_path()), file_bytes(file));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
-        QVERIFY(app.dark_mode);
-        QVERIFY(app.archived_snippets.empty());
+        QVERIFY(app.document().dark_mode());
+        QVERIFY(app.document().archived_snippets().empty());
         // The state before is still among the automatic backups.
         QCOMPARE(file_bytes(app.storage().get_latest_backup_path()), before);
     }
@@ -477,17 +486,17 @@ class TestBackupGui : public QObject {
     void restore_config_applies_window_settings() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.always_on_top = false;
-        app.lock_window_size = true;
+        edit_state(app, [&](AppState& s) { s.always_on_top = false; });
+        edit_state(app, [&](AppState& s) { s.lock_window_size = true; });
         app.window()->resize(600, 500);
         app.window()->move(40, 60);
-        app.save_config();
+        app.config_store().save();
         const QString file = f.dir.filePath("mine.json");
         QVERIFY(QFile::copy(f.config_path(), file));
-        app.always_on_top = true;
-        app.lock_window_size = false;
+        edit_state(app, [&](AppState& s) { s.always_on_top = true; });
+        edit_state(app, [&](AppState& s) { s.lock_window_size = false; });
         app.window()->resize(700, 700);
-        app.save_config();
+        app.config_store().save();
         app.refresh_more_menu();
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
@@ -583,16 +592,19 @@ class TestBackupGui : public QObject {
     void manager_restore_reloads_but_keeps_window_state() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.always_on_top = false;
-        app.data.push_back(make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
-        app.save_config();
+        edit_state(app, [&](AppState& s) { s.always_on_top = false; });
+        edit_state_unsaved(app, [&](AppState& s) {
+            s.data.push_back(
+                make_category("Restored", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
+        app.config_store().save();
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QString wanted =
             QDir(auto_dir).filePath(QStringLiteral("tavrel_backup_%1.json").arg(file_stamp(f.now)));
         QVERIFY(QFile::exists(wanted));
-        app.always_on_top = true;
-        app.data.erase(app.data.size() - 1);
-        app.save_config();
+        edit_state_unsaved(app, [&](AppState& s) { s.always_on_top = true; });
+        edit_state_unsaved(app, [&](AppState& s) { s.data.erase(s.data.size() - 1); });
+        app.config_store().save();
         app.refresh_tabs(0);
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
@@ -617,7 +629,7 @@ class TestBackupGui : public QObject {
                  QStringLiteral("Backup restored from manager"));
         QCOMPARE(file_bytes(f.config_path()), file_bytes(wanted));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 4);
-        QVERIFY(!app.always_on_top);
+        QVERIFY(!app.document().always_on_top());
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QTRY_VERIFY(backup_commands(app)->backup_manager().isNull());
@@ -693,9 +705,11 @@ class TestBackupGui : public QObject {
         QFETCH(QString, way);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        edit_state(app, [&](AppState& s) {
+            s.data.push_back(make_category("Mine", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
         app.refresh_tabs(0);
-        QVERIFY(app.save_config());
+        QVERIFY(app.config_store().save());
         const QByteArray before = file_bytes(f.config_path());
         const QString broken = way == "manager"
                                    ? QDir(app.storage().get_auto_backup_dir()).filePath("zz.json")
@@ -749,17 +763,20 @@ class TestBackupGui : public QObject {
         // Another installation's state, to be restored.
         AppFixture other;
         TavrelApp& other_app = other.start();
-        other_app.data.push_back(
-            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
-        QVERIFY(other_app.save_config());
+        edit_state_unsaved(other_app, [&](AppState& s) {
+            s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
+        QVERIFY(other_app.config_store().save());
         const QByteArray theirs = file_bytes(other.config_path());
         // Fifteen dated copies of other states fill the folder.
         for (int i = 0; i < 15; ++i) {
-            app.data[0]["name"] = "Tickets " + std::to_string(i);
-            QVERIFY(app.save_config());
+            edit_state_unsaved(
+                app, [&](AppState& s) { s.data[0]["name"] = "Tickets " + std::to_string(i); });
+            QVERIFY(app.config_store().save());
         }
-        app.data[0]["name"] = "State before the restore";
-        QVERIFY(app.save_config());
+        edit_state_unsaved(app,
+                           [&](AppState& s) { s.data[0]["name"] = "State before the restore"; });
+        QVERIFY(app.config_store().save());
         const QString chosen = way == "manager" ? QDir(auto_dir).filePath("theirs.json")
                                                 : f.dir.filePath("theirs.json");
         put_file(chosen, theirs);
@@ -791,8 +808,9 @@ class TestBackupGui : public QObject {
         // The debounced save after the restore, and a few more changes, run their retention.
         f.wait_for_pending_save();
         for (int i = 0; i < 3; ++i) {
-            app.data[0]["name"] = "After " + std::to_string(i);
-            QVERIFY(app.save_config());
+            edit_state_unsaved(
+                app, [&](AppState& s) { s.data[0]["name"] = "After " + std::to_string(i); });
+            QVERIFY(app.config_store().save());
         }
         const QStringList kept =
             QDir(auto_dir).entryList({QStringLiteral("*_before_restore*.json")}, QDir::Files);
@@ -807,9 +825,10 @@ class TestBackupGui : public QObject {
         TavrelApp& app = f.start();
         AppFixture other;
         TavrelApp& other_app = other.start();
-        other_app.data.push_back(
-            make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
-        QVERIFY(other_app.save_config());
+        edit_state_unsaved(other_app, [&](AppState& s) {
+            s.data.push_back(make_category("Theirs", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        });
+        QVERIFY(other_app.config_store().save());
         const QString zip = f.dir.filePath("theirs.zip");
         make_zip_of(other_app, zip);
         // The backup folder cannot be made: a plain file holds its name.
@@ -821,7 +840,7 @@ class TestBackupGui : public QObject {
         trigger_more(app, QStringLiteral("Restore Full Backup"));
         QCOMPARE(f.dialogs.last()->title, QStringLiteral("Restore Full Backup Error"));
         f.wait_for_pending_save();
-        QCOMPARE(f.saved()["categories"], app.data);
+        QCOMPARE(f.saved()["categories"], app.document().data());
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
     }
 

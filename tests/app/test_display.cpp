@@ -286,7 +286,7 @@ class TestDisplay : public QObject {
         TavrelApp& app = start_with(f, eight_long_favourites(), true);
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText), palette_for(true).btn_fg);
         QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
-        QVERIFY(!app.dark_mode);
+        QVERIFY(!app.document().dark_mode());
         QCOMPARE(bar_caption(app)->palette().color(QPalette::WindowText),
                  palette_for(false).btn_fg);
         FavoriteButton* b = bar_buttons(app).front();
@@ -336,8 +336,8 @@ class TestDisplay : public QObject {
         const int ci = category_index(app, n);
         QVERIFY(ci >= 0);
         // Stored text never changes.
-        QCOMPARE(qs(category_name(app.data[ci])), name);
-        QCOMPARE(qs(snippet_label(category_snippets(app.data[ci])[0])), name);
+        QCOMPARE(qs(category_name(app.document().data()[ci])), name);
+        QCOMPARE(qs(snippet_label(category_snippets(app.document().data()[ci])[0])), name);
 
         // Tab title: literal, one line, no keyboard mnemonic; the whole name in its tooltip
         // when it had to be shortened.
@@ -371,7 +371,7 @@ class TestDisplay : public QObject {
         BoardModel* model = board_model(app, ci);
         const int row = model->row_of_snippet(0);
         const QFont font = board(app, ci)->font();
-        const ButtonGeometry g = button_geometry_for(app.button_size);
+        const ButtonGeometry g = button_geometry_for(app.document().button_size());
         const QStringList lines =
             BoardDelegate::caption_lines(model->row(row).text, font, g.wrap, g.height);
         QCOMPARE(lines.size(), 1);

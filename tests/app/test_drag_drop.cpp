@@ -11,6 +11,7 @@
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 #include "views/board.h"
 #include "views/main_window.h"
 
@@ -26,11 +27,11 @@ Json abcd(bool c_favourite = false) {
 
 TavrelApp& start_with(AppFixture& f, Json data, int tab = 0) {
     TavrelApp& app = f.start();
-    app.data = std::move(data);
+    edit_state(app, [&](AppState& s) { s.data = std::move(data); });
     app.refresh_tabs(tab);
     QCoreApplication::processEvents();
     // The tab change of the rebuild saves later; keep that save out of the counts.
-    app.pending_save_job()->stop();
+    app.config_store().pending_save()->stop();
     app.set_status("Ready");
     return app;
 }
@@ -53,7 +54,7 @@ QString category_order(const Json& data) {
 QString shown_order(TavrelApp& app, int ci) {
     QString out;
     BoardModel* m = board_model(app, ci);
-    const Json& snippets = category_snippets(app.data[ci]);
+    const Json& snippets = category_snippets(app.document().data()[ci]);
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->row(r).kind == RowKind::Snippet)
             out += qs(snippet_label(snippets[m->row(r).snip_idx]));
@@ -69,7 +70,9 @@ int storage_index(const Json& category, const QString& label) {
 }
 
 QPoint button_center(TavrelApp& app, int ci, const QString& label) {
-    return board(app, ci)->snippet_button_rect(storage_index(app.data[ci], label)).center();
+    return board(app, ci)
+        ->snippet_button_rect(storage_index(app.document().data()[ci], label))
+        .center();
 }
 
 QLabel* ghost(TavrelApp& app) {
@@ -144,8 +147,8 @@ class TestDragDrop : public QObject {
         BoardView* view = board(app, 0);
         const int saves = f.clock_calls;
         drag(view->viewport(), button_center(app, 0, from), button_center(app, 0, onto));
-        QCOMPARE(storage_order(app.data[0]), expected);
-        QCOMPARE(storage_order(app.data[1]), QStringLiteral("ABCD"));
+        QCOMPARE(storage_order(app.document().data()[0]), expected);
+        QCOMPARE(storage_order(app.document().data()[1]), QStringLiteral("ABCD"));
         QCOMPARE(storage_order(f.saved()["categories"][0]), expected);
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet reordered"));
@@ -199,7 +202,7 @@ class TestDragDrop : public QObject {
         QCoreApplication::processEvents();
         QVERIFY(!ghost(app));
         // Nothing moves either way; only the click runs the snippet.
-        QCOMPARE(storage_order(app.data[0]), QStringLiteral("ABCD"));
+        QCOMPARE(storage_order(app.document().data()[0]), QStringLiteral("ABCD"));
         QCOMPARE(QApplication::clipboard()->text(),
                  drags ? QStringLiteral("sentinel") : QStringLiteral("text B"));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
@@ -243,7 +246,7 @@ class TestDragDrop : public QObject {
         const int saves = f.clock_calls;
         QTest::mousePress(vp, Qt::LeftButton, {}, from);
         QTest::mouseMove(vp, from + QPoint(0, 20));
-        QCOMPARE(app.data[0]["sort_mode"], Json("manual"));
+        QCOMPARE(app.document().data()[0]["sort_mode"], Json("manual"));
         QCOMPARE(f.saved()["categories"][0]["sort_mode"], Json("manual"));
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(widget<QComboBox>(app, "sort_dropdown")->currentText(), QStringLiteral("Manual"));
@@ -254,8 +257,8 @@ class TestDragDrop : public QObject {
         QTest::mouseMove(vp, to);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
         QCoreApplication::processEvents();
-        QCOMPARE(storage_order(app.data[0]), expected);
-        QCOMPARE(app.data[0]["sort_mode"], Json("manual"));
+        QCOMPARE(storage_order(app.document().data()[0]), expected);
+        QCOMPARE(app.document().data()[0]["sort_mode"], Json("manual"));
         QCOMPARE(storage_order(f.saved()["categories"][0]), expected);
         QCOMPARE(f.saved()["categories"][0]["sort_mode"], Json("manual"));
         if (onto != "A")
@@ -305,7 +308,7 @@ class TestDragDrop : public QObject {
         }
         const int saves = f.clock_calls;
         drag(vp, button_center(app, 0, "A"), to);
-        QCOMPARE(storage_order(app.data[0]), QStringLiteral("ABCD"));
+        QCOMPARE(storage_order(app.document().data()[0]), QStringLiteral("ABCD"));
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
@@ -332,10 +335,10 @@ class TestDragDrop : public QObject {
         data[from]["snippets"][0]["label"] = "moved";
         TavrelApp& app = start_with(f, data, 1);
         QTabBar* bar = app.window()->tab_bar();
-        const QString dragged = qs(category_name(app.data[from]));
+        const QString dragged = qs(category_name(app.document().data()[from]));
         const int saves = f.clock_calls;
         drag(bar, bar->tabRect(from).center(), bar->tabRect(onto).center());
-        QCOMPARE(category_order(app.data), expected);
+        QCOMPARE(category_order(app.document().data()), expected);
         // Saved at once, not by the debounced save of the tab change that the press made.
         QCOMPARE(category_order(f.saved()["categories"]), expected);
         QVERIFY(f.clock_calls >= saves + 1);
@@ -354,9 +357,9 @@ class TestDragDrop : public QObject {
     void tab_drags_that_change_nothing_and_credentials_needs_no_pin() {
         AppFixture f;
         TavrelApp& app = start_with(f, default_data());
-        app.credentials_pin = make_pin_verifier("2468");
+        edit_state(app, [&](AppState& s) { s.credentials_pin = make_pin_verifier("2468"); });
         QTabBar* bar = app.window()->tab_bar();
-        const QString before = category_order(app.data);
+        const QString before = category_order(app.document().data());
         f.wait_for_pending_save();  // the tab change's debounced save
         int saves = f.clock_calls;
 
@@ -374,7 +377,7 @@ class TestDragDrop : public QObject {
         // Released below the tab row.
         drag(bar, bar->tabRect(0).center(),
              QPoint(bar->tabRect(2).center().x(), bar->height() + 40));
-        QCOMPARE(category_order(app.data), before);
+        QCOMPARE(category_order(app.document().data()), before);
         f.wait_for_pending_save();
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         saves = f.clock_calls;
@@ -387,13 +390,13 @@ class TestDragDrop : public QObject {
         QVERIFY(bar->rect().contains(beside));
         QCOMPARE(bar->tabAt(beside), -1);
         drag(bar, beside, bar->tabRect(0).center());
-        QCOMPARE(category_order(app.data), before);
+        QCOMPARE(category_order(app.document().data()), before);
         QCOMPARE(f.clock_calls, saves);
         QVERIFY(!ghost(app));
 
         // Credentials to the front: allowed, no PIN asked.
         drag(bar, bar->tabRect(2).center(), bar->tabRect(0).center());
-        QCOMPARE(category_order(app.data),
+        QCOMPARE(category_order(app.document().data()),
                  QStringList({qs(CREDENTIALS_NAME), qs(TICKETS_NAME), qs(EMAILS_NAME)}).join(','));
         QCOMPARE(app.get_current_tab_index(), 0);
         QVERIFY(f.dialogs.calls.empty());

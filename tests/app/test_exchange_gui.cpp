@@ -3,13 +3,14 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "app/exchange_commands.h"
 #include "app_fixture.h"
 #include "exchange/bundle.h"
 #include "exchange/exchange_files.h"
 #include "model/pin.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
-#include "app/exchange_commands.h"
+#include "support/state_edit.h"
 #include "views/main_window.h"
 
 using namespace tavrel;
@@ -32,8 +33,10 @@ TavrelApp& start_with_work(AppFixture& f) {
     archived["archived"] = true;
     Json snippets = Json::array({archived, make_snippet("zeta", "last", true, "copyonly"),
                                  make_snippet("a/b\\c: x", "text \u00e9\U0001F600")});
-    app.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets));
-    app.save_config();
+    edit_state_unsaved(app, [&](AppState& s) {
+        s.data.push_back(make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets));
+    });
+    app.config_store().save();
     app.refresh_tabs(3);
     return app;
 }
@@ -65,7 +68,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->owner, app.window());
-        QCOMPARE(file_bytes(file), category_file_bytes(app.data[2]));
+        QCOMPARE(file_bytes(file), category_file_bytes(app.document().data()[2]));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category exported"));
 
         // Export Work too, then import both: appended at the end, the last one selected.
@@ -73,7 +76,7 @@ class TestExchangeGui : public QObject {
         const QString work = f.dir.filePath("work.json");
         f.dialogs.file_answers.push_back(work);
         trigger_more(app, QStringLiteral("Export Current Category"));
-        QCOMPARE(file_bytes(work), category_file_bytes(app.data[3]));
+        QCOMPARE(file_bytes(work), category_file_bytes(app.document().data()[3]));
 
         f.dialogs.file_answers.push_back(file);
         trigger_more(app, QStringLiteral("Import Category"));
@@ -85,7 +88,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category imported"));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 6);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(4), qs(CREDENTIALS_NAME));
-        QCOMPARE(app.data[5], app.data[3]);  // archived flags travel too
+        QCOMPARE(app.document().data()[5], app.document().data()[3]);  // archived flags travel too
         QCOMPARE(app.get_current_tab_index(), 5);
         QCOMPARE(f.saved()["categories"].size(), 6u);
     }
@@ -168,7 +171,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(sel.cat_idx, std::optional<int>(3));
         QCOMPARE(sel.snip_idx, std::optional<int>(1));  // the archived one is never shown
 
-        app.data[3]["sort_mode"] = std::string(SORT_ALPHA);
+        edit_state(app, [&](AppState& s) { s.data[3]["sort_mode"] = std::string(SORT_ALPHA); });
         QCOMPARE(exchange_commands(app)->selected_snippet().snip_idx, std::optional<int>(2));
 
         app.set_search_text("zzz");
@@ -181,7 +184,7 @@ class TestExchangeGui : public QObject {
     void snippet_export_and_import_round_trip() {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
-        app.data[3]["sort_mode"] = std::string(SORT_ALPHA);
+        edit_state(app, [&](AppState& s) { s.data[3]["sort_mode"] = std::string(SORT_ALPHA); });
         const QString first = f.dir.filePath("first.json");
         f.dialogs.file_answers.push_back(first);
 
@@ -193,7 +196,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->owner, app.window());
-        QCOMPARE(file_bytes(first), snippet_file_bytes(app.data[3]["snippets"][2]));
+        QCOMPARE(file_bytes(first), snippet_file_bytes(app.document().data()[3]["snippets"][2]));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // The context-menu export takes the snippet it is given, archived or not.
@@ -202,20 +205,20 @@ class TestExchangeGui : public QObject {
         app.set_status(QStringLiteral("x"));
         exchange_commands(app)->export_one_snippet(3, 0);
         QCOMPARE(f.dialogs.last()->initial, QStringLiteral("hidden.json"));
-        QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.data[3]["snippets"][0]));
+        QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.document().data()[3]["snippets"][0]));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // Into Tickets: appended last, never archived.
         app.refresh_tabs(0);
-        const size_t before = app.data[0]["snippets"].size();
+        const size_t before = app.document().data()[0]["snippets"].size();
         for (const QString& file : {first, hidden}) {
             f.dialogs.file_answers.push_back(file);
             trigger_more(app, QStringLiteral("Import Snippet Into Current Category"));
         }
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet imported"));
-        const Json& snippets = app.data[0]["snippets"];
+        const Json& snippets = app.document().data()[0]["snippets"];
         QCOMPARE(snippets.size(), before + 2);
-        Json expected = app.data[3]["snippets"][2];
+        Json expected = app.document().data()[3]["snippets"][2];
         QCOMPARE(snippets[before], expected);
         QCOMPARE(snippets[before + 1]["label"].get<std::string>(), std::string("hidden"));
         QCOMPARE(snippets[before + 1]["archived"].get<bool>(), false);
@@ -261,7 +264,7 @@ class TestExchangeGui : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.refresh_tabs(1);
-        const size_t before = app.data[1]["snippets"].size();
+        const size_t before = app.document().data()[1]["snippets"].size();
         const QString file = f.dir.filePath("s.json");
         put_file(file, bytes);
         f.dialogs.file_answers.push_back(file);
@@ -275,10 +278,10 @@ class TestExchangeGui : public QObject {
             QVERIFY(box->text.startsWith(QStringLiteral("Could not import snippet:\n")));
             if (!error.isEmpty())
                 QCOMPARE(box->text, error);
-            QCOMPARE(app.data[1]["snippets"].size(), before);
+            QCOMPARE(app.document().data()[1]["snippets"].size(), before);
         } else {
-            const Json& added = app.data[1]["snippets"].back();
-            QCOMPARE(app.data[1]["snippets"].size(), before + 1);
+            const Json& added = app.document().data()[1]["snippets"].back();
+            QCOMPARE(app.document().data()[1]["snippets"].size(), before + 1);
             QCOMPARE(qs(added["label"].get<std::string>()), label);
             QCOMPARE(added["archived"].get<bool>(), false);
         }
@@ -287,7 +290,7 @@ class TestExchangeGui : public QObject {
     void bundle_export_is_byte_identical() {
         AppFixture f;
         TavrelApp& app = start_with_work(f);
-        app.button_size = std::string(BUTTON_LARGE);
+        edit_state(app, [&](AppState& s) { s.button_size = std::string(BUTTON_LARGE); });
         const QString file = f.dir.filePath("b.json");
         f.dialogs.file_answers.push_back(file);
         trigger_more(app, QStringLiteral("Export Bundle"));
@@ -297,7 +300,8 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->owner, app.window());
-        QCOMPARE(file_bytes(file), bundle_bytes(app.data, app.button_size));
+        QCOMPARE(file_bytes(file),
+                 bundle_bytes(app.document().data(), app.document().button_size()));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Bundle exported"));
     }
 
@@ -373,7 +377,8 @@ class TestExchangeGui : public QObject {
             QCOMPARE(f.dialogs.last()->text, QStringLiteral("Import mode not recognized."));
         }
         const bool imported = status == QStringLiteral("Bundle imported");
-        QCOMPARE(app.button_size, std::string(imported ? BUTTON_SMALL : BUTTON_NORMAL));
+        QCOMPARE(app.document().button_size(),
+                 std::string(imported ? BUTTON_SMALL : BUTTON_NORMAL));
         QCOMPARE(f.saved()["categories"].size(), static_cast<size_t>(tabs.size()));
         if (imported)
             QCOMPARE(app.get_current_tab_index(), 0);
@@ -406,7 +411,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Import Bundle Error"));
         QCOMPARE(f.dialogs.calls[1].text, text);
         QCOMPARE(f.dialogs.calls[1].owner, app.window());
-        QCOMPARE(app.button_size, std::string(BUTTON_NORMAL));
+        QCOMPARE(app.document().button_size(), std::string(BUTTON_NORMAL));
     }
 
     // The three exports of credentials go through the PIN guard; nothing else does.
@@ -421,9 +426,11 @@ class TestExchangeGui : public QObject {
         QFETCH(QString, entry);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.credentials_pin = make_pin_verifier("2468");
+        edit_state(app, [&](AppState& s) { s.credentials_pin = make_pin_verifier("2468"); });
         app.credentials().set_open(false);
-        category_snippets_mut(app.data[2]).push_back(make_snippet("pw", "secret"));
+        edit_state(app, [](AppState& s) {
+            category_snippets_mut(s.data[2]).push_back(make_snippet("pw", "secret"));
+        });
         app.refresh_tabs(2);
         // A closed lock asks for the PIN (cancelled here) and lets nothing through.
         QVERIFY2(!app.credentials().ensure_access(std::string(CREDENTIALS_NAME)),

@@ -72,7 +72,7 @@ class TestHidpi : public QObject {
         // Moved and resized by the user: stored in device pixels again.
         app.window()->move(151, 61);
         app.window()->resize(480, 440);
-        QVERIFY(app.save_config());
+        QVERIFY(app.config_store().save());
         QCOMPARE(stored_geometry(f.saved()), (QList<int>{960, 880, 302, 122}));
     }
 
@@ -97,7 +97,7 @@ class TestHidpi : public QObject {
         f.write_config(config(1001, 901, 201, 101));
         for (int start = 0; start < 3; ++start) {
             TavrelApp& app = f.start();
-            QVERIFY(app.save_config());
+            QVERIFY(app.config_store().save());
             QCOMPARE(stored_geometry(f.saved()), (QList<int>{1001, 901, 201, 101}));
             f.app.reset();
         }

@@ -14,6 +14,7 @@
 #include "app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 #include "views/board.h"
 #include "views/main_window.h"
 
@@ -97,7 +98,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
         QCOMPARE(app.window()->size(), QSize(720, 780));
         QCOMPARE(app.window()->pos(), QPoint(100, 100));
-        QVERIFY(app.dark_mode);
+        QVERIFY(app.document().dark_mode());
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
@@ -117,8 +118,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(app.get_current_tab_index(), 2);
         QVERIFY(!app.credentials().is_open());
         QCOMPARE(f.clock_calls, saves);  // debounced, not yet
-        QVERIFY(app.pending_save_job()->isActive());
-        QCOMPARE(app.pending_save_job()->interval(), SAVE_DEBOUNCE_MS);
+        QVERIFY(app.config_store().pending_save()->isActive());
+        QCOMPARE(app.config_store().pending_save()->interval(), SAVE_DEBOUNCE_MS);
         f.wait_for_pending_save();
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(f.saved()["selected_tab_index"].get<int>(), 2);
@@ -140,7 +141,7 @@ class TestMainWindow : public QObject {
             app.on_configure();  // before start-up: nothing
         f.finish_startup();
         QCOMPARE(f.clock_calls, 1);  // only the start-up save
-        QVERIFY(!app.pending_save_job()->isActive());
+        QVERIFY(!app.config_store().pending_save()->isActive());
         // A burst of moves, each one restarting the wait: the moves are delivered without
         // letting timers run, so the wait cannot run out among them.
         for (int i = 0; i < 20; ++i) {
@@ -148,7 +149,7 @@ class TestMainWindow : public QObject {
             QCoreApplication::sendPostedEvents();
             QCOMPARE(f.clock_calls, 1);
         }
-        QVERIFY(app.pending_save_job()->isActive());
+        QVERIFY(app.config_store().pending_save()->isActive());
         f.wait_for_pending_save();
         QCOMPARE(f.clock_calls, 2);
         QCOMPARE(f.saved()["window_x"].get<int>(), 139);
@@ -159,7 +160,7 @@ class TestMainWindow : public QObject {
         TavrelApp& app = f.start();
         app.refresh_tabs(99);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
-        app.data = Json::array();
+        edit_state(app, [&](AppState& s) { s.data = Json::array(); });
         app.refresh_tabs(0);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 0);
         QVERIFY(app.get_current_category() == nullptr);
@@ -217,7 +218,7 @@ class TestMainWindow : public QObject {
         QFETCH(QStringList, expected);
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data = Json::parse(categories.toStdString());
+        edit_state(app, [&](AppState& s) { s.data = Json::parse(categories.toStdString()); });
         app.set_search_text(search.toStdString());
         app.refresh_tabs(0);
         QCOMPARE(board_rows(app, index), expected);
@@ -332,14 +333,14 @@ class TestMainWindow : public QObject {
         mode->showPopup();
         QTest::keyClick(mode->view(), Qt::Key_Down);
         QTest::keyClick(mode->view(), Qt::Key_Return);
-        QCOMPARE(app.data[0]["mode"], "copyonly");
+        QCOMPARE(app.document().data()[0]["mode"], "copyonly");
         QVERIFY(board_rows(app, 0).first().startsWith(QStringLiteral("snippet:📋 ")));
 
         QComboBox* sort = widget<QComboBox>(app, "sort_dropdown");
         sort->showPopup();
         QTest::keyClick(sort->view(), Qt::Key_End);
         QTest::keyClick(sort->view(), Qt::Key_Return);
-        QCOMPARE(app.data[0]["sort_mode"], "alpha");
+        QCOMPARE(app.document().data()[0]["sort_mode"], "alpha");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Sort option updated"));
         QCOMPARE(board_rows(app, 0).at(1), QStringLiteral("snippet:📋 Snippet 10"));
@@ -348,7 +349,7 @@ class TestMainWindow : public QObject {
         size->showPopup();
         QTest::keyClick(size->view(), Qt::Key_End);
         QTest::keyClick(size->view(), Qt::Key_Return);
-        QCOMPARE(app.button_size, "large");
+        QCOMPARE(app.document().button_size(), "large");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Button size updated"));
         QCOMPARE(board_model(app, 1)->geometry().wrap, 320);
@@ -360,14 +361,14 @@ class TestMainWindow : public QObject {
         {
             TavrelApp& app = f.start();
             QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
-            QVERIFY(!app.dark_mode);
+            QVERIFY(!app.document().dark_mode());
             QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
             QCOMPARE(widget<QLabel>(app, "title_label")->palette().color(QPalette::WindowText),
                      QColor("#274690"));
         }
         f.app.reset();
         TavrelApp& again = f.start();
-        QVERIFY(!again.dark_mode);
+        QVERIFY(!again.document().dark_mode());
     }
 
     void more_menu_lists_entries_and_states() {
@@ -396,7 +397,7 @@ class TestMainWindow : public QObject {
         QVERIFY(!app.window()->isVisible());
         QCOMPARE(f.saved()["window_x"].get<int>(), 150);
         // The pending save was cancelled: nothing can follow.
-        QVERIFY(!app.pending_save_job()->isActive());
+        QVERIFY(!app.config_store().pending_save()->isActive());
         QCOMPARE(f.clock_calls, saves + 1);
     }
 
@@ -407,7 +408,7 @@ class TestMainWindow : public QObject {
         QVERIFY(QFile::remove(f.config_path()));
         QVERIFY(QDir().mkdir(f.config_path()));
         app.set_status(QStringLiteral("Category mode updated"));
-        QVERIFY(!app.save_config());
+        QVERIFY(!app.config_store().save());
         QVERIFY(widget<QLabel>(app, "status_label")
                     ->text()
                     .startsWith(QStringLiteral("Category mode updated")));
@@ -415,7 +416,7 @@ class TestMainWindow : public QObject {
         app.set_status(QStringLiteral("Sort option updated"));
         QVERIFY(widget<QLabel>(app, "status_label")->text().contains(QStringLiteral("NOT saved")));
         QVERIFY(QDir().rmdir(f.config_path()));
-        QVERIFY(app.save_config());
+        QVERIFY(app.config_store().save());
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Sort option updated"));
     }
@@ -431,7 +432,7 @@ class TestMainWindow : public QObject {
         const QByteArray before = file_bytes(f.config_path());
         const QByteArray latest_before = file_bytes(latest);
         QVERIFY(before.size() > 1024);
-        app.dark_mode = !app.dark_mode;
+        edit_state(app, [&](AppState& s) { s.dark_mode = !s.dark_mode; });
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -439,7 +440,7 @@ class TestMainWindow : public QObject {
         small.rlim_cur = 512;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         app.set_status(QStringLiteral("Theme changed"));
-        const bool ok = app.save_config();
+        const bool ok = app.config_store().save();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, handler);
         QVERIFY(!ok);
@@ -449,9 +450,9 @@ class TestMainWindow : public QObject {
                      ->text()
                      .startsWith(QStringLiteral("Theme changed — Configuration NOT saved: ")),
                  qPrintable(widget<QLabel>(app, "status_label")->text()));
-        QVERIFY(app.save_config());
+        QVERIFY(app.config_store().save());
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Theme changed"));
-        QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.dark_mode);
+        QCOMPARE(f.saved()["dark_mode"].get<bool>(), app.document().dark_mode());
         QCOMPARE(QDir(f.base()).entryList({"tavrel_config_conflict_*"}), QStringList{});
     }
 #endif

@@ -164,7 +164,7 @@ class TestPlacementTray : public QObject {
             const int saves = f.clock_calls;
             find_action(widget<QMenu>(app, "pin_menu"), "Clear Pin")->trigger();
             QCOMPARE(app.window()->pos(), QPoint(30, 40));
-            QVERIFY(app.pin_corner.is_null());
+            QVERIFY(app.document().pin_corner().is_null());
             QCOMPARE(f.clock_calls, saves + 1);
             QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Corner pin cleared"));

@@ -259,10 +259,10 @@ class TestPrivateDataGui : public QObject {
             ed.findChild<QPlainTextEdit*>("text_box")->setPlainText(text);
             QTest::mouseClick(ed.findChild<QPushButton*>("save_btn"), Qt::LeftButton);
         });
-        app.add_snippet(cred);
+        app.snippet_commands().add(cred);
         QVERIFY(script.ran());
         QCOMPARE(f.dialogs.titles().contains("Possible Duplicate"), asked);
-        QCOMPARE(category_snippets(app.data[cred]).size(), size_t(2));
+        QCOMPARE(category_snippets(app.document().data()[cred]).size(), size_t(2));
     }
 
     // ---- the clipboard ----------------------------------------------------------------------
@@ -453,10 +453,10 @@ class TestPrivateDataGui : public QObject {
         app.jump_to_tab(0);
         f.dialogs.text_answers.push_back(QStringLiteral("\u200B🔐 Credentials\u2069"));
         QTest::mouseClick(widget<QPushButton>(app, "rename_category_button"), Qt::LeftButton);
-        QCOMPARE(category_name(app.data[0]), std::string(CREDENTIALS_NAME));
+        QCOMPARE(category_name(app.document().data()[0]), std::string(CREDENTIALS_NAME));
         // And it is guarded like the other one.
         f.dialogs.calls.clear();
-        QVERIFY(!app.credentials().ensure_access(category_name(app.data[0])));
+        QVERIFY(!app.credentials().ensure_access(category_name(app.document().data()[0])));
         QCOMPARE(calls(f).first(), UNLOCK_PROMPT);
     }
 };

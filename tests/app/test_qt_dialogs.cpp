@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "actions/dialogs.h"
+#include "views/qt_dialogs.h"
 
 using namespace tavrel;
 

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "model/pin.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 #include "views/board.h"
 #include "views/main_window.h"
 
@@ -54,7 +55,7 @@ QPushButton* bar_button(TavrelApp& app, int n) {
 // Starts the app on the given categories, shown and settled.
 TavrelApp& start_with(AppFixture& f, Json data) {
     TavrelApp& app = f.start();
-    app.data = std::move(data);
+    edit_state(app, [&](AppState& s) { s.data = std::move(data); });
     app.refresh_tabs(0);
     QCoreApplication::processEvents();
     app.window()->activateWindow();
@@ -193,7 +194,7 @@ class TestSearchFavorites : public QObject {
             f, Json::array({make_category("Work", "copyonly", "manual",
                                           {snip("One", "1", true), snip("", "2", true)})}));
         // A record without a label shows "Unnamed"; "" sorts first.
-        app.data[0]["snippets"][1].erase("label");
+        edit_state(app, [&](AppState& s) { s.data[0]["snippets"][1].erase("label"); });
         app.refresh(0);
         QCOMPARE(bar_texts(app), (QStringList{"★ Favorites:", "1. Unnamed", "2. One"}));
         app.set_status("Ready");
@@ -207,7 +208,7 @@ class TestSearchFavorites : public QObject {
 
         // A button built before the data changed is harmless.
         QPushButton* second = bar_button(app, 2);
-        app.data[0]["snippets"] = Json::array();
+        edit_state(app, [&](AppState& s) { s.data[0]["snippets"] = Json::array(); });
         QTest::mouseClick(second, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
         app.refresh(0);
@@ -230,7 +231,7 @@ class TestSearchFavorites : public QObject {
         category_snippets_mut(data[2]).push_back(snip("Server login", "s3cr3t", true));
         TavrelApp& app = start_with(f, data);
         QCOMPARE(app.get_current_tab_index(), 0);
-        app.credentials_pin = make_pin_verifier("2468");
+        edit_state(app, [&](AppState& s) { s.credentials_pin = make_pin_verifier("2468"); });
         app.credentials().set_open(false);
         f.dialogs.text_answers.push_back(QStringLiteral("2468"));
         QApplication::clipboard()->setText("sentinel");

@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "app_fixture.h"
 #include "support/read_only_folder.h"
+#include "support/state_edit.h"
 #include "views/main_window.h"
 
 using namespace tavrel;
@@ -38,8 +39,8 @@ class TestStorageMode : public QObject {
                  QStringLiteral("Switched to profile mode. Restart app to fully apply."));
         QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Profile"));
         // The next save goes to the new place.
-        app.data[0]["name"] = "Renamed";
-        QVERIFY(app.save_config());
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Renamed"; });
+        QVERIFY(app.config_store().save());
         QVERIFY(file_bytes(profile_config).contains("Renamed"));
         QVERIFY(!file_bytes(f.config_path()).contains("Renamed"));
 
@@ -81,8 +82,8 @@ class TestStorageMode : public QObject {
         ReadOnlyFolder read_only(f.base());
         if (!read_only.ok())
             QSKIP("no way to make a folder read-only here");
-        app.data[0]["name"] = "Changed";
-        QVERIFY(!app.save_config());
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Changed"; });
+        QVERIFY(!app.config_store().save());
         app.set_status(QStringLiteral("Category renamed"));
         QVERIFY2(widget<QLabel>(app, "status_label")
                      ->text()
@@ -93,7 +94,7 @@ class TestStorageMode : public QObject {
         QCOMPARE(file_bytes(f.config_path()), before);
         // Writable again: the next save succeeds where it always went, and the warning goes.
         read_only.release();
-        QVERIFY(app.save_config());
+        QVERIFY(app.config_store().save());
         QVERIFY(file_bytes(f.config_path()).contains("Changed"));
         app.set_status(QStringLiteral("Ready"));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
@@ -106,8 +107,8 @@ class TestStorageMode : public QObject {
         TavrelApp& app = f.start();
         const QByteArray theirs = "{\"categories\": [{\"name\": \"From the sync tool\"}]}";
         put_file(f.config_path(), theirs);
-        app.data[0]["name"] = "Ours";
-        QVERIFY(app.save_config());
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Ours"; });
+        QVERIFY(app.config_store().save());
         const QStringList copies = QDir(f.base()).entryList(
             {QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files);
         QCOMPARE(copies.size(), 1);
@@ -123,8 +124,8 @@ class TestStorageMode : public QObject {
                          .contains(QStringLiteral("changed outside Tavrel")),
                  qPrintable(widget<QLabel>(app, "status_label")->text()));
         // The next save has nothing to keep aside.
-        app.data[0]["name"] = "Ours again";
-        QVERIFY(app.save_config());
+        edit_state_unsaved(app, [&](AppState& s) { s.data[0]["name"] = "Ours again"; });
+        QVERIFY(app.config_store().save());
         QCOMPARE(QDir(f.base())
                      .entryList({QStringLiteral("tavrel_config_conflict_*.json")}, QDir::Files)
                      .size(),

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "model/document.h"
 #include "views/window_placement.h"
 
 using namespace tavrel;
@@ -38,21 +39,21 @@ class TestWindowPlacement : public QObject {
     }
 
     void size_lock_and_on_top_follow_the_settings() {
-        AppState state;
+        Document state;
         QWidget window;
         WindowPlacement placement(state, &window);
         window.resize(600, 500);
 
-        state.lock_window_size = true;
+        state.set_lock_window_size(true);
         placement.apply_size_lock();
         QCOMPARE(window.minimumSize(), QSize(600, 500));
         QCOMPARE(window.maximumSize(), QSize(600, 500));
-        state.lock_window_size = false;
+        state.set_lock_window_size(false);
         placement.apply_size_lock();
         QCOMPARE(window.minimumSize(), QSize(MIN_WIDTH, MIN_HEIGHT));
         QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
-        state.always_on_top = true;
+        state.set_always_on_top(true);
         placement.apply_topmost();
         QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         window.show();
@@ -68,12 +69,9 @@ class TestWindowPlacement : public QObject {
     }
 
     void stored_geometry_is_applied_and_captured() {
-        AppState state;
-        state.window_x = 120;
-        state.window_y = 80;
-        state.window_width = 640;
-        state.window_height = 480;
-        state.lock_window_size = true;
+        Document state;
+        state.set_window_geometry(640, 480, 120, 80);
+        state.set_lock_window_size(true);
         QWidget window;
         WindowPlacement placement(state, &window);
         QCOMPARE(placement.logical_geometry(), QRect(120, 80, 640, 480));
@@ -81,7 +79,7 @@ class TestWindowPlacement : public QObject {
         // Hidden: nothing is captured, so a hidden window keeps its stored place.
         window.resize(300, 300);
         placement.capture_current_geometry();
-        QCOMPARE(state.window_width, 640);
+        QCOMPARE(state.window_width(), 640);
 
         placement.apply_geometry_string();
         QCOMPARE(window.size(), QSize(640, 480));
@@ -92,24 +90,25 @@ class TestWindowPlacement : public QObject {
         // Minimised or maximised: not where the user put the window.
         window.setWindowState(Qt::WindowMaximized);
         placement.capture_current_geometry();
-        QCOMPARE(QRect(state.window_x, state.window_y, state.window_width, state.window_height),
-                 QRect(120, 80, 640, 480));
+        QCOMPARE(
+            QRect(state.window_x(), state.window_y(), state.window_width(), state.window_height()),
+            QRect(120, 80, 640, 480));
     }
 
     // The corner's arithmetic has its table in test_placement_tray (corner_position); here the
     // pin is stored and the window placed by it.
     void pinned_to_a_corner_of_its_screen() {
-        AppState state;
+        Document state;
         QWidget window;
         window.resize(500, 400);
         WindowPlacement placement(state, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(placement.move_to_corner(Json("top_left")));
-        QCOMPARE(state.pin_corner, Json("top_left"));
+        QCOMPARE(state.pin_corner(), Json("top_left"));
         const QRect screen = window.screen()->geometry();
-        QCOMPARE(QPoint(state.window_x, state.window_y), screen.topLeft());
-        QCOMPARE(QSize(state.window_width, state.window_height), QSize(500, 400));
+        QCOMPARE(QPoint(state.window_x(), state.window_y()), screen.topLeft());
+        QCOMPARE(QSize(state.window_width(), state.window_height()), QSize(500, 400));
     }
 };
 

@@ -36,8 +36,8 @@ inline QByteArray config_with(Json categories, Json extra = Json::object()) {
 }
 
 inline int category_index(const TavrelApp& app, std::string_view name) {
-    for (int i = 0; i < static_cast<int>(app.data.size()); ++i)
-        if (category_name(app.data[i]) == name)
+    for (int i = 0; i < static_cast<int>(app.document().data().size()); ++i)
+        if (category_name(app.document().data()[i]) == name)
             return i;
     return -1;
 }

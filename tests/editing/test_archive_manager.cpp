@@ -18,9 +18,9 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-#include "views/archive_manager.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "views/archive_manager.h"
 #include "views/main_window.h"
 
 using namespace tavrel;
@@ -234,14 +234,14 @@ class TestArchiveManager : public QObject {
                               Json::array({entry(std::string(CREDENTIALS_NAME), secret)}),
                               Json::array(), {{"credentials_pin", "1234"}}));
         TavrelApp& app = f.start();
-        QVERIFY(!app.credentials_pin.empty());
+        QVERIFY(!app.document().credentials_pin().empty());
         QVERIFY(!app.credentials().is_open());
         ArchiveManager* m = open_from_menu(app);
         select_row(m->findChild<QListWidget*>("snip_list"), 0);
         click(m->findChild<QPushButton*>("snip_restore_btn"));
         QVERIFY(f.dialogs.calls.empty());
         QCOMPARE(widget<QTabWidget>(app, "tabs")->currentIndex(), 2);
-        QCOMPARE(app.data[2]["snippets"], Json::array({secret}));
+        QCOMPARE(app.document().data()[2]["snippets"], Json::array({secret}));
         QCOMPARE(m->findChild<QListWidget*>("snip_list")->count(), 0);
     }
 
@@ -307,7 +307,7 @@ class TestArchiveManager : public QObject {
                                      : m->findChild<QListWidget*>("snip_list");
         select_row(list, 0);
         const int saves = f.clock_calls;
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
         f.dialogs.yes_no_answers.push_back(yes);
         click(category ? m->findChild<QPushButton*>("cat_delete_btn")
                        : m->findChild<QPushButton*>("snip_delete_btn"));
@@ -319,7 +319,7 @@ class TestArchiveManager : public QObject {
         QCOMPARE(q.text, category ? QStringLiteral("Delete this archived category permanently?")
                                   : QStringLiteral("Delete this archived snippet permanently?"));
         QCOMPARE(q.owner, static_cast<QWidget*>(m));
-        QCOMPARE(app.data, data_before);
+        QCOMPARE(app.document().data(), data_before);
         const Json& source = category ? cats : snips;
         const char* key = category ? "archived_categories" : "archived_snippets";
         if (yes) {
@@ -353,7 +353,7 @@ class TestArchiveManager : public QObject {
                 QVERIFY2(row.contains(QStringLiteral("(damaged entry")), qPrintable(row));
             }
 
-        const int data_count = static_cast<int>(app.data.size());
+        const int data_count = static_cast<int>(app.document().data().size());
         while (m->findChild<QListWidget*>("snip_list")->count() > 0) {
             select_row(m->findChild<QListWidget*>("snip_list"), 0);
             click(m->findChild<QPushButton*>("snip_restore_btn"));
@@ -364,11 +364,11 @@ class TestArchiveManager : public QObject {
             click(m->findChild<QPushButton*>("cat_restore_btn"));
         }
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(static_cast<int>(app.data.size()), data_count + 3);
+        QCOMPARE(static_cast<int>(app.document().data().size()), data_count + 3);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), data_count + 3);
         // Everything restored is a record the rest of the program handles: names and labels are
         // text, snippet lists are lists of records.
-        for (const Json& cat : app.data) {
+        for (const Json& cat : app.document().data()) {
             QVERIFY(cat.is_object());
             QVERIFY(cat["name"].is_string());
             QVERIFY(cat["snippets"].is_array());
@@ -379,7 +379,7 @@ class TestArchiveManager : public QObject {
             }
         }
         int restored_snippets = 0;
-        for (const Json& cat : app.data)
+        for (const Json& cat : app.document().data())
             restored_snippets += static_cast<int>(cat["snippets"].size());
         QVERIFY(restored_snippets >= 4);
         Json saved = f.saved();
@@ -389,10 +389,10 @@ class TestArchiveManager : public QObject {
         // The rebuilt records survive a restart.
         m->close();
         QTRY_VERIFY(!app.category_commands().archive_manager());
-        const Json before = app.data;
+        const Json before = app.document().data();
         f.app.reset();
         TavrelApp& again = f.start();
-        QCOMPARE(again.data, before);
+        QCOMPARE(again.document().data(), before);
     }
 };
 

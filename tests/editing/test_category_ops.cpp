@@ -10,6 +10,7 @@
 #include "app/app_fixture.h"
 #include "model/qt_text.h"
 #include "model/vocabulary.h"
+#include "support/state_edit.h"
 #include "views/main_window.h"
 
 using namespace tavrel;
@@ -112,7 +113,7 @@ class TestCategoryOps : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         const QByteArray before = QByteArray::fromStdString(f.saved().dump());
-        const Json data_before = app.data;
+        const Json data_before = app.document().data();
         const int saves = f.clock_calls;
         app.set_status(QStringLiteral("earlier"));
         std::optional<QString> reply;
@@ -122,7 +123,7 @@ class TestCategoryOps : public QObject {
         click(rename ? widget<QPushButton>(app, "rename_category_button")
                      : widget<QPushButton>(app, "add_category_button"));
         QCOMPARE(f.dialogs.calls.size(), size_t(1));
-        QCOMPARE(app.data, data_before);
+        QCOMPARE(app.document().data(), data_before);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(QByteArray::fromStdString(f.saved().dump()), before);
@@ -286,7 +287,7 @@ class TestCategoryOps : public QObject {
         QCOMPARE(box.owner, static_cast<QWidget*>(app.window()));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 3);
         QCOMPARE(f.clock_calls, saves);
-        QVERIFY(app.archived_categories.empty());
+        QVERIFY(app.document().archived_categories().empty());
     }
 
     void copy_of_tickets_can_be_archived() {
@@ -420,7 +421,10 @@ class TestCategoryOps : public QObject {
     void archiving_the_only_category_brings_back_the_built_ins() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data = Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))});
+        edit_state(app, [&](AppState& s) {
+            s.data =
+                Json::array({make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL, snippets(1))});
+        });
         app.refresh_tabs(0);
         f.dialogs.yes_no_answers.push_back(true);
         click(widget<QPushButton>(app, "remove_category_button"));

@@ -102,7 +102,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
-        QCOMPARE(app.data[ci]["snippets"][10], expected);
+        QCOMPARE(app.document().data()[ci]["snippets"][10], expected);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][10], expected);
         QVERIFY(f.dialogs.calls.empty());
     }
@@ -137,7 +137,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         for (const Json& snippets :
-             {app.data[ci]["snippets"], f.saved()["categories"][ci]["snippets"]}) {
+             {app.document().data()[ci]["snippets"], f.saved()["categories"][ci]["snippets"]}) {
             QCOMPARE(snippets.size(), 12u);
             QCOMPARE(snippets[10], make_snippet("Snippet 11", "first", true, "autopaste"));
             QCOMPARE(snippets[11], make_snippet("Snippet 12", ""));
@@ -178,7 +178,7 @@ class TestSnippetEditor : public QObject {
         // Hidden by the search: still a duplicate candidate.
         app.set_search_text("beta");
         app.refresh(ci);
-        const Json before = app.data;
+        const Json before = app.document().data();
         const int saves = f.clock_calls;
         f.dialogs.yes_no_answers = {answer};
         EditorScript script(app, [&](SnippetEditor& ed) {
@@ -199,7 +199,7 @@ class TestSnippetEditor : public QObject {
                 QVERIFY(ed.isVisible());
                 QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), label);
                 QCOMPARE(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText(), text);
-                QCOMPARE(app.data, before);
+                QCOMPARE(app.document().data(), before);
                 QCOMPARE(f.clock_calls, saves);
                 QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
             }
@@ -208,15 +208,15 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         const bool saved = !asked || answer;
-        const Json& beta = app.data[ci]["snippets"][1];
+        const Json& beta = app.document().data()[ci]["snippets"][1];
         if (saved) {
             QCOMPARE(qs(snippet_label(beta)), label.trimmed());
             QCOMPARE(qs(snippet_text(beta)), text);
             QCOMPARE(f.saved()["categories"][ci]["snippets"][1], beta);
         } else {
-            QCOMPARE(app.data, before);
+            QCOMPARE(app.document().data(), before);
         }
-        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+        QCOMPARE(app.document().data()[ci]["snippets"].size(), 4u);
     }
 
     void declined_duplicate_then_cancel_removes_the_placeholder() {
@@ -237,7 +237,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Possible Duplicate")});
-        QCOMPARE(app.data[ci]["snippets"].size(), 4u);
+        QCOMPARE(app.document().data()[ci]["snippets"].size(), 4u);
         QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 4u);
     }
 
@@ -258,7 +258,7 @@ class TestSnippetEditor : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Work");
         app.jump_to_tab(ci);
-        const Json before = app.data;
+        const Json before = app.document().data();
         const Json file_before = f.saved()["categories"];
         EditorScript script(app, [&](SnippetEditor& ed) {
             replace_text(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("changed\n"));
@@ -275,7 +275,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(app.data, before);
+        QCOMPARE(app.document().data(), before);
         QCOMPARE(f.saved()["categories"], file_before);
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
@@ -326,7 +326,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        const Json& s = app.data[ci]["snippets"][0];
+        const Json& s = app.document().data()[ci]["snippets"][0];
         QCOMPARE(qs(snippet_label(s)), label);
         QCOMPARE(qs(snippet_text(s)), text);
         QCOMPARE(qs(snippet_text(f.saved()["categories"][ci]["snippets"][0])), text);
@@ -349,7 +349,7 @@ class TestSnippetEditor : public QObject {
             QVERIFY(!ed.findChild<QPushButton*>("save_new_btn")->isEnabled());
             QTest::mouseClick(ed.findChild<QPushButton*>("save_new_btn"), Qt::LeftButton);
             QVERIFY(ed.isVisible());
-            QCOMPARE(app.data[ci]["snippets"].size(), 3u);
+            QCOMPARE(app.document().data()[ci]["snippets"].size(), 3u);
             QVERIFY(ed.findChild<QCheckBox*>("favorite_check")->isChecked());
             QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentIndex(), -1);
             QCOMPARE(ed.findChild<QComboBox*>("action_combo")->placeholderText(),
@@ -360,7 +360,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(keep.ran());
         QVERIFY(!keep.left_open());
-        QVERIFY(app.data[ci]["snippets"][0]["action_mode"].is_null());
+        QVERIFY(app.document().data()[ci]["snippets"][0]["action_mode"].is_null());
         QVERIFY(f.saved()["categories"][ci]["snippets"][0]["action_mode"].is_null());
 
         // A picked entry wins.
@@ -371,7 +371,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 1);
         QVERIFY(pick.ran());
         QVERIFY(!pick.left_open());
-        QCOMPARE(app.data[ci]["snippets"][1]["action_mode"], "autopaste");
+        QCOMPARE(app.document().data()[ci]["snippets"][1]["action_mode"], "autopaste");
 
         EditorScript own(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
@@ -383,7 +383,8 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
         QVERIFY(!own.left_open());
-        QCOMPARE(app.data[ci]["snippets"][2], make_snippet("Own", "t3", false, "copyonly"));
+        QCOMPARE(app.document().data()[ci]["snippets"][2],
+                 make_snippet("Own", "t3", false, "copyonly"));
     }
 
     void locked_credentials_ask_before_editing_but_not_before_adding() {

@@ -5,6 +5,7 @@
 
 #include "editing_fixture.h"
 #include "model/pin.h"
+#include "support/state_edit.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -92,7 +93,7 @@ class TestSnippetMenu : public QObject {
     void single_category_has_no_move_cascade() {
         AppFixture f;
         TavrelApp& app = f.start();
-        app.data = Json::array({app.data[0]});
+        edit_state(app, [&](AppState& s) { s.data = Json::array({s.data[0]}); });
         app.refresh_tabs(0);
         QCOMPARE(menu_texts(open_snippet_menu(app, 0, 0)),
                  (QStringList{"Edit", "Duplicate", "Copy to Clipboard", "Run Snippet",
@@ -110,7 +111,7 @@ class TestSnippetMenu : public QObject {
         QMenu* move = menu_action(open_snippet_menu(app, first, 0), "Move To Category")->menu();
         QCOMPARE(menu_texts(move).count(QStringLiteral("Twin")), 1);
         menu_action(move, "Twin")->trigger();
-        QCOMPARE(app.data[first + 1]["snippets"].size(), 1u);
+        QCOMPARE(app.document().data()[first + 1]["snippets"].size(), 1u);
         QCOMPARE(app.get_current_tab_index(), first + 1);
     }
 
@@ -161,21 +162,22 @@ class TestSnippetMenu : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Work");
         menu_action(open_snippet_menu(app, ci, 1), "Duplicate")->trigger();
-        QCOMPARE(labels(app.data[ci]), (QStringList{"A", "Notes", "Notes Copy", "B"}));
-        app.data[ci]["snippets"][2]["text"] = "first copy";
+        QCOMPARE(labels(app.document().data()[ci]), (QStringList{"A", "Notes", "Notes Copy", "B"}));
+        edit_state(app, [&](AppState& s) { s.data[ci]["snippets"][2]["text"] = "first copy"; });
         menu_action(open_snippet_menu(app, ci, 1), "Duplicate")->trigger();
-        QCOMPARE(labels(app.data[ci]),
+        QCOMPARE(labels(app.document().data()[ci]),
                  (QStringList{"A", "Notes", "Notes Copy", "Notes Copy", "B"}));
-        QCOMPARE(app.data[ci]["snippets"][2]["text"], "n");
-        QCOMPARE(app.data[ci]["snippets"][3]["text"], "first copy");
+        QCOMPARE(app.document().data()[ci]["snippets"][2]["text"], "n");
+        QCOMPARE(app.document().data()[ci]["snippets"][3]["text"], "first copy");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet duplicated"));
-        QCOMPARE(labels(f.saved()["categories"][ci]), labels(app.data[ci]));
+        QCOMPARE(labels(f.saved()["categories"][ci]), labels(app.document().data()[ci]));
         QCOMPARE(app.get_current_tab_index(), ci);
 
         // A favourite's copy is a favourite too, with the same own mode.
         const int cc = category_index(app, "Copy");
         app.snippet_commands().duplicate(cc, 2);
-        QCOMPARE(app.data[cc]["snippets"][3], make_snippet("Star Copy", "star text", true));
+        QCOMPARE(app.document().data()[cc]["snippets"][3],
+                 make_snippet("Star Copy", "star text", true));
     }
 
     void favorite_entry_flips_the_flag() {
@@ -184,11 +186,11 @@ class TestSnippetMenu : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Work");
         menu_action(open_snippet_menu(app, ci, 0), "Favorite")->trigger();
-        QCOMPARE(app.data[ci]["snippets"][0]["favorite"], true);
+        QCOMPARE(app.document().data()[ci]["snippets"][0]["favorite"], true);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][0]["favorite"], true);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Favorite updated"));
         menu_action(open_snippet_menu(app, ci, 0), "Unfavorite")->trigger();
-        QCOMPARE(app.data[ci]["snippets"][0]["favorite"], false);
+        QCOMPARE(app.document().data()[ci]["snippets"][0]["favorite"], false);
     }
 
     void move_appends_to_the_destination_and_selects_it() {
@@ -199,20 +201,20 @@ class TestSnippetMenu : public QObject {
         const int dst = category_index(app, "Work");
         QMenu* menu = open_snippet_menu(app, src, 1);
         menu_action(menu_action(menu, "Move To Category")->menu(), "Work")->trigger();
-        QCOMPARE(labels(app.data[src]), (QStringList{"Plain", "Star"}));
-        QCOMPARE(labels(app.data[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
+        QCOMPARE(labels(app.document().data()[src]), (QStringList{"Plain", "Star"}));
+        QCOMPARE(labels(app.document().data()[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
         // Its own mode goes with it.
-        QCOMPARE(app.data[dst]["snippets"][3],
+        QCOMPARE(app.document().data()[dst]["snippets"][3],
                  make_snippet("Typed", "typed text", false, "autopaste"));
         QCOMPARE(app.get_current_tab_index(), dst);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet moved"));
-        QCOMPARE(labels(f.saved()["categories"][dst]), labels(app.data[dst]));
+        QCOMPARE(labels(f.saved()["categories"][dst]), labels(app.document().data()[dst]));
 
         // Onto its own category: nothing at all.
         const int saves = f.clock_calls;
         app.snippet_commands().move_to_category(dst, 0, dst);
         QCOMPARE(f.clock_calls, saves);
-        QCOMPARE(labels(app.data[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
+        QCOMPARE(labels(app.document().data()[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
     }
 
     void archive_entry_keeps_the_category_name() {
@@ -221,10 +223,10 @@ class TestSnippetMenu : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Copy");
         menu_action(open_snippet_menu(app, ci, 2), "Archive")->trigger();
-        QCOMPARE(labels(app.data[ci]), (QStringList{"Plain", "Typed"}));
+        QCOMPARE(labels(app.document().data()[ci]), (QStringList{"Plain", "Typed"}));
         const Json expected =
             Json{{"category", "Copy"}, {"snippet", make_snippet("Star", "star text", true)}};
-        QCOMPARE(app.archived_snippets.back(), expected);
+        QCOMPARE(app.document().archived_snippets().back(), expected);
         QCOMPARE(f.saved()["archived_snippets"].back(), expected);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet archived"));
     }
@@ -265,12 +267,12 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("Archive the last snippet?"));
         QVERIFY(f.dialogs.calls[0].owner == app.window());
         if (!answer) {
-            QCOMPARE(labels(app.data[ci]), (QStringList{"Zebra", "Mole", "Ant"}));
+            QCOMPARE(labels(app.document().data()[ci]), (QStringList{"Zebra", "Mole", "Ant"}));
             return;
         }
-        QCOMPARE(labels(app.data[ci]), (QStringList{"Zebra", "Mole"}));
-        QCOMPARE(app.archived_snippets.back()["snippet"]["label"], "Ant");
-        QCOMPARE(app.archived_snippets.back()["category"], "Zoo");
+        QCOMPARE(labels(app.document().data()[ci]), (QStringList{"Zebra", "Mole"}));
+        QCOMPARE(app.document().archived_snippets().back()["snippet"]["label"], "Ant");
+        QCOMPARE(app.document().archived_snippets().back()["category"], "Zoo");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Last snippet archived"));
         QCOMPARE(labels(f.saved()["categories"][ci]), (QStringList{"Zebra", "Mole"}));
@@ -301,7 +303,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         const int ci = category_index(app, CREDENTIALS_NAME);
         const int work = category_index(app, "Work");
-        const Json before = app.data;
+        const Json before = app.document().data();
         QApplication::clipboard()->setText(QStringLiteral("before"));
         for (const char* entry : {"Copy to Clipboard", "Reveal for 5 Seconds"}) {
             f.dialogs.calls.clear();
@@ -313,14 +315,14 @@ class TestSnippetMenu : public QObject {
         menu_action(menu_action(menu, "Move To Category")->menu(), "Work")->trigger();
         QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-        QCOMPARE(app.data, before);
+        QCOMPARE(app.document().data(), before);
 
         // Moving into Credentials is not guarded.
         f.dialogs.calls.clear();
         menu = open_snippet_menu(app, work, 0);
         menu_action(menu_action(menu, "Move To Category")->menu(), qs(CREDENTIALS_NAME))->trigger();
         QVERIFY(f.dialogs.calls.empty());
-        QCOMPARE(app.data[ci]["snippets"].size(), 2u);
+        QCOMPARE(app.document().data()[ci]["snippets"].size(), 2u);
     }
 };
 

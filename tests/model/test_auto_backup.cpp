@@ -46,9 +46,10 @@ class TestAutoBackup : public QObject {
         return QDir(storage().get_auto_backup_dir())
             .entryList({filter}, QDir::Files | QDir::Hidden, QDir::Name);
     }
-    // A save whose data differs from every earlier one.
+    // A save whose data differs from every earlier one (and says so, as the document does).
     void save(const QDateTime& now) {
         state_.archived_snippets = Json::array({now.toMSecsSinceEpoch()});
+        seen_.dated_copy.data_changed = true;
         QVERIFY(save_config_file(storage(), state_, 0, now, known()).ok);
     }
     // A save that only moves the window and shows another tab.
@@ -151,6 +152,7 @@ class TestAutoBackup : public QObject {
                  bytes_of(storage().get_config_path()));
         // A real change makes a copy again.
         state_.dark_mode = !state_.dark_mode;
+        seen_.dated_copy.data_changed = true;
         QVERIFY(save_config_file(storage(), state_, 0, T0.addSecs(200), known()).ok);
         QVERIFY(folder().contains(stamp_name(T0.addSecs(200))));
         QVERIFY(!folder().contains(stamp_name(T0)));
@@ -198,46 +200,52 @@ class TestAutoBackup : public QObject {
         QVERIFY(!folder().contains(stamp_name(T0.addSecs(20))));
     }
 
-    void beyond_view_data() {
-        QTest::addColumn<QByteArray>("a");
-        QTest::addColumn<QByteArray>("b");
-        QTest::addColumn<bool>("differs");
-        const QByteArray base =
-            "{\n    \"dark_mode\": true,\n    \"window_width\": 460,\n"
-            "    \"window_x\": 100,\n    \"selected_tab_index\": 0,\n"
-            "    \"categories\": [\n        {\n            \"name\": \"A\"\n"
-            "        }\n    ]\n}";
-        auto with = [&](const char* from, const char* to) {
-            return QByteArray(base).replace(from, to);
-        };
-        QTest::newRow("same") << base << base << false;
-        QTest::newRow("window moved")
-            << base << with("\"window_x\": 100", "\"window_x\": -7") << false;
+    // Whether a dated copy holds the data of the state: only the window's place and size and the
+    // selected tab may differ; any other byte of the copy counts.
+    void same_data_data() {
+        QTest::addColumn<QByteArray>("edit");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("as written") << QByteArray() << true;
+        QTest::newRow("window moved") << QByteArray("\"window_x\": 100|\"window_x\": -7") << true;
         QTest::newRow("other tab and size")
-            << base
-            << with("\"selected_tab_index\": 0", "\"selected_tab_index\": 2").replace("460", "1200")
-            << false;
-        QTest::newRow("data changed") << base << with("\"A\"", "\"B\"") << true;
-        QTest::newRow("view key missing") << base << with("    \"window_x\": 100,\n", "") << true;
-        QTest::newRow("nested look-alike changed")
-            << with("\"name\": \"A\"", "\"window_x\": 1")
-            << with("\"name\": \"A\"", "\"window_x\": 2") << true;
-        QTest::newRow("ends in a view line") << base.first(base.indexOf("100") + 3)
-                                             << base.first(base.indexOf("100")) + "5" << false;
-        // Past the first 64 KiB, and a view line cut by that border.
-        const QByteArray pad(64 * 1024 - 20, 'p');
-        const QByteArray long_base =
-            "{\n    \"dark_mode\": \"" + pad + "\",\n    \"window_y\": 1,\n    \"data\": 2\n}";
-        QTest::newRow("view line across 64 KiB")
-            << long_base << QByteArray(long_base).replace("\"window_y\": 1", "\"window_y\": 20")
-            << false;
-        QTest::newRow("data after 64 KiB")
-            << long_base << QByteArray(long_base).replace("\"data\": 2", "\"data\": 3") << true;
-        QTest::newRow("view line moved into the data")
-            << base
-            << with("    \"window_x\": 100,\n", "")
-                   .replace("\"name\": \"A\"", "\"name\": \"A\",\n    \"window_x\": 100")
+            << QByteArray(
+                   "\"selected_tab_index\": 0|\"selected_tab_index\": 2;"
+                   "\"window_width\": 720|\"window_width\": 1200")
             << true;
+        QTest::newRow("data changed") << QByteArray("Snippet 1|Snippet 9") << false;
+        QTest::newRow("setting changed")
+            << QByteArray("\"dark_mode\": true|\"dark_mode\": false") << false;
+        QTest::newRow("view key missing") << QByteArray("    \"window_x\": 100,\n|") << false;
+        QTest::newRow("a space more") << QByteArray("}$|} ") << false;
+        QTest::newRow("look-alike in a text changed")
+            << QByteArray("LOOK|\\n    \\\"window_x\\\": 1") << false;
+        QTest::newRow("not a configuration") << QByteArray("*|[]") << false;
+    }
+    void same_data() {
+        QFETCH(QByteArray, edit);
+        QFETCH(bool, same);
+        AppState state;
+        state.data = default_data();
+        state.data[0]["snippets"].push_back(make_snippet("Snippet 1", "LOOK"));
+        QByteArray copy = serialize_config(state, 0);
+        for (const QByteArray& step : edit.split(';')) {
+            if (step.isEmpty())
+                continue;
+            const QList<QByteArray> fromto = step.split('|');
+            if (fromto[0] == "*") {
+                copy = fromto[1];
+            } else if (fromto[0] == "}$") {
+                copy += " ";
+            } else {
+                QVERIFY2(copy.contains(fromto[0]), fromto[0].constData());
+                copy.replace(fromto[0], fromto[1]);
+            }
+        }
+        const QString path = tmp_.filePath("copy.json");
+        put(path, copy);
+        size_t hash = 0;
+        QCOMPARE(holds_same_data(path, state, &hash), same);
+        QCOMPARE(hash, hash_bytes(copy));
     }
     // Every byte counts, wherever it stands (in the blocks, the words after them or the last
     // few bytes), and so does the length.
@@ -267,34 +275,6 @@ class TestAutoBackup : public QObject {
                 QCOMPARE(h.result(), hash_bytes(text));
             }
         QVERIFY(hash_bytes(text, 1) != hash_bytes(text, 2));
-    }
-
-    // The comparison that decides about a dated copy, and the hash that stands for it between
-    // saves, agree.
-    void beyond_view() {
-        QFETCH(QByteArray, a);
-        QFETCH(QByteArray, b);
-        QFETCH(bool, differs);
-        QCOMPARE(differs_beyond_view(a, b), differs);
-        QCOMPARE(differs_beyond_view(b, a), differs);
-        QCOMPARE(hash_beyond_view(a) != hash_beyond_view(b), differs);
-        // Handed over in pieces, however cut: the same hash as in one.
-        for (const QByteArray& text : {a, b}) {
-            const size_t whole = hash_beyond_view(text);
-            const qsizetype step = std::max<qsizetype>(1, text.size() / 97);
-            for (qsizetype cut = 0; cut <= text.size(); cut += step) {
-                ViewlessHasher h;
-                h.add(QByteArrayView(text).first(cut));
-                h.add(QByteArrayView(text).sliced(cut));
-                QVERIFY2(h.result() == whole, qPrintable(QString("cut at %1").arg(cut)));
-            }
-            if (text.size() < 4096) {
-                ViewlessHasher bytewise;
-                for (char c : text)
-                    bytewise.add(QByteArrayView(&c, 1));
-                QCOMPARE(bytewise.result(), whole);
-            }
-        }
     }
 
     // A clock set back gives new copies older stamps than the ones already there; each one still

@@ -302,7 +302,7 @@ class TestHostileFiles : public QObject {
         else
             QCOMPARE(file_bytes(kept_path), bytes);
         // The board runs on the built-in categories and saves them.
-        QVERIFY(app.data == default_data());
+        QVERIFY(app.document().data() == default_data());
         QVERIFY(f.saved().is_object());
     }
 
@@ -343,7 +343,7 @@ class TestHostileFiles : public QObject {
             file = f.dir.filePath("hostile.json");
             put_file(file, bytes);
         }
-        const Json data = app.data;
+        const Json data = app.document().data();
         const QByteArray config = file_bytes(f.config_path());
         const int saves = f.clock_calls;
         f.dialogs.file_answers.push_back(file);
@@ -359,7 +359,7 @@ class TestHostileFiles : public QObject {
                              : entry == "Import Category" ? "Could not import category:\n"
                                                           : "Could not import snippet:\n";
         QVERIFY2(box->text.startsWith(head) && box->text.contains(reason), qPrintable(box->text));
-        QVERIFY(app.data == data);
+        QVERIFY(app.document().data() == data);
         QCOMPARE(f.clock_calls, saves);
         QCOMPARE(file_bytes(f.config_path()), config);
     }

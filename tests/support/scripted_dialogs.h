@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/dialogs.h"
+#include "views/qt_dialogs.h"
 
 namespace tavrel::testing {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "actions/dialogs.h"
+#include "views/qt_dialogs.h"
 
 namespace tavrel {
 
