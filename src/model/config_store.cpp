@@ -22,6 +22,7 @@ void ConfigStore::on_changed(ChangeKind kind) {
     if (busy_ || !saving_on_change_)
         return;
     if (kind == ChangeKind::Data) {
+        saved_since_mark_ = true;
         save();
     } else {
         schedule_view_save();
@@ -42,9 +43,10 @@ ConfigStore::Loaded ConfigStore::load() {
     keep_untouched_ = false;
     if (loaded.outcome.should_preserve()) {
         // Keep what the user had before the next save replaces it with the built-in state.
-        loaded.kept_as = preserve_unreadable_config(path, clock_());
+        const Result<QString> kept = preserve_unreadable_config(path, clock_());
+        loaded.kept_as = kept ? kept.value : QString();
         // Without a copy, overwriting the file would destroy it: saves stay off.
-        keep_untouched_ = loaded.kept_as.isEmpty();
+        keep_untouched_ = !kept;
     }
     // Saves will not write through it (see config_link_use).
     loaded.replaces_link = QFileInfo(path).isSymLink() && !seen_.holds_config && !keep_untouched_;
