@@ -312,7 +312,7 @@ class TestBackupGui : public QObject {
         const QString auto_dir = app.storage().get_auto_backup_dir();
         const QByteArray config = file_bytes(f.config_path());
         const QStringList backups = folder_names(auto_dir);
-        edit_state(app, [&](AppState& s) { s.dark_mode = false; });
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = false; });
 
         trigger_more(app, QStringLiteral("Full Backup Everything"));
 

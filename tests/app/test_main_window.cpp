@@ -432,7 +432,7 @@ class TestMainWindow : public QObject {
         const QByteArray before = file_bytes(f.config_path());
         const QByteArray latest_before = file_bytes(latest);
         QVERIFY(before.size() > 1024);
-        edit_state(app, [&](AppState& s) { s.dark_mode = !s.dark_mode; });
+        edit_state_unsaved(app, [&](AppState& s) { s.dark_mode = !s.dark_mode; });
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
