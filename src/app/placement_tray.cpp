@@ -17,7 +17,15 @@ QString corner_words(const Json& corner) {
 }  // namespace
 
 void TavrelApp::move_to_corner(const Json& corner, bool save) {
-    if (!placement_->move_to_corner(corner) || !save)
+    if (!save) {
+        // Placed where the stored pin asks (start-up, a restore): written with the next save,
+        // not now.
+        store_->set_saving_on_change(false);
+        placement_->move_to_corner(corner);
+        store_->set_saving_on_change(true);
+        return;
+    }
+    if (!placement_->move_to_corner(corner))
         return;
     commit(QStringLiteral("Pinned to %1").arg(corner_words(corner)));
 }
