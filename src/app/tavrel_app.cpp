@@ -20,6 +20,17 @@
 namespace tavrel {
 
 namespace {
+
+// Start-up note on files whose access was restricted to the user; empty when there were none.
+QString tightened_files_note(int count) {
+    if (count <= 0)
+        return {};
+    return QStringLiteral(
+               "Restricted %1 to your user only: other users of this computer could read %2")
+        .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
+             count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 // Longest wait for the first drawing of the window before the start-up save runs anyway.
 constexpr int STARTUP_SAVE_WAIT_MS = 1000;
 }  // namespace
@@ -107,7 +118,7 @@ TavrelApp::TavrelApp(AppContext context)
     remove_stale_temp_files(storage(), QDateTime::currentDateTime());
     // Files that older versions left readable to others; an unreadable configuration's own
     // message, if any, takes the status line over.
-    report_tightened_files(tighten_storage_permissions(storage()));
+    add_status_note(tightened_files_note(tighten_storage_permissions(storage())));
     // A lock taken over from another computer, a start without the lock, a hand-over that
     // cannot reach this copy.
     if (ctx.instance)
@@ -125,7 +136,7 @@ TavrelApp::TavrelApp(AppContext context)
     tracker_->set_own_window(static_cast<platform::WindowHandle>(window_->winId()));
 
     window_->build(doc_->button_size());
-    connect_board_source();
+    window_->set_board_source(board_source(*doc_, *gate_, search_text_));
     if (status_text_.isEmpty())
         status_text_ = QStringLiteral("Ready");
     render_status();
@@ -212,16 +223,6 @@ void TavrelApp::render_status() {
     window_->render_status(status_text_, store_->save_error(), store_->save_notice());
 }
 
-void TavrelApp::report_tightened_files(int count) {
-    if (count <= 0)
-        return;
-    const QString note =
-        QStringLiteral(
-            "Restricted %1 to your user only: other users of this computer could read %2")
-            .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
-                 count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    add_status_note(note);
-}
 
 void TavrelApp::add_status_note(const QString& note) {
     if (note.isEmpty())

@@ -200,13 +200,15 @@ class TavrelApp : public QObject {
     CredentialsGate* gate_ = nullptr;
 
     void render_status();
-    // Ties the main window's signals to the operations, and gives its boards their source.
+    // Ties the main window's signals to the operations.
     void connect_window();
-    void connect_board_source();
-    // Start-up note on files whose access was restricted to the user.
-    void report_tightened_files(int count);
     // Adds note to the start-up status, after what is there.
     void add_status_note(const QString& note);
 };
+
+// What the boards show, read from the document at the moment a board asks: the rows of a
+// category (filtered by `search`, which is read then too), a snippet's tooltip and label.
+BoardSource board_source(const Document& doc, const CredentialsGate& gate,
+                         const std::string& search);
 
 }  // namespace tavrel

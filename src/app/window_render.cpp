@@ -8,34 +8,35 @@
 
 namespace tavrel {
 
-void TavrelApp::connect_board_source() {
+BoardSource board_source(const Document& doc, const CredentialsGate& gate,
+                         const std::string& search) {
     BoardSource source;
     // The rows are made from the state at the moment they are asked for, which is the state a
     // render would see, since every change of the data ends with a render.
-    source.rows = [this](int ci) -> std::vector<BoardRow> {
-        if (ci < 0 || ci >= static_cast<int>(doc_->data().size()))
+    source.rows = [&doc, &gate, &search](int ci) -> std::vector<BoardRow> {
+        if (ci < 0 || ci >= static_cast<int>(doc.data().size()))
             return {};
-        const Json& cat = doc_->data()[ci];
+        const Json& cat = doc.data()[ci];
         const std::string name = category_name(cat);
         BoardRowsInput in;
-        in.search = search_text_;
-        in.texts_hidden = gate_->texts_hidden(name);
-        in.locked = !doc_->credentials_pin().empty() && !gate_->is_open();
+        in.search = search;
+        in.texts_hidden = gate.texts_hidden(name);
+        in.locked = !doc.credentials_pin().empty() && !gate.is_open();
         return board_rows(cat, in);
     };
-    source.tooltip = [this](int ci, int si) -> QString {
-        const Json* s = snippet_at(doc_->data(), ci, si);
+    source.tooltip = [&doc](int ci, int si) -> QString {
+        const Json* s = snippet_at(doc.data(), ci, si);
         if (!s)
             return {};
-        const Json& cat = doc_->data()[ci];
+        const Json& cat = doc.data()[ci];
         return snippet_tooltip_text(cat, *s, get_snippet_effective_mode(cat, *s));
     };
-    source.label = [this](int ci, int si) -> QString {
-        const Json* s = snippet_at(doc_->data(), ci, si);
+    source.label = [&doc](int ci, int si) -> QString {
+        const Json* s = snippet_at(doc.data(), ci, si);
         return s ? qs(snippet_label(*s)) : QString();
     };
-    source.credentials_unlocked = [this] { return gate_->is_open(); };
-    window_->set_board_source(std::move(source));
+    source.credentials_unlocked = [&gate] { return gate.is_open(); };
+    return source;
 }
 
 void TavrelApp::refresh_tabs(std::optional<int> select) {
