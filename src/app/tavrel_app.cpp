@@ -223,7 +223,6 @@ void TavrelApp::render_status() {
     window_->render_status(status_text_, store_->save_error(), store_->save_notice());
 }
 
-
 void TavrelApp::add_status_note(const QString& note) {
     if (note.isEmpty())
         return;
