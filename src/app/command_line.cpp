@@ -8,8 +8,8 @@ CommandLine parse_command_line(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Tavrel: a board of snippets that types into the window you worked in."));
-    const QCommandLineOption help(
-        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and end."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and end."));
     const QCommandLineOption palette(
@@ -57,10 +57,10 @@ CommandLine parse_command_line(const QStringList& arguments) {
         cl.request.kind = InstanceRequest::Kind::Run;
         cl.request.name = parser.value(run);
         if (request_line(cl.request).isEmpty())
-            return fail(QStringLiteral(
-                            "--run takes \"<category>/<label>\": one line of text, at most %1 "
-                            "bytes")
-                            .arg(MAX_RUN_NAME_BYTES));
+            return fail(
+                QStringLiteral("--run takes \"<category>/<label>\": one line of text, at most %1 "
+                               "bytes")
+                    .arg(MAX_RUN_NAME_BYTES));
     }
     return cl;
 }

@@ -233,8 +233,7 @@ class Peer : public QObject {
             self->replied_ = true;
             // A short line into an empty send buffer: this does not wait.
             if (!reply.isEmpty())
-                ::send(self->fd_, reply.constData(), static_cast<size_t>(reply.size()),
-                       SEND_FLAGS);
+                ::send(self->fd_, reply.constData(), static_cast<size_t>(reply.size()), SEND_FLAGS);
             self->deleteLater();
         });
     }

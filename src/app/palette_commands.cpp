@@ -48,11 +48,10 @@ PaletteCommands::PaletteCommands(TavrelApp& app, std::unique_ptr<platform::Hotke
     connect(this, &QObject::destroyed, palette_, &QObject::deleteLater);
     connect(palette_, &PaletteWindow::query_changed, this,
             [this](const QString& q) { palette_->set_rows(matching_rows(q)); });
-    connect(palette_, &PaletteWindow::run_requested, this,
-            [this](int ci, int si) { run(ci, si); });
+    connect(palette_, &PaletteWindow::run_requested, this, [this](int ci, int si) { run(ci, si); });
     connect(palette_, &PaletteWindow::exposed, this, [this] {
-        // Now that the window manager knows the window, with the key's time.
-        if (grabber_ && palette_->isVisible())
+        // Now that the window manager knows the window, with the key's time; once a summon.
+        if (grabber_ && palette_->isVisible() && std::exchange(activate_pending_, false))
             grabber_->activate(static_cast<platform::WindowHandle>(palette_->winId()), press_time_);
     });
     // Runs from the board count as recent too.
@@ -93,9 +92,8 @@ QString PaletteCommands::apply_hotkey() {
         return {};
     }
     const std::optional<platform::Hotkey> key = platform::parse_hotkey(text);
-    const QString problem =
-        hotkey_problem(key ? grabber_->grab(*key) : platform::HotkeyGrabber::Grab::Invalid,
-                       qs(text));
+    const QString problem = hotkey_problem(
+        key ? grabber_->grab(*key) : platform::HotkeyGrabber::Grab::Invalid, qs(text));
     if (!key)
         grabber_->release();
     // Anything the grab stirred up on the connection.
@@ -105,9 +103,10 @@ QString PaletteCommands::apply_hotkey() {
 
 void PaletteCommands::summon(std::uint64_t press_time) {
     press_time_ = press_time;
+    activate_pending_ = true;
     // The window in front now is where the keys will go; the palette, ours, never is.
     app_.tracker().track();
-    palette_->summon();
+    palette_->summon(app_.document().dark_mode());
     if (grabber_)
         grabber_->activate(static_cast<platform::WindowHandle>(palette_->winId()), press_time_);
 }
@@ -213,9 +212,8 @@ void PaletteCommands::run_named(const QString& name, Done done) {
     }
     const Json& cat = *app_.document().category(ci);
     const std::string cat_name = category_name(cat);
-    const bool copy_only =
-        get_snippet_effective_mode(cat, *snippet_at(app_.document().data(), ci, si)) ==
-        ACTION_COPYONLY;
+    const bool copy_only = get_snippet_effective_mode(
+                               cat, *snippet_at(app_.document().data(), ci, si)) == ACTION_COPYONLY;
     // The typing run's outcome, whenever it comes (now, or later from the event loop).
     auto shared = std::make_shared<Done>(std::move(done));
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -248,8 +246,7 @@ void PaletteCommands::run_named(const QString& name, Done done) {
     if (copy_only) {
         QObject::disconnect(*connection);
         const QString status = app_.status_text();
-        std::exchange(*shared, nullptr)(status.startsWith(QStringLiteral("Copied")),
-                                        status);
+        std::exchange(*shared, nullptr)(status.startsWith(QStringLiteral("Copied")), status);
     }
     // Otherwise the typing run is under way and answers when it ends.
 }

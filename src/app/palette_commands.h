@@ -60,6 +60,7 @@ class PaletteCommands final : public QObject {
     std::unique_ptr<platform::HotkeyGrabber> grabber_;
     PaletteWindow* palette_ = nullptr;
     std::uint64_t press_time_ = 0;
+    bool activate_pending_ = false;
     // Category name and label of the snippets run in this session, the latest first.
     std::vector<std::pair<std::string, std::string>> recent_;
 };

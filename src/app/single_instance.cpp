@@ -155,8 +155,9 @@ void SingleInstance::handle(const QByteArray& line,
                 reply(run_answer(false, QStringLiteral("This copy of Tavrel cannot run snippets")));
                 return;
             }
-            run_handler_(request->name,
-                         [reply](bool ran, const QString& reason) { reply(run_answer(ran, reason)); });
+            run_handler_(request->name, [reply](bool ran, const QString& reason) {
+                reply(run_answer(ran, reason));
+            });
             return;
     }
 }
@@ -280,8 +281,7 @@ SingleInstance::Take SingleInstance::take_lock(const QString& folder, bool empty
 SingleInstance::Outcome SingleInstance::claim(const QString& folder,
                                               const InstanceRequest& request) {
     const QByteArray line = request_line(request);
-    const int answer_ms =
-        request.kind == InstanceRequest::Kind::Run ? RUN_ANSWER_MS : ANSWER_MS;
+    const int answer_ms = request.kind == InstanceRequest::Kind::Run ? RUN_ANSWER_MS : ANSWER_MS;
     note_.clear();
     QDeadlineTimer deadline(HANDOVER_MS);
     while (true) {

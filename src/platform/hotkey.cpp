@@ -18,11 +18,10 @@ std::string lower(std::string s) {
 // The named keys a combination may end with, besides letters, digits and F1…F24.
 const std::vector<std::string>& named_keys() {
     static const std::vector<std::string> names = {
-        "Space", "Return", "Enter",  "Tab",   "Backspace", "Insert", "Delete",   "Home",
-        "End",   "PgUp",   "PgDown", "Left",  "Right",     "Up",     "Down",     "Pause",
-        "Print", "Esc",    "Escape", "Minus", "Equal",     "Comma",  "Period",   "Slash",
-        ";",     "'",      "`",      "[",     "]",         "\\",     ",",        ".",
-        "/",     "-",      "=",
+        "Space",  "Return", "Enter", "Tab",   "Backspace", "Insert", "Delete", "Home",  "End",
+        "PgUp",   "PgDown", "Left",  "Right", "Up",        "Down",   "Pause",  "Print", "Esc",
+        "Escape", "Minus",  "Equal", "Comma", "Period",    "Slash",  ";",      "'",     "`",
+        "[",      "]",      "\\",    ",",     ".",         "/",      "-",      "=",
     };
     return names;
 }
@@ -52,11 +51,11 @@ std::optional<Hotkey> parse_hotkey(const std::string& text) {
         return std::nullopt;  // a global key without a modifier would take that key everywhere
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string m = lower(parts[i]);
-        bool* flag = m == "ctrl"                 ? &key.ctrl
-                     : m == "alt"                ? &key.alt
-                     : m == "shift"              ? &key.shift
+        bool* flag = m == "ctrl"                   ? &key.ctrl
+                     : m == "alt"                  ? &key.alt
+                     : m == "shift"                ? &key.shift
                      : m == "meta" || m == "super" ? &key.super
-                                                 : nullptr;
+                                                   : nullptr;
         if (!flag || *flag)
             return std::nullopt;
         *flag = true;
@@ -68,8 +67,8 @@ std::optional<Hotkey> parse_hotkey(const std::string& text) {
     bool function = false;
     if (last.size() >= 2 && last.size() <= 3 && (last[0] == 'F' || last[0] == 'f')) {
         const std::string digits = last.substr(1);
-        function = std::all_of(digits.begin(), digits.end(),
-                               [](char c) { return c >= '0' && c <= '9'; });
+        function =
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (function) {
             const int n = std::stoi(digits);
             function = n >= 1 && n <= 24;
@@ -80,8 +79,8 @@ std::optional<Hotkey> parse_hotkey(const std::string& text) {
         named = named || lower(n) == lower(last);
     if (!single && !function && !named)
         return std::nullopt;
-    key.key = single ? std::string(1, static_cast<char>(std::toupper(
-                                          static_cast<unsigned char>(last[0]))))
+    key.key = single ? std::string(
+                           1, static_cast<char>(std::toupper(static_cast<unsigned char>(last[0]))))
                      : last;
     return key;
 }

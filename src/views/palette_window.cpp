@@ -1,7 +1,6 @@
 #include "views/palette_window.h"
 
 #include <QCursor>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +8,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+
+#include "views/theme.h"
 
 namespace tavrel {
 
@@ -60,7 +62,28 @@ int PaletteWindow::selected_row() const {
     return list_->currentRow();
 }
 
-void PaletteWindow::summon() {
+void PaletteWindow::apply_colors(bool dark) {
+    if (colors_dark_ == dark)
+        return;  // style sheets cost time the key should not wait for
+    colors_dark_ = dark;
+    const DialogPalette& c = dialog_palette_for(dark);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c.bg);
+    pal.setColor(QPalette::WindowText, c.fg);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    const QString field = QStringLiteral("background: %1; color: %2; border: 1px solid %3;")
+                              .arg(c.field.name(), c.fg.name(), c.border.name());
+    search_->setStyleSheet(QStringLiteral("QLineEdit { %1 padding: 4px; }").arg(field));
+    list_->setStyleSheet(
+        QStringLiteral("QListWidget { %1 }"
+                       "QListWidget::item { padding: 3px 2px; }"
+                       "QListWidget::item:selected { background: %2; color: white; }")
+            .arg(field, dialog_selection_color().name()));
+}
+
+void PaletteWindow::summon(bool dark) {
+    apply_colors(dark);
     search_->clear();
     emit query_changed(QString());
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

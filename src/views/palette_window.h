@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -33,8 +34,8 @@ class PaletteWindow : public QWidget {
     const std::vector<PaletteRow>& rows() const { return rows_; }
     QString query() const;
     // Empties the search field (telling query_changed) and shows the window centred on the
-    // screen under the pointer, on top, in front.
-    void summon();
+    // screen under the pointer, on top, in front, in the colours of the theme.
+    void summon(bool dark);
     // The row selected now; -1 when none.
     int selected_row() const;
 
@@ -51,12 +52,14 @@ class PaletteWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void apply_colors(bool dark);
     void move_selection(int step);
     void run_selected();
 
     QLineEdit* search_ = nullptr;
     QListWidget* list_ = nullptr;
     std::vector<PaletteRow> rows_;
+    std::optional<bool> colors_dark_;
 };
 
 }  // namespace tavrel

@@ -1,9 +1,9 @@
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
 #include <QInputDialog>
-#include <QDialog>
 #include <QKeySequenceEdit>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -91,8 +91,8 @@ std::optional<QString> QtDialogs::ask_key_sequence(QWidget* owner, const QString
     auto* label = new QLabel(prompt, &dlg);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    auto* edit = new QKeySequenceEdit(QKeySequence::fromString(initial, QKeySequence::PortableText),
-                                      &dlg);
+    auto* edit =
+        new QKeySequenceEdit(QKeySequence::fromString(initial, QKeySequence::PortableText), &dlg);
     edit->setObjectName(QStringLiteral("key_sequence_edit"));
     edit->setClearButtonEnabled(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);

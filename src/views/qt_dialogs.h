@@ -16,8 +16,7 @@ class QtDialogs final : public Dialogs {
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial, bool masked) override;
     std::optional<QString> ask_key_sequence(QWidget* owner, const QString& title,
-                                            const QString& prompt,
-                                            const QString& initial) override;
+                                            const QString& prompt, const QString& initial) override;
     std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
                                      const FileFilter& filter,
                                      const QString& default_suffix) override;

@@ -139,7 +139,8 @@ class TestX11Hotkey : public QObject {
 
     void a_key_another_client_holds_is_taken() {
         QProcess helper;
-        helper.start(QStringLiteral(X11_HELPER), {QStringLiteral("grabkey"), QStringLiteral("space")});
+        helper.start(QStringLiteral(X11_HELPER),
+                     {QStringLiteral("grabkey"), QStringLiteral("space")});
         QVERIFY(helper.waitForStarted(5000));
         QVERIFY(helper.waitForReadyRead(5000));
         QCOMPARE(helper.readLine().trimmed(), QByteArray("grabbed"));
@@ -167,8 +168,7 @@ class TestX11Hotkey : public QObject {
 
     void wayland_and_other_systems_say_unsupported() {
         auto grabber = make_hotkey_grabber("wayland");
-        QCOMPARE(grabber->grab(*parse_hotkey("Ctrl+Alt+Space")),
-                 HotkeyGrabber::Grab::Unsupported);
+        QCOMPARE(grabber->grab(*parse_hotkey("Ctrl+Alt+Space")), HotkeyGrabber::Grab::Unsupported);
         QVERIFY(hotkey_problem(HotkeyGrabber::Grab::Unsupported, {}).contains("tavrel --palette"));
     }
 };

@@ -1,8 +1,7 @@
 // The summon key's registration on Windows, run under Wine: the combination is registered, a
 // second registration of it is refused as taken (ERROR_HOTKEY_ALREADY_REGISTERED), a released one
-// is free again, and a press sent with SendInput is looked for as WM_HOTKEY. Where the system
-// delivers no hot key for synthetic input (Wine on a virtual X server may not), the last check
-// says so and does not fail. Exit status 0 when every check passed.
+// is free again, and a press sent with SendInput arrives as WM_HOTKEY at the grabber (Wine 8
+// delivers hot keys for synthetic input). Exit status 0 when every check passed.
 
 #include <windows.h>
 
@@ -60,8 +59,7 @@ int main() {
         }
         Sleep(10);
     }
-    std::printf("NOTE: WM_HOTKEY for a synthetic Ctrl+Alt+Space: %s\n",
-                presses > 0 ? "delivered" : "not delivered by this system");
+    check(presses == 1, "a synthetic Ctrl+Alt+Space arrives as one WM_HOTKEY");
 
     first.reset();  // released at exit
     auto third = make_hotkey_grabber("windows");

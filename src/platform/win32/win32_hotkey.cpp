@@ -19,18 +19,24 @@ constexpr wchar_t WINDOW_CLASS[] = L"TavrelHotkeyWindow";
 
 UINT virtual_key_of(const std::string& name) {
     static const std::map<std::string, UINT> named = {
-        {"space", VK_SPACE},   {"return", VK_RETURN},  {"enter", VK_RETURN},
-        {"tab", VK_TAB},       {"backspace", VK_BACK}, {"insert", VK_INSERT},
-        {"delete", VK_DELETE}, {"home", VK_HOME},      {"end", VK_END},
-        {"pgup", VK_PRIOR},    {"pgdown", VK_NEXT},    {"left", VK_LEFT},
-        {"right", VK_RIGHT},   {"up", VK_UP},          {"down", VK_DOWN},
-        {"pause", VK_PAUSE},   {"print", VK_SNAPSHOT}, {"esc", VK_ESCAPE},
-        {"escape", VK_ESCAPE}, {"minus", VK_OEM_MINUS}, {"-", VK_OEM_MINUS},
-        {"equal", VK_OEM_PLUS}, {"=", VK_OEM_PLUS},    {"comma", VK_OEM_COMMA},
-        {",", VK_OEM_COMMA},   {"period", VK_OEM_PERIOD}, {".", VK_OEM_PERIOD},
-        {"slash", VK_OEM_2},   {"/", VK_OEM_2},        {";", VK_OEM_1},
-        {"`", VK_OEM_3},       {"[", VK_OEM_4},        {"\\", VK_OEM_5},
-        {"]", VK_OEM_6},       {"'", VK_OEM_7},
+        {"space", VK_SPACE},    {"return", VK_RETURN},
+        {"enter", VK_RETURN},   {"tab", VK_TAB},
+        {"backspace", VK_BACK}, {"insert", VK_INSERT},
+        {"delete", VK_DELETE},  {"home", VK_HOME},
+        {"end", VK_END},        {"pgup", VK_PRIOR},
+        {"pgdown", VK_NEXT},    {"left", VK_LEFT},
+        {"right", VK_RIGHT},    {"up", VK_UP},
+        {"down", VK_DOWN},      {"pause", VK_PAUSE},
+        {"print", VK_SNAPSHOT}, {"esc", VK_ESCAPE},
+        {"escape", VK_ESCAPE},  {"minus", VK_OEM_MINUS},
+        {"-", VK_OEM_MINUS},    {"equal", VK_OEM_PLUS},
+        {"=", VK_OEM_PLUS},     {"comma", VK_OEM_COMMA},
+        {",", VK_OEM_COMMA},    {"period", VK_OEM_PERIOD},
+        {".", VK_OEM_PERIOD},   {"slash", VK_OEM_2},
+        {"/", VK_OEM_2},        {";", VK_OEM_1},
+        {"`", VK_OEM_3},        {"[", VK_OEM_4},
+        {"\\", VK_OEM_5},       {"]", VK_OEM_6},
+        {"'", VK_OEM_7},
     };
     std::string lower;
     for (char c : name)
@@ -80,8 +86,7 @@ class Win32HotkeyGrabber final : public HotkeyGrabber {
             mods |= MOD_WIN;
         // The system ignores Num Lock, Caps Lock and Scroll Lock for hot keys.
         if (!RegisterHotKey(window_, HOTKEY_ID, mods, vk))
-            return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? Grab::Taken
-                                                                     : Grab::Invalid;
+            return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? Grab::Taken : Grab::Invalid;
         registered_ = true;
         return Grab::Ok;
     }
