@@ -4,6 +4,15 @@
 
 namespace tavrel {
 
+namespace {
+// Read before the application object exists, the parser cannot know the program's name.
+QString help_text(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), QStringLiteral("tavrel"));
+    return text;
+}
+}  // namespace
+
 CommandLine parse_command_line(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -30,14 +39,14 @@ CommandLine parse_command_line(const QStringList& arguments) {
     const auto fail = [&cl, &parser](const QString& why) {
         cl.finish = true;
         cl.exit_code = 2;
-        cl.err = QStringLiteral("tavrel: %1\n\n%2").arg(why, parser.helpText());
+        cl.err = QStringLiteral("tavrel: %1\n\n%2").arg(why, help_text(parser));
         return cl;
     };
     if (!parser.parse(arguments))
         return fail(parser.errorText());
     if (parser.isSet(help)) {
         cl.finish = true;
-        cl.out = parser.helpText();
+        cl.out = help_text(parser);
         return cl;
     }
     if (parser.isSet(version)) {
