@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
         drawn_ms.push_back(v);
         std::printf("run %d: mapped %.1f ms, viewable %s%.1f ms\n", i + 1, m,
                     drawn ? "" : "(no Expose) ", v);
-        // Escape closes it; wait until it is gone before the next press.
+        // Escape closes it once it has the focus; wait until it is gone before the next press.
+        XFlush(d);
+        poll(nullptr, 0, 300);
         key(d, XK_Escape, true);
         key(d, XK_Escape, false);
         XFlush(d);
