@@ -234,6 +234,9 @@ void PaletteCommands::run_named(const QString& name, Done done) {
                               else
                                   reply(false, status);
                           });
+    // A copy that has only just started (for this very run) may not have looked yet.
+    if (app_.tracker().target() == 0)
+        app_.tracker().track();
     note_run(ci, si);
     app_.run_favorite_by_indices(ci, si);
     if (!*shared)
