@@ -60,7 +60,12 @@ mkfifo "$TMP/receiver.in"
 PIDS+=($!)
 exec 5>"$TMP/receiver.in"
 for _ in $(seq 100); do grep -q ready "$TMP/receiver.out" && break; sleep 0.1; done
-RECEIVER=$(timeout 10 xdotool search --sync --onlyvisible --name '^receiver$' | head -1)
+RECEIVER=""
+for _ in $(seq 100); do
+  RECEIVER=$(xdotool search --onlyvisible --name '^receiver$' 2>/dev/null | head -1) || true
+  [ -n "$RECEIVER" ] && break
+  sleep 0.1
+done
 [ -n "$RECEIVER" ] || fail "the receiver did not appear"
 
 receiver_says() {  # command, answer
@@ -99,8 +104,15 @@ active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
 palette_shown() { xdotool search --onlyvisible --name '^Run Snippet - Tavrel$' >/dev/null 2>&1; }
 
 (cd "$TMP/app" && exec ./tavrel) >>"$TMP/app.log" 2>&1 &
-PIDS+=($!)
-timeout 15 xdotool search --sync --name '^Tavrel - by Orlund$' >/dev/null || fail "Tavrel did not start"
+APP=$!
+PIDS+=($APP)
+# (xdotool's search fails now and then when a window goes away under it: asked again.)
+started=""
+for _ in $(seq 150); do
+  xdotool search --name '^Tavrel - by Orlund$' >/dev/null 2>&1 && { started=1; break; }
+  sleep 0.1
+done
+[ -n "$started" ] || fail "Tavrel did not start"
 sleep 1
 
 # ---- the summon key, a query, Enter: into the receiver, in every lock state
@@ -164,5 +176,17 @@ focus_receiver
 for _ in $(seq 50); do [ "$(active_name)" = "Run Snippet - Tavrel" ] && break; sleep 0.1; done
 [ "$(active_name)" = "Run Snippet - Tavrel" ] || fail "--palette: the palette is not active"
 xdotool key Escape
+
+# ---- --run with no copy running: one is started, and the run goes into the window in front
+kill "$APP"
+wait "$APP" 2>/dev/null || true
+focus_receiver
+rc=0
+(cd "$TMP/app" && timeout 40 ./tavrel --run "Notes/Signature") 2>"$TMP/run.err" || rc=$?
+[ "$rc" -eq 0 ] || fail "--run with no copy running ended with $rc: $(cat "$TMP/run.err")"
+expect_received "Kind regards, Ana"
+for p in $(pgrep -x tavrel); do
+  [ "$(readlink "/proc/$p/cwd")" = "$TMP/app" ] && PIDS+=("$p")
+done
 
 echo "palette: all passed"
