@@ -25,11 +25,10 @@ QByteArray board_config(const std::string& pin = {}) {
              {{{"name", "Work"},
                {"mode", "autopaste"},
                {"sort_mode", "manual"},
-               {"snippets",
-                Json::array({{{"label", "Apple"}, {"text", "alpha text"}},
-                             {{"label", "Berry"}, {"text", "beta"}, {"favorite", true}},
-                             {{"label", "Cherry"}, {"text", "gamma ALPHA"}},
-                             {{"label", "Apple"}, {"text", "second apple"}}})}},
+               {"snippets", Json::array({{{"label", "Apple"}, {"text", "alpha text"}},
+                                         {{"label", "Berry"}, {"text", "beta"}, {"favorite", true}},
+                                         {{"label", "Cherry"}, {"text", "gamma ALPHA"}},
+                                         {{"label", "Apple"}, {"text", "second apple"}}})}},
               {{"name", "A/B"},
                {"mode", "autopaste"},
                {"sort_mode", "manual"},
@@ -37,8 +36,7 @@ QByteArray board_config(const std::string& pin = {}) {
               {{"name", std::string(CREDENTIALS_NAME)},
                {"mode", "copyonly"},
                {"sort_mode", "manual"},
-               {"snippets",
-                Json::array({{{"label", "Bank"}, {"text", "secret alpha"}}})}}})}};
+               {"snippets", Json::array({{{"label", "Bank"}, {"text", "secret alpha"}}})}}})}};
     return QByteArray::fromStdString(root.dump());
 }
 
@@ -141,14 +139,16 @@ class TestPalette : public QObject {
         QCOMPARE(palette.find_named(QStringLiteral("Work")), std::pair(-1, -1));
         QCOMPARE(palette.find_named(QStringLiteral("Work/*")), std::pair(-1, -1));
         std::optional<std::pair<bool, QString>> answer;
-        palette.run_named(QStringLiteral("Work/Nothing"),
-                          [&](bool ran, const QString& why) { answer = {ran, why}; });
+        palette.run_named(QStringLiteral("Work/Nothing"), [&](bool ran, const QString& why) {
+            answer = {ran, why};
+        });
         QVERIFY(answer);
         QCOMPARE(*answer, std::pair(false, QStringLiteral("No such snippet: Work/Nothing")));
         // A run that reaches no window says why, as the status line does.
         answer.reset();
-        palette.run_named(QStringLiteral("Work/Berry"),
-                          [&](bool ran, const QString& why) { answer = {ran, why}; });
+        palette.run_named(QStringLiteral("Work/Berry"), [&](bool ran, const QString& why) {
+            answer = {ran, why};
+        });
         QVERIFY(answer);
         QCOMPARE(answer->first, false);
         QCOMPARE(answer->second, app.status_text());
