@@ -36,6 +36,12 @@ class Dialogs {
     virtual std::optional<QString> ask_text(QWidget* owner, const QString& title,
                                             const QString& prompt, const QString& initial = {},
                                             bool masked = false) = 0;
+    // A key combination, as text like "Ctrl+Alt+Space"; "" when the user cleared it, nullopt
+    // when cancelled. The plain form is a text prompt.
+    virtual std::optional<QString> ask_key_sequence(QWidget* owner, const QString& title,
+                                                    const QString& prompt, const QString& initial) {
+        return ask_text(owner, title, prompt, initial, false);
+    }
     // nullopt when cancelled. default_suffix without the dot ("json").
     virtual std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
                                              const FileFilter& filter,

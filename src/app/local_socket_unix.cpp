@@ -184,10 +184,13 @@ class Peer : public QObject {
         : QObject(parent),
           fd_(fd),
           handler_(handler),
-          notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+          notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          silence_(new QTimer(this)) {
         connect(notifier_, &QSocketNotifier::activated, this, &Peer::read);
         // A peer that says nothing is not kept waiting for.
-        QTimer::singleShot(silence_ms, this, &Peer::drop);
+        silence_->setSingleShot(true);
+        connect(silence_, &QTimer::timeout, this, &Peer::drop);
+        silence_->start(silence_ms);
         read();  // the request may have come with the connection
     }
     ~Peer() override {
@@ -219,12 +222,20 @@ class Peer : public QObject {
     }
 
     void answer(const QByteArray& line) {
-        drop();
+        // No more reading, and no more waiting for silence: the request is in.
+        done_ = true;
+        notifier_->setEnabled(false);
+        silence_->stop();
         const QPointer<Peer> self(this);
-        const QByteArray reply = handler_(line);
-        // A few bytes into an empty send buffer: this does not wait.
-        if (self && !reply.isEmpty())
-            ::send(fd_, reply.constData(), static_cast<size_t>(reply.size()), SEND_FLAGS);
+        handler_(line, [self](const QByteArray& reply) {
+            if (!self || self->replied_)
+                return;
+            self->replied_ = true;
+            // A short line into an empty send buffer: this does not wait.
+            if (!reply.isEmpty())
+                ::send(self->fd_, reply.constData(), static_cast<size_t>(reply.size()), SEND_FLAGS);
+            self->deleteLater();
+        });
     }
 
     void drop() {
@@ -236,8 +247,10 @@ class Peer : public QObject {
     int fd_;
     LocalLineServer::Handler handler_;
     QSocketNotifier* notifier_;
+    QTimer* silence_;
     QByteArray line_;
     bool done_ = false;
+    bool replied_ = false;
 };
 
 }  // namespace
@@ -282,7 +295,8 @@ void LocalLineServer::accept_peers() {
     }
 }
 
-bool send_local_request(const QString& path, const QByteArray& request, LocalRequestTimes times) {
+bool send_local_request(const QString& path, const QByteArray& request, LocalRequestTimes times,
+                        QByteArray* answer) {
     sockaddr_un address;
     if (!make_address(QFile::encodeName(path), &address))
         return false;
@@ -291,10 +305,21 @@ bool send_local_request(const QString& path, const QByteArray& request, LocalReq
     if (fd.fd < 0 || !connect_within(fd.fd, address, times.connect_ms) || !same_user(fd.fd) ||
         !write_within(fd.fd, request, times.write_ms))
         return false;
-    if (wait_for(fd.fd, POLLIN, QDeadlineTimer(times.answer_ms))) {
-        char answer[16];
-        [[maybe_unused]] const ssize_t n = ::recv(fd.fd, answer, sizeof answer, 0);
+    // One line, read until its end, the deadline or the server's hang-up.
+    const QDeadlineTimer deadline(times.answer_ms);
+    QByteArray line;
+    while (!line.contains('\n') && line.size() < LocalLineServer::MAX_LINE &&
+           wait_for(fd.fd, POLLIN, deadline)) {
+        char chunk[256];
+        const ssize_t n = ::recv(fd.fd, chunk, sizeof chunk, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            break;
+        line.append(chunk, n);
     }
+    if (answer)
+        *answer = line.contains('\n') ? line.left(line.indexOf('\n') + 1) : QByteArray();
     return true;
 }
 

@@ -14,11 +14,14 @@ namespace tavrel {
 
 class LocalLineServer : public QObject {
   public:
-    // Gets a peer's request line (with its "\n") and returns the answer to send back; nothing is
-    // sent when it is empty. The peer is let go after that either way.
-    using Handler = std::function<QByteArray(const QByteArray& line)>;
+    // Sends the answer to the peer (nothing when it is empty) and lets it go; later calls do
+    // nothing. Safe to call after the peer or the server is gone.
+    using Reply = std::function<void(const QByteArray& answer)>;
+    // Gets a peer's request line (with its "\n") and a reply, which it calls now or later (a
+    // request that takes a while, like a typing run); until then the peer is kept.
+    using Handler = std::function<void(const QByteArray& line, const Reply& reply)>;
     // The longest request line read; a peer that sends more without a line break is dropped.
-    static constexpr int MAX_LINE = 64;
+    static constexpr int MAX_LINE = 1200;
 
     // Listens at path, replacing whatever file is there (the caller knows it is stale) and an
     // empty folder; a folder with anything in it is left alone. Null, with the reason in *why,
@@ -47,8 +50,10 @@ struct LocalRequestTimes {
 };
 
 // Sends request to the server of this user that listens at path and waits up to
-// times.answer_ms for its answer, which is not needed: the request is delivered either way.
-// False when nobody of this user listens there or the request cannot be written in time.
-bool send_local_request(const QString& path, const QByteArray& request, LocalRequestTimes times);
+// times.answer_ms for its answer line, which goes to *answer when asked for (empty when none
+// came in time or the server hung up first). False when nobody of this user listens there or the
+// request cannot be written in time.
+bool send_local_request(const QString& path, const QByteArray& request, LocalRequestTimes times,
+                        QByteArray* answer = nullptr);
 
 }  // namespace tavrel

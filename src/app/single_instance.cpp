@@ -15,7 +15,9 @@
 #include <windows.h>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #else
 #include "app/local_socket_unix.h"
 #endif
@@ -25,7 +27,11 @@ namespace tavrel {
 namespace {
 
 constexpr char SHOW_REQUEST[] = "show\n";
+constexpr char PALETTE_REQUEST[] = "palette\n";
+constexpr char RUN_PREFIX[] = "run ";
 constexpr char SHOW_ANSWER[] = "ok\n";
+// A run lasts as long as its typing and the questions on the way; the start waits that long.
+constexpr int RUN_ANSWER_MS = 10 * 60 * 1000;
 // How long a second start tries to reach the first one before it gives up.
 constexpr int HANDOVER_MS = 800;
 // One attempt of a second start: to connect, to send the request, to wait for the answer.
@@ -39,6 +45,8 @@ constexpr int EMPTY_LOCK_GRACE_MS = 100;
 // Rounds of clearing a lock nobody holds and trying again, before one that keeps coming back
 // counts as held.
 constexpr int CLEAR_ROUNDS = 3;
+// The longest request or answer line read from a peer.
+constexpr qint64 LocalAnswerLimit = MAX_RUN_NAME_BYTES + 64;
 
 QString canonical(const QString& folder) {
     const QString c = QFileInfo(folder).canonicalFilePath();
@@ -72,9 +80,108 @@ QString other_host(const std::string& contents) {
     return host;
 }
 
+// Text of one line that a peer may send: no control character, no broken UTF-8.
+bool usable_name(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() > MAX_RUN_NAME_BYTES)
+        return false;
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return false;
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+            return false;
+    return true;
+}
+
 }  // namespace
 
+QByteArray request_line(const InstanceRequest& request) {
+    switch (request.kind) {
+        case InstanceRequest::Kind::Show:
+            return SHOW_REQUEST;
+        case InstanceRequest::Kind::Palette:
+            return PALETTE_REQUEST;
+        case InstanceRequest::Kind::Run: {
+            const QByteArray name = request.name.toUtf8();
+            return usable_name(name) ? RUN_PREFIX + name + '\n' : QByteArray();
+        }
+    }
+    return {};
+}
+
+std::optional<InstanceRequest> parse_request_line(const QByteArray& line) {
+    if (line == SHOW_REQUEST)
+        return InstanceRequest{InstanceRequest::Kind::Show, {}};
+    if (line == PALETTE_REQUEST)
+        return InstanceRequest{InstanceRequest::Kind::Palette, {}};
+    if (line.startsWith(RUN_PREFIX) && line.endsWith('\n')) {
+        const QByteArray name = line.mid(4, line.size() - 5);
+        if (usable_name(name))
+            return InstanceRequest{InstanceRequest::Kind::Run, QString::fromUtf8(name)};
+    }
+    return std::nullopt;
+}
+
+QByteArray run_answer(bool ran, const QString& reason) {
+    if (ran)
+        return SHOW_ANSWER;
+    QString one_line = reason;
+    for (QChar& c : one_line)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return "fail " + one_line.toUtf8() + '\n';
+}
+
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+void SingleInstance::handle(const QByteArray& line,
+                            const std::function<void(const QByteArray&)>& reply) {
+    const std::optional<InstanceRequest> request = parse_request_line(line);
+    if (!request) {
+        reply({});
+        return;
+    }
+    switch (request->kind) {
+        case InstanceRequest::Kind::Show:
+            emit show_requested();
+            reply(SHOW_ANSWER);
+            return;
+        case InstanceRequest::Kind::Palette:
+            emit palette_requested();
+            reply(SHOW_ANSWER);
+            return;
+        case InstanceRequest::Kind::Run:
+            if (!run_handler_) {
+                reply(run_answer(false, QStringLiteral("This copy of Tavrel cannot run snippets")));
+                return;
+            }
+            run_handler_(request->name, [reply](bool ran, const QString& reason) {
+                reply(run_answer(ran, reason));
+            });
+            return;
+    }
+}
+
+void SingleInstance::release() {
+    stop_listening();
+    lock_.reset();
+}
+
+bool SingleInstance::send(const QString& folder, const InstanceRequest& request, int wait_ms,
+                          int answer_ms) {
+    answer_.clear();
+    const QByteArray line = request_line(request);
+    if (line.isEmpty())
+        return false;
+    QDeadlineTimer deadline(wait_ms);
+    while (true) {
+        if (ask(folder, line, answer_ms))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+}
 
 SingleInstance::~SingleInstance() {
     // Before the lock goes: the next copy may take it at once and listen under the same name.
@@ -116,7 +223,8 @@ std::unique_ptr<QLockFile> SingleInstance::try_lock(const QString& folder,
     return nullptr;
 }
 
-bool SingleInstance::ask_to_show(const QString& folder) {
+bool SingleInstance::ask(const QString& folder, const QByteArray& line, int answer_ms) {
+    answer_.clear();
 #ifdef Q_OS_WIN
     // The user started this copy, so it may hand the foreground on to the first one.
     AllowSetForegroundWindow(ASFW_ANY);
@@ -124,15 +232,22 @@ bool SingleInstance::ask_to_show(const QString& folder) {
     socket.connectToServer(server_name(folder));
     if (!socket.waitForConnected(CONNECT_MS))
         return false;
-    socket.write(SHOW_REQUEST);
+    socket.write(line);
     if (!socket.waitForBytesWritten(WRITE_MS))
         return false;
-    // The first copy answers once it has shown itself; the request is delivered either way.
-    socket.waitForReadyRead(ANSWER_MS);
+    // The first copy answers once it has done what was asked; the request is delivered either
+    // way.
+    QDeadlineTimer deadline(answer_ms);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+           !deadline.hasExpired())
+        socket.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500)));
+    if (socket.canReadLine())
+        answer_ = socket.readLine(LocalAnswerLimit);
     socket.disconnectFromServer();
     return true;
 #else
-    return send_local_request(server_name(folder), SHOW_REQUEST, {CONNECT_MS, WRITE_MS, ANSWER_MS});
+    return send_local_request(server_name(folder), line, {CONNECT_MS, WRITE_MS, answer_ms},
+                              &answer_);
 #endif
 }
 
@@ -163,7 +278,10 @@ SingleInstance::Take SingleInstance::take_lock(const QString& folder, bool empty
     return Take::Held;
 }
 
-SingleInstance::Outcome SingleInstance::claim(const QString& folder) {
+SingleInstance::Outcome SingleInstance::claim(const QString& folder,
+                                              const InstanceRequest& request) {
+    const QByteArray line = request_line(request);
+    const int answer_ms = request.kind == InstanceRequest::Kind::Run ? RUN_ANSWER_MS : ANSWER_MS;
     note_.clear();
     QDeadlineTimer deadline(HANDOVER_MS);
     while (true) {
@@ -189,7 +307,7 @@ SingleInstance::Outcome SingleInstance::claim(const QString& folder) {
             case Take::Held:
                 break;
         }
-        if (ask_to_show(folder))
+        if (!line.isEmpty() && ask(folder, line, answer_ms))
             return Outcome::HandedOver;
         // The holder may be starting (not listening yet) or ending (lock about to go).
         if (last)
@@ -250,11 +368,12 @@ void SingleInstance::add_note(const QString& text) {
     note_ = note_.isEmpty() ? text : QStringLiteral("%1; %2").arg(note_, text);
 }
 
-bool start_on(SingleInstance& instance, Dialogs& dialogs, const QString& folder, int* exit_code) {
+bool start_on(SingleInstance& instance, Dialogs& dialogs, const QString& folder, int* exit_code,
+              const InstanceRequest& request) {
     const QString where = QDir::toNativeSeparators(folder);
     QString text;
     QString note;
-    switch (instance.claim(folder)) {
+    switch (instance.claim(folder, request)) {
         case SingleInstance::Outcome::First:
         case SingleInstance::Outcome::Unlocked:
             return true;
@@ -316,21 +435,37 @@ void SingleInstance::listen() {
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* peer = server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            auto handle = [this, peer] {
-                if (!peer->canReadLine())
+            auto* silence = new QTimer(peer);
+            auto on_ready = [this, peer, silence] {
+                if (peer->property("tavrel_asked").toBool())
                     return;
-                const QByteArray line = peer->readLine(64);
-                if (line == SHOW_REQUEST) {
-                    emit show_requested();
-                    peer->write(SHOW_ANSWER);
-                    peer->flush();
+                if (!peer->canReadLine()) {
+                    // A peer that sends more than a request line without its end is dropped.
+                    if (peer->bytesAvailable() >= LocalAnswerLimit)
+                        peer->disconnectFromServer();
+                    return;
                 }
-                peer->disconnectFromServer();
+                peer->setProperty("tavrel_asked", true);
+                silence->stop();
+                const QByteArray line = peer->readLine(LocalAnswerLimit);
+                const QPointer<QLocalSocket> guarded(peer);
+                this->handle(line, [guarded](const QByteArray& answer) {
+                    if (!guarded || guarded->property("tavrel_answered").toBool())
+                        return;
+                    guarded->setProperty("tavrel_answered", true);
+                    if (!answer.isEmpty()) {
+                        guarded->write(answer);
+                        guarded->flush();
+                    }
+                    guarded->disconnectFromServer();
+                });
             };
-            connect(peer, &QLocalSocket::readyRead, peer, handle);
+            connect(peer, &QLocalSocket::readyRead, peer, on_ready);
             // A peer that says nothing is not kept waiting for.
-            QTimer::singleShot(PEER_SILENCE_MS, peer, [peer] { peer->disconnectFromServer(); });
-            handle();  // the request may have arrived with the connection
+            silence->setSingleShot(true);
+            connect(silence, &QTimer::timeout, peer, [peer] { peer->disconnectFromServer(); });
+            silence->start(PEER_SILENCE_MS);
+            on_ready();  // the request may have arrived with the connection
         }
     });
 }
@@ -344,11 +479,8 @@ void SingleInstance::listen() {
     QString why;
     server_ = LocalLineServer::listen(
         server_name(folder_), PEER_SILENCE_MS,
-        [this](const QByteArray& line) {
-            if (line != SHOW_REQUEST)
-                return QByteArray();
-            emit show_requested();
-            return QByteArray(SHOW_ANSWER);
+        [this](const QByteArray& line, const LocalLineServer::Reply& reply) {
+            handle(line, reply);
         },
         this, &why);
     if (!server_)

@@ -172,6 +172,8 @@ class TavrelApp : public QObject {
     // The services: the credentials lock, the target window, the window's placement.
     CredentialsGate& credentials() const { return *gate_; }
     TargetTracker& tracker() const { return *tracker_; }
+    // The typing run; its finished() is the outcome of every auto-paste.
+    AutoPaster& paster() const { return *paster_; }
     WindowPlacement& placement() const { return *placement_; }
 
     // The search the boards show: the search box's text trimmed and lower-cased, empty for

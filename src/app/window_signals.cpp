@@ -138,6 +138,8 @@ void TavrelApp::connect_window() {
             case Command::ToggleLockWindowSize:
                 toggle_lock_window_size();
                 break;
+            case Command::SetPaletteHotkey:
+                break;  // PaletteCommands answers it
         }
     });
 }

@@ -2,6 +2,7 @@
 // Everything Tavrel keeps between runs: the category list, the two archive lists and the
 // settings. The fields carry their file names.
 
+#include <optional>
 #include <string>
 
 #include "model/records.h"
@@ -34,6 +35,9 @@ struct AppState {
     std::string button_size;
     bool start_minimized;
     bool unlock_credentials_on_start;
+    // The summon key as stored; none when the file does not name one (the default applies and
+    // nothing is written).
+    std::optional<std::string> palette_hotkey;
 };
 
 }  // namespace tavrel

@@ -157,7 +157,8 @@ bool put_config_text(const AppState& s, const AppState& view, int selected_tab,
     std::vector<JsonMember> members;
     members.reserve(all.size() + 3);
     for (size_t n = 0; n < all.size(); ++n)
-        members.push_back({all[n].name, &head[n]});
+        if (!head[n].is_discarded())
+            members.push_back({all[n].name, &head[n]});
     // The three lists are written in place rather than copied into one big object first.
     members.push_back({"archived_categories", &s.archived_categories});
     members.push_back({"archived_snippets", &s.archived_snippets});

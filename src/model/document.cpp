@@ -76,6 +76,13 @@ void Document::set_start_minimized(bool on) {
 void Document::set_unlock_credentials_on_start(bool on) {
     assign(state_.unlock_credentials_on_start, on, kind_of("unlock_credentials_on_start"));
 }
+std::string Document::palette_hotkey() const {
+    return palette_hotkey_of(state_);
+}
+void Document::set_palette_hotkey(std::string key) {
+    assign(state_.palette_hotkey, std::optional<std::string>(std::move(key)),
+           kind_of("palette_hotkey"));
+}
 void Document::set_window_geometry(int width, int height, int x, int y) {
     Batch batch(*this);
     assign(state_.window_width, width, kind_of("window_width"));

@@ -42,6 +42,8 @@ class Document : public QObject {
     const std::string& button_size() const { return state_.button_size; }
     bool start_minimized() const { return state_.start_minimized; }
     bool unlock_credentials_on_start() const { return state_.unlock_credentials_on_start; }
+    // The summon key in effect (the default when none is stored); empty when it is off.
+    std::string palette_hotkey() const;
 
     // ---- settings --------------------------------------------------------------------------
     void set_dark_mode(bool on);
@@ -52,6 +54,7 @@ class Document : public QObject {
     void set_button_size(std::string size);
     void set_start_minimized(bool on);
     void set_unlock_credentials_on_start(bool on);
+    void set_palette_hotkey(std::string key);
     // The window's place and size in device pixels, and the shown tab: view only.
     void set_window_geometry(int width, int height, int x, int y);
     void set_selected_tab_index(int index);

@@ -85,7 +85,7 @@ Setting view_number(const char* name) {
     };
 }
 
-const std::array<Setting, 13> TABLE = {
+const std::array<Setting, 14> TABLE = {
     flag<&AppState::dark_mode, true>("dark_mode"),
     flag<&AppState::always_on_top, true>("always_on_top"),
     flag<&AppState::lock_window_size, false>("lock_window_size"),
@@ -128,6 +128,23 @@ const std::array<Setting, 13> TABLE = {
     },
     flag<&AppState::start_minimized, false>("start_minimized"),
     flag<&AppState::unlock_credentials_on_start, false>("unlock_credentials_on_start"),
+    // Written only once it was stored or set: files without it stay as they were.
+    Setting{
+        "palette_hotkey",
+        ChangeKind::Data,
+        [](AppState& s) { s.palette_hotkey.reset(); },
+        [](AppState& s, const Json& v) {
+            if (v.is_string())
+                s.palette_hotkey = v.get<std::string>();
+            else if (v.is_null())
+                s.palette_hotkey = std::string();  // off
+            else
+                s.palette_hotkey.reset();  // anything else: the default
+        },
+        [](const AppState& s, int) {
+            return s.palette_hotkey ? Json(*s.palette_hotkey) : Json(Json::value_t::discarded);
+        },
+    },
 };
 
 }  // namespace
@@ -161,6 +178,10 @@ const Setting* find_setting(std::string_view key) {
     const auto it =
         std::find_if(TABLE.begin(), TABLE.end(), [key](const Setting& s) { return key == s.name; });
     return it == TABLE.end() ? nullptr : &*it;
+}
+
+std::string palette_hotkey_of(const AppState& state) {
+    return state.palette_hotkey.value_or(DEFAULT_PALETTE_HOTKEY);
 }
 
 void reset_settings(AppState& state) {

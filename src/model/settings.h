@@ -20,7 +20,8 @@ struct Setting {
     ChangeKind kind;
     void (*reset)(AppState& state);                    // the default
     void (*read)(AppState& state, const Json& value);  // the file's value, when the key is there
-    // The value as written; selected_tab is the tab shown right now.
+    // The value as written; selected_tab is the tab shown right now. A discarded value: the
+    // key is not written at all.
     Json (*write)(const AppState& state, int selected_tab);
 };
 
@@ -28,6 +29,10 @@ struct Setting {
 std::span<const Setting> settings();
 // The entry of key, or null.
 const Setting* find_setting(std::string_view key);
+
+inline constexpr const char* DEFAULT_PALETTE_HOTKEY = "Ctrl+Alt+Space";
+// The summon key in effect: the stored one, or the default when none is stored; empty is off.
+std::string palette_hotkey_of(const AppState& state);
 
 // Every setting back to its default (the lists are left as they are).
 void reset_settings(AppState& state);

@@ -356,6 +356,8 @@ void MainWindow::render_more_menu(const MoreMenuState& s) {
         Command::ToggleAlwaysOnTop);
     add(QStringLiteral("Lock Window Size: %1").arg(state(s.lock_window_size)),
         Command::ToggleLockWindowSize);
+    menu->addSeparator();
+    add(QStringLiteral("Palette Hotkey\u2026"), Command::SetPaletteHotkey);
 }
 
 void MainWindow::render_storage_mode(bool profile_mode) {

@@ -64,6 +64,7 @@ enum class Command {
     ToggleUnlockCredentialsOnStart,
     ToggleAlwaysOnTop,
     ToggleLockWindowSize,
+    SetPaletteHotkey,
 };
 
 // The switches the More menu shows, as they stand.

@@ -1,6 +1,9 @@
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
 #include <QInputDialog>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -78,6 +81,34 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
+}
+
+std::optional<QString> QtDialogs::ask_key_sequence(QWidget* owner, const QString& title,
+                                                   const QString& prompt, const QString& initial) {
+    QDialog dlg(owner);
+    dlg.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(prompt, &dlg);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* edit =
+        new QKeySequenceEdit(QKeySequence::fromString(initial, QKeySequence::PortableText), &dlg);
+    edit->setObjectName(QStringLiteral("key_sequence_edit"));
+    edit->setClearButtonEnabled(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    dlg.setMinimumWidth(std::max(360, dlg.fontMetrics().horizontalAdvance(title) + 160));
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // One combination: the first of what was pressed.
+    const QKeySequence keys = edit->keySequence();
+    if (keys.isEmpty())
+        return QString();
+    return QKeySequence(keys[0]).toString(QKeySequence::PortableText);
 }
 
 namespace {

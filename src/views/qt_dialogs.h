@@ -15,6 +15,8 @@ class QtDialogs final : public Dialogs {
                     const QString& yes_label, const QString& no_label) override;
     std::optional<QString> ask_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial, bool masked) override;
+    std::optional<QString> ask_key_sequence(QWidget* owner, const QString& title,
+                                            const QString& prompt, const QString& initial) override;
     std::optional<QString> save_file(QWidget* owner, const QString& suggested_name,
                                      const FileFilter& filter,
                                      const QString& default_suffix) override;

@@ -377,10 +377,10 @@ class TestMainWindow : public QObject {
         TavrelApp& app = f.start();
         QStringList texts = menu_texts(widget<QMenu>(app, "more_menu"));
         QVERIFY(!texts.contains(QStringLiteral("Hide to Tray")));
-        QCOMPARE(texts.mid(texts.size() - 7),
+        QCOMPARE(texts.mid(texts.size() - 9),
                  (QStringList{"Use Profile Mode", "---", "Start Minimized: On",
                               "Unlock Credentials at Startup: Off", "---", "Always On Top: Off",
-                              "Lock Window Size: Off"}));
+                              "Lock Window Size: Off", "---", "Palette Hotkey\u2026"}));
         QCOMPARE(texts.first(), QStringLiteral("Duplicate Category"));
         QCOMPARE(widget<QLabel>(app, "storage_mode_label")->text(), QStringLiteral("Portable"));
         QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "app/single_instance.h"
@@ -175,6 +177,8 @@ class TestSingleInstance : public QObject {
         QTest::addRow("long line") << QByteArray(200, 'x') + "\n" << false << QByteArray();
         QTest::addRow("long line, show after it") << QByteArray(70, 'x') + "show\n"
                                                   << false << QByteArray();
+        QTest::addRow("longer than a request, show after it") << QByteArray(1300, 'x') + "show\n"
+                                                              << false << QByteArray();
     }
     void only_a_show_request_is_answered() {
         QFETCH(QByteArray, sent);
@@ -198,6 +202,90 @@ class TestSingleInstance : public QObject {
 
         QCOMPARE(exchange(socket, "show\n"), std::optional(QByteArray("ok\n")));
         QCOMPARE(shown.count(), answer.isEmpty() ? 1 : 2);
+    }
+
+    // The other requests are exact lines too; a run's name is one line of text of bounded
+    // length, handed on as it is (never read as a path or a pattern), and its answer may come
+    // later, once the run is over.
+    void requests_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("palettes");
+        QTest::addColumn<QString>("run");  // the name handed to the run handler
+        const QByteArray longest(MAX_RUN_NAME_BYTES, 'n');
+        QTest::addRow("palette") << QByteArray("palette\n") << QByteArray("ok\n") << 1 << "";
+        QTest::addRow("palette, more after it")
+            << QByteArray("palette now\n") << QByteArray() << 0 << "";
+        QTest::addRow("run") << QByteArray("run Work/Address\n") << QByteArray("ok\n") << 0
+                             << "Work/Address";
+        QTest::addRow("run, not found")
+            << QByteArray("run Work/missing\n")
+            << QByteArray("fail No such snippet: Work/missing\n") << 0 << "Work/missing";
+        QTest::addRow("run, answered later")
+            << QByteArray("run Later/x\n") << QByteArray("ok\n") << 0 << "Later/x";
+        QTest::addRow("run, UTF-8 name")
+            << QByteArray("run \xF0\x9F\x8E\xAB Tickets/Caf\xC3\xA9\n") << QByteArray("ok\n") << 0
+            << QString::fromUtf8("\xF0\x9F\x8E\xAB Tickets/Caf\xC3\xA9");
+        QTest::addRow("run, longest name")
+            << "run " + longest + "\n"
+            << QByteArray("ok\n") << 0 << QString::fromLatin1(longest);
+        QTest::addRow("run, name too long") << "run " + longest + "n\n" << QByteArray() << 0 << "";
+        QTest::addRow("run, no name") << QByteArray("run \n") << QByteArray() << 0 << "";
+        QTest::addRow("run, carriage return")
+            << QByteArray("run a\rb\n") << QByteArray() << 0 << "";
+        QTest::addRow("run, broken UTF-8") << QByteArray("run a\xC3\n") << QByteArray() << 0 << "";
+        QTest::addRow("Run, capital") << QByteArray("Run a/b\n") << QByteArray() << 0 << "";
+    }
+    void requests() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, palettes);
+        QFETCH(QString, run);
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        QSignalSpy palette(&first, &SingleInstance::palette_requested);
+        QSignalSpy shown(&first, &SingleInstance::show_requested);
+        QStringList asked;
+        first.set_run_handler([&asked](const QString& name, SingleInstance::RunDone done) {
+            asked << name;
+            if (name.startsWith(QStringLiteral("Later/")))
+                QTimer::singleShot(300, [done] { done(true, {}); });
+            else if (name.endsWith(QStringLiteral("missing")))
+                done(false, QStringLiteral("No such snippet: %1").arg(name));
+            else
+                done(true, {});
+        });
+        const QString socket = SingleInstance::server_name(folder_->path());
+        QCOMPARE(exchange(socket, sent), std::optional(answer));
+        QCOMPARE(palette.count(), palettes);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(asked, run.isEmpty() ? QStringList() : QStringList{run});
+    }
+
+    // A start with a request hands it to the copy that runs and gets its answer.
+    void a_start_hands_its_request_over() {
+        SingleInstance first;
+        QCOMPARE(first.claim(folder_->path()), SingleInstance::Outcome::First);
+        first.set_run_handler([](const QString& name, SingleInstance::RunDone done) {
+            QTimer::singleShot(
+                100, [name, done] { done(false, QStringLiteral("Cancelled %1").arg(name)); });
+        });
+        // The second start waits in its own thread: the first copy answers from this one's
+        // event loop.
+        QByteArray got;
+        SingleInstance::Outcome outcome = SingleInstance::Outcome::First;
+        std::atomic<bool> ended{false};
+        std::thread second([&] {
+            SingleInstance start;
+            outcome = start.claim(folder_->path(),
+                                  {InstanceRequest::Kind::Run, QStringLiteral("Work/x")});
+            got = start.answer();
+            ended = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 5000);
+        second.join();
+        QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
+        QCOMPARE(got, QByteArray("fail Cancelled Work/x\n"));
     }
 
     // What a start finds at the lock's place, and what it does about it. Whoever holds the lock

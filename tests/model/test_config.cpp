@@ -8,6 +8,7 @@
 #include "exchange/backup_files.h"
 #include "model/auto_backup.h"
 #include "model/config.h"
+#include "model/settings.h"
 #include "model/storage.h"
 #include "support/data_helpers.h"
 
@@ -109,6 +110,38 @@ class TestConfig : public QObject {
         const Json written = as_written(state);
         QVERIFY(!written.contains("zzz"));
         QCOMPARE(written.size(), std::size_t(16));
+    }
+
+    // The summon key is written only where the file had it or the user set it: a file without
+    // it saves as before, byte for byte (the golden files), and the default comes from the code.
+    void palette_hotkey_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("in_effect");
+        QTest::addColumn<QByteArray>("written");  // empty: the key is not written
+        QTest::newRow("missing") << QByteArray("{}") << "Ctrl+Alt+Space" << QByteArray();
+        QTest::newRow("stored") << QByteArray(R"({"palette_hotkey": "Meta+F5"})") << "Meta+F5"
+                                << QByteArray(R"("Meta+F5")");
+        QTest::newRow("off") << QByteArray(R"({"palette_hotkey": ""})") << ""
+                             << QByteArray(R"("")");
+        QTest::newRow("null is off")
+            << QByteArray(R"({"palette_hotkey": null})") << "" << QByteArray(R"("")");
+        QTest::newRow("a number: default")
+            << QByteArray(R"({"palette_hotkey": 5})") << "Ctrl+Alt+Space" << QByteArray();
+    }
+    void palette_hotkey() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, in_effect);
+        QFETCH(QByteArray, written);
+        AppState state;
+        load_config_bytes(file, state);
+        QCOMPARE(QString::fromStdString(palette_hotkey_of(state)), in_effect);
+        const Json out = as_written(state);
+        QCOMPARE(out.contains("palette_hotkey"), !written.isEmpty());
+        if (!written.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(out["palette_hotkey"].dump()), written);
+        // Once set, it is written, also when it equals the default.
+        state.palette_hotkey = std::string("Ctrl+Alt+Space");
+        QCOMPARE(as_written(state)["palette_hotkey"], Json("Ctrl+Alt+Space"));
     }
 
     void categories_data() {

@@ -5,6 +5,9 @@
 //   x11_helper embed <parent window id> <instance> <class>
 //       a child window inside another program's window (as `xterm -into` makes one), in its
 //       top-left quarter, with its own WM_CLASS and _NET_WM_PID
+//   x11_helper grabkey <keysym>
+//       another program's passive grab of Ctrl+Alt+<keysym> on the root window (without the
+//       lock keys' variants); prints "grabbed" and holds it until its input ends
 //   x11_helper grab <delay ms>
 //       after the delay, maps an override-redirect pop-up and grabs the keyboard on it without
 //       touching the input focus, as menus and launchers do; prints "grabbed"
@@ -50,7 +53,7 @@ void wait_mapped(Display* d, Window w) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: x11_helper window|embed|grab ...\n", stderr);
+        std::fputs("usage: x11_helper window|embed|grab|grabkey ...\n", stderr);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -81,6 +84,16 @@ int main(int argc, char** argv) {
             return 1;
         w = XCreateSimpleWindow(d, parent, 0, 0, attrs.width / 2, attrs.height / 2, 0, 0, 0x808080);
         set_class_and_pid(d, w, argv[3], argv[4]);
+    } else if (mode == "grabkey") {
+        const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(argv[2]));
+        XGrabKey(d, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(d, False);
+        say("grabbed");
+        char buf[64];
+        while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+        }
+        XCloseDisplay(d);
+        return 0;
     } else if (mode == "grab") {
         XSetWindowAttributes attrs{};
         attrs.override_redirect = True;
