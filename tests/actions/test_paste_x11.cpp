@@ -66,10 +66,10 @@ class CountingBackend final : public platform::Backend {
         ++restores;
         return inner_.restore_and_focus(w);
     }
-    void type_text(platform::WindowHandle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override {
+    std::unique_ptr<platform::TypingSession> begin_typing(platform::WindowHandle target,
+                                                          const std::u32string& text) override {
         ++typings;
-        inner_.type_text(target, text, interval);
+        return inner_.begin_typing(target, text);
     }
     void set_fail_safe(bool on) override { inner_.set_fail_safe(on); }
 
