@@ -123,8 +123,13 @@ void AutoPaster::begin_keys() {
 void AutoPaster::next_key() {
     if (!session_)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    previous_key_ = now;
+    // The loop turns between every two keys (repaints, timers, input); the rest of the
+    // interval is slept here, since the loop's own timers wake several milliseconds late on a
+    // busy machine, which would halve the pace. Paced from the previous key, so the time spent
+    // sending a key is part of the interval.
+    if (session_->typed() > 0)
+        std::this_thread::sleep_until(previous_key_ + TYPING_INTERVAL);
+    previous_key_ = std::chrono::steady_clock::now();
     try {
         session_->step();
     } catch (...) {
@@ -140,10 +145,7 @@ void AutoPaster::next_key() {
         last_progress_ = after;
         emit progress(progress_status(session_->typed(), session_->total()));
     }
-    // Paced from the previous key, so the time spent sending a key is part of the interval.
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(previous_key_ + TYPING_INTERVAL - after);
-    key_timer_->start(std::max<int>(0, static_cast<int>(wait.count())));
+    key_timer_->start(0);
 }
 
 void AutoPaster::stop() {

@@ -549,9 +549,9 @@ class TestPasteX11 : public QObject {
         clock.start();
         app.run_snippet_action("Work", "autopaste", text.toStdString());
         // Under way: how far it got, on the status line, growing.
-        QTRY_VERIFY_WITH_TIMEOUT(progress.match(status->text()).hasMatch() &&
-                                     progress.match(status->text()).captured(1).toInt() > 0,
-                                 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(progress.match(status->text()).hasMatch() &&
+                                      progress.match(status->text()).captured(1).toInt() > 0,
+                                  qPrintable(status->text()), 5000);
         const int first = progress.match(status->text()).captured(1).toInt();
         QTRY_VERIFY_WITH_TIMEOUT(progress.match(status->text()).hasMatch() &&
                                      progress.match(status->text()).captured(1).toInt() > first,
@@ -591,7 +591,11 @@ class TestPasteX11 : public QObject {
         work_in(*backend, app, target);
         QElapsedTimer clock;
         clock.start();
-        backend->type_text(target, to_u32(text.toStdString()), TYPING_INTERVAL);
+        try {
+            backend->type_text(target, to_u32(text.toStdString()), TYPING_INTERVAL);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
         const double blocking_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         QCOMPARE(read_back(text), text);
 
