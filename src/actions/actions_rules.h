@@ -19,6 +19,8 @@ inline constexpr std::size_t PASTE_CONFIRM_THRESHOLD = 200;
 // Time for the target window to take the focus before the first key.
 inline constexpr std::chrono::milliseconds PASTE_FOCUS_PAUSE{80};
 inline constexpr std::chrono::milliseconds TYPING_INTERVAL{5};
+// How often the status line tells how far a run got.
+inline constexpr std::chrono::milliseconds TYPING_PROGRESS_EVERY{100};
 // How long a run waits for held modifier keys to be released before it refuses.
 inline constexpr std::chrono::milliseconds MODIFIER_RELEASE_WAIT{2000};
 inline constexpr int REVEAL_LIFETIME_MS = 5000;

@@ -1,6 +1,8 @@
 #include "actions/auto_paster.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -41,12 +43,132 @@ AutoPaster::AutoPaster(platform::Backend& backend, TargetTracker& tracker,
     : QObject(parent),
       backend_(backend),
       tracker_(tracker),
-      modifiers_held_(std::move(modifiers_held)) {
+      modifiers_held_(std::move(modifiers_held)),
+      key_timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("auto_paster"));
+    key_timer_->setSingleShot(true);
+    key_timer_->setTimerType(Qt::PreciseTimer);
+}
+
+AutoPaster::~AutoPaster() {
+    // No key after the end; the session gives back what it borrowed. Nobody listens anymore.
+    key_timer_->stop();
+    session_.reset();
+}
+
+QString AutoPaster::still_typing_status() {
+    return QStringLiteral(
+        "Still typing the last snippet; wait for it to finish or move the pointer into a screen "
+        "corner to stop");
+}
+
+QString AutoPaster::progress_status(std::size_t typed, std::size_t total) {
+    return QStringLiteral("Typing %1 of %2 \u2014 move the pointer into a screen corner to stop")
+        .arg(QString::number(typed), QString::number(total));
 }
 
 void AutoPaster::run(const std::string& text, Dialogs& dialogs, QWidget* owner) {
-    const QString outcome = attempt(text, dialogs, owner);
+    // A second run would send its keys between the first one's (a question of the first is
+    // open, or its keys are still going out).
+    if (running_) {
+        emit finished(still_typing_status());
+        return;
+    }
+    running_ = true;
+    if (const QString refused = refusal(text, dialogs, owner); !refused.isEmpty()) {
+        running_ = false;
+        emit finished(refused);
+        return;
+    }
+
+    // Off the top while typing, so that the target window can come to the front.
+    emit typing_started();
+    bool in_front = false;
+    try {
+        in_front = backend_.restore_and_focus(target_);
+    } catch (...) {
+        // A failure to bring it forward, whatever its kind, means nothing is typed.
+    }
+    if (!in_front) {
+        tracker_.forget();
+        end_run(nothing_typed_status());
+        return;
+    }
+    text_ = to_u32(text);
+    // The target takes the focus meanwhile, and our window repaints where a question was.
+    key_timer_->disconnect();
+    connect(key_timer_, &QTimer::timeout, this, &AutoPaster::begin_keys);
+    key_timer_->start(PASTE_FOCUS_PAUSE);
+}
+
+void AutoPaster::begin_keys() {
+    key_timer_->disconnect();
+    try {
+        session_ = backend_.begin_typing(target_, text_);
+    } catch (...) {
+        end_run(failure_status());
+        return;
+    }
+    text_.clear();
+    last_progress_ = std::chrono::steady_clock::now();
+    emit progress(progress_status(0, session_->total()));
+    if (session_->done()) {
+        end_run(QStringLiteral("Pasted into %1").arg(window_title_));
+        return;
+    }
+    connect(key_timer_, &QTimer::timeout, this, &AutoPaster::next_key);
+    key_timer_->start(0);
+}
+
+void AutoPaster::next_key() {
+    if (!session_)
+        return;
+    // The loop turns between every two keys (repaints, timers, input); the rest of the
+    // interval is slept here, since the loop's own timers wake several milliseconds late on a
+    // busy machine, which would halve the pace. Paced from the previous key, so the time spent
+    // sending a key is part of the interval.
+    if (session_->typed() > 0)
+        std::this_thread::sleep_until(previous_key_ + TYPING_INTERVAL);
+    previous_key_ = std::chrono::steady_clock::now();
+    try {
+        session_->step();
+    } catch (...) {
+        end_run(failure_status());
+        return;
+    }
+    if (session_->done()) {
+        end_run(QStringLiteral("Pasted into %1").arg(window_title_));
+        return;
+    }
+    const auto after = std::chrono::steady_clock::now();
+    if (after - last_progress_ >= TYPING_PROGRESS_EVERY) {
+        last_progress_ = after;
+        emit progress(progress_status(session_->typed(), session_->total()));
+    }
+    key_timer_->start(0);
+}
+
+void AutoPaster::stop() {
+    if (!running_ || !key_timer_->isActive())
+        return;  // not under way, or inside a question of the run (which ends it itself)
+    key_timer_->stop();
+    key_timer_->disconnect();
+    const std::size_t typed = session_ ? session_->typed() : 0;
+    const std::size_t total = session_ ? session_->total() : 0;
+    end_run(typed == 0 ? QStringLiteral("Nothing typed: Tavrel is closing")
+                       : QStringLiteral("Typing stopped: Tavrel is closing after %1 of %2 "
+                                        "characters")
+                             .arg(QString::number(typed), QString::number(total)));
+}
+
+void AutoPaster::end_run(const QString& outcome) {
+    // The session gives back what it borrowed before our window takes the top again.
+    session_.reset();
+    text_.clear();
+    emit typing_ended();
+    // Typing may have read the system's notices on the way: look once more right away.
+    tracker_.look_soon();
+    running_ = false;
     emit finished(outcome);
 }
 
@@ -65,7 +187,7 @@ bool AutoPaster::modifiers_released() {
     return true;
 }
 
-QString AutoPaster::attempt(const std::string& text, Dialogs& dialogs, QWidget* owner) {
+QString AutoPaster::refusal(const std::string& text, Dialogs& dialogs, QWidget* owner) {
     // A system that cannot type at all (a Wayland compositor without a virtual keyboard) says
     // so, rather than that no window was found.
     if (const std::string why = backend_.typing_unavailable_reason(); !why.empty())
@@ -125,66 +247,49 @@ QString AutoPaster::attempt(const std::string& text, Dialogs& dialogs, QWidget* 
     if (!backend_.sees_held_modifiers() && !modifiers_released())
         return QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
 
-    // Off the top while typing, so that the target window can come to the front.
-    emit typing_started();
-    bool in_front = false;
-    try {
-        in_front = backend_.restore_and_focus(target);
-    } catch (...) {
-        // A failure to bring it forward, whatever its kind, means nothing is typed.
-    }
+    target_ = target;
+    window_title_ = window_title;
+    return {};
+}
 
-    QString outcome;
-    if (!in_front) {
+QString AutoPaster::failure_status() {
+    try {
+        throw;
+    } catch (const platform::ModifiersHeldError&) {
+        return QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
+    } catch (const platform::ModifiersLockedError& e) {
+        return qs(e.what());
+    } catch (const platform::KeyboardGrabbedError& e) {
+        return e.typed == 0 ? QStringLiteral("Nothing typed: another program has the keyboard")
+                            : QStringLiteral(
+                                  "Typing stopped: another program has the keyboard "
+                                  "after %1 of %2 characters")
+                                  .arg(QString::number(e.typed), QString::number(e.total));
+    } catch (const platform::EmbeddedWindowError& e) {
+        return e.typed == 0 ? QStringLiteral(
+                                  "Nothing typed: the keys would reach another "
+                                  "program's window inside the target")
+                            : QStringLiteral(
+                                  "Typing stopped: the keys would reach another "
+                                  "program's window inside the target after %1 of %2 "
+                                  "characters")
+                                  .arg(QString::number(e.typed), QString::number(e.total));
+    } catch (const platform::TargetNotFocusedError&) {
         tracker_.forget();
-        outcome = nothing_typed_status();
-    } else {
-        std::this_thread::sleep_for(PASTE_FOCUS_PAUSE);
-        // The backend sends each key only while the target has the focus.
-        try {
-            backend_.type_text(target, to_u32(text), TYPING_INTERVAL);
-            outcome = QStringLiteral("Pasted into %1").arg(window_title);
-        } catch (const platform::ModifiersHeldError&) {
-            outcome = QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again");
-        } catch (const platform::ModifiersLockedError& e) {
-            outcome = qs(e.what());
-        } catch (const platform::KeyboardGrabbedError& e) {
-            outcome = e.typed == 0
-                          ? QStringLiteral("Nothing typed: another program has the keyboard")
-                          : QStringLiteral(
-                                "Typing stopped: another program has the keyboard "
-                                "after %1 of %2 characters")
-                                .arg(QString::number(e.typed), QString::number(e.total));
-        } catch (const platform::EmbeddedWindowError& e) {
-            outcome = e.typed == 0 ? QStringLiteral(
-                                         "Nothing typed: the keys would reach another "
-                                         "program's window inside the target")
-                                   : QStringLiteral(
-                                         "Typing stopped: the keys would reach another "
-                                         "program's window inside the target after %1 of %2 "
-                                         "characters")
-                                         .arg(QString::number(e.typed), QString::number(e.total));
-        } catch (const platform::TargetNotFocusedError&) {
-            tracker_.forget();
-            outcome = nothing_typed_status();
-        } catch (const platform::FocusMovedError& e) {
-            outcome = QStringLiteral(
-                          "Typing stopped: the focus moved to another window after %1 of %2 "
-                          "characters")
-                          .arg(QString::number(e.typed), QString::number(e.total));
-        } catch (const platform::ElevatedTargetError& e) {
-            outcome = qs(e.what());
-        } catch (const std::exception& e) {
-            outcome = QStringLiteral("Paste error: %1").arg(qs(e.what()));
-        } catch (...) {
-            // Whatever else a backend throws, the window must come back on top and say so.
-            outcome = QStringLiteral("Paste error: unknown error");
-        }
+        return nothing_typed_status();
+    } catch (const platform::FocusMovedError& e) {
+        return QStringLiteral(
+                   "Typing stopped: the focus moved to another window after %1 of %2 "
+                   "characters")
+            .arg(QString::number(e.typed), QString::number(e.total));
+    } catch (const platform::ElevatedTargetError& e) {
+        return qs(e.what());
+    } catch (const std::exception& e) {
+        return QStringLiteral("Paste error: %1").arg(qs(e.what()));
+    } catch (...) {
+        // Whatever else a backend throws, the window must come back on top and say so.
+        return QStringLiteral("Paste error: unknown error");
     }
-    emit typing_ended();
-    // Typing may have read the system's notices on the way: look once more right away.
-    tracker_.look_soon();
-    return outcome;
 }
 
 }  // namespace tavrel

@@ -74,6 +74,7 @@ TavrelApp::TavrelApp(AppContext context)
     connect(paster_, &AutoPaster::typing_started, this,
             [this] { placement_->apply_topmost(false); });
     connect(paster_, &AutoPaster::typing_ended, this, [this] { placement_->apply_topmost(); });
+    connect(paster_, &AutoPaster::progress, this, &TavrelApp::set_status);
     connect(paster_, &AutoPaster::finished, this, &TavrelApp::set_status);
     gate_ = new CredentialsGate(
         CredentialsSettings{
@@ -150,6 +151,8 @@ TavrelApp::TavrelApp(AppContext context)
 }
 
 TavrelApp::~TavrelApp() {
+    // No key after the end, and the borrowed keys back while the backend still lives.
+    paster_->stop();
     gate_->clear_clipboard();
     tracker_->stop();
     window_->tray()->stop();
@@ -268,6 +271,8 @@ void TavrelApp::on_window_close() {
 }
 
 void TavrelApp::exit_app() {
+    // The user quit: not one key more.
+    paster_->stop();
     store_->pending_save()->stop();
     // A credential must not outlive the program on the clipboard (a clipboard manager would
     // take it over at exit).

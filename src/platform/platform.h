@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrel::platform {
@@ -118,6 +119,37 @@ inline std::u32string typed_characters(const std::u32string& text) {
     return out;
 }
 
+// One typing run, sent a key at a time by whoever started it (Backend::begin_typing). Lives
+// no longer than its backend.
+class TypingSession {
+  public:
+    // Ends the run wherever it stands: sends no further key, and gives back what the run
+    // borrowed or switched (X11: the keycodes, ~100 ms after the last key, and Caps Lock).
+    virtual ~TypingSession() = default;
+    TypingSession() = default;
+    TypingSession(const TypingSession&) = delete;
+    TypingSession& operator=(const TypingSession&) = delete;
+
+    // The characters of the run (typed_characters of its text), and how many were sent.
+    virtual std::size_t total() const = 0;
+    virtual std::size_t typed() const = 0;
+    bool done() const { return typed() >= total(); }
+
+    // Checks, as type_text does before every key (the fail-safe corner, the focus inside the
+    // target, nobody else holding the keyboard, no other program's window in the way), and
+    // sends the next character only when they pass. Throws what type_text throws for that key;
+    // after a throw, and once done(), the run is over and takes no further step.
+    virtual void step() = 0;
+};
+
+// The run of a text with no character to type: done from the start.
+class EmptyTypingSession final : public TypingSession {
+  public:
+    std::size_t total() const override { return 0; }
+    std::size_t typed() const override { return 0; }
+    void step() override {}
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -181,11 +213,19 @@ class Backend {
     // TargetNotFocusedError (before the first key) or FocusMovedError (later);
     // KeyboardGrabbedError when another program holds the keyboard, EmbeddedWindowError when
     // the key would reach another program's window inside the target; ElevatedTargetError when
-    // the system
-    // refuses the keys because of the target's rights; TypingError on any other failure or
-    // when the fail-safe fires (pointer thrown into a screen corner), with FAIL_SAFE_MESSAGE.
-    virtual void type_text(WindowHandle target, const std::u32string& text,
-                           std::chrono::milliseconds interval) = 0;
+    // the system refuses the keys because of the target's rights; TypingError on any other
+    // failure or when the fail-safe fires (pointer thrown into a screen corner), with
+    // FAIL_SAFE_MESSAGE. A loop over begin_typing() and TypingSession::step().
+    void type_text(WindowHandle target, const std::u32string& text,
+                   std::chrono::milliseconds interval);
+
+    // Starts a typing run that the caller drives one key at a time (a program with a window
+    // paces the keys from its event loop, so that the window stays alive meanwhile). Does what
+    // type_text does before the first key: the checks that need no key and the bounded wait
+    // for held modifiers, throwing what type_text throws then. Sends no key. A text with no
+    // character to type gives a session with total() 0.
+    virtual std::unique_ptr<TypingSession> begin_typing(WindowHandle target,
+                                                        const std::u32string& text) = 0;
 
     // Switches the fail-safe on or off for every later typing run (the real backends start with
     // it on).
@@ -200,6 +240,19 @@ class Backend {
     // the status line (what is missing, and that copying still works).
     virtual std::string typing_unavailable_reason() const { return {}; }
 };
+
+inline void Backend::type_text(WindowHandle target, const std::u32string& text,
+                               std::chrono::milliseconds interval) {
+    const std::unique_ptr<TypingSession> session = begin_typing(target, text);
+    // Paced from the previous key, so the time spent sending a key is part of the interval.
+    auto previous = std::chrono::steady_clock::now();
+    for (bool first = true; !session->done(); first = false) {
+        if (!first)
+            std::this_thread::sleep_until(previous + interval);
+        previous = std::chrono::steady_clock::now();
+        session->step();
+    }
+}
 
 // The backend for the running system: Windows gives Win32; a Wayland session whose compositor
 // offers a window list and a virtual keyboard gives Wayland (for native and XWayland windows

@@ -1,12 +1,15 @@
 // One typing run on its own: a recording backend, the tracker that names the target, and
 // scripted dialogs. What was typed, into which window, and what the run said.
 
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
+#include <algorithm>
 
 #include "actions/actions_rules.h"
 #include "actions/auto_paster.h"
 #include "actions/target_tracker.h"
+#include "model/text_rules.h"
 #include "support/recording_backend.h"
 #include "support/scripted_dialogs.h"
 
@@ -44,15 +47,29 @@ struct Run {
         backend.foreground = 0;
         QObject::connect(&paster, &AutoPaster::typing_started, [this] { said << "started"; });
         QObject::connect(&paster, &AutoPaster::typing_ended, [this] { said << "ended"; });
-        QObject::connect(&paster, &AutoPaster::finished, [this](const QString& s) { said << s; });
+        QObject::connect(&paster, &AutoPaster::finished, [this](const QString& s) {
+            said << s;
+            poll_active_at_end = tracker.poll_timer()->isActive();
+            poll_interval_at_end = tracker.poll_timer()->interval();
+        });
     }
+    // The tracker's poll as the run ended.
+    bool poll_active_at_end = false;
+    int poll_interval_at_end = -1;
     std::u32string typed() const {
         std::u32string all;
         for (const auto& t : backend.typed)
             all += t.text;
         return all;
     }
-    void run(const std::string& text) { paster.run(text, dialogs, &owner); }
+    // Runs and waits for the run's end: the keys go out from the event loop.
+    void run(const std::string& text) {
+        const qsizetype before = said.size();
+        paster.run(text, dialogs, &owner);
+        QTRY_VERIFY_WITH_TIMEOUT(said.size() > before && !said.last().startsWith("started") &&
+                                     said.last() != QStringLiteral("ended"),
+                                 10000);
+    }
 };
 
 }  // namespace
@@ -130,7 +147,11 @@ class TestAutoPaster : public QObject {
             QCOMPARE(r.backend.typed.size(), size_t(1));
             QCOMPARE(r.backend.typed[0].target, TARGET);
             QCOMPARE(r.backend.typed[0].focused, TARGET);
-            QCOMPARE(r.backend.typed[0].interval, TYPING_INTERVAL);
+            // Paced: never two keys closer than the interval.
+            for (std::size_t k = 1; k < r.backend.key_times.size(); ++k)
+                QVERIFY(r.backend.key_times[k] - r.backend.key_times[k - 1] >=
+                        TYPING_INTERVAL - std::chrono::microseconds(500));
+            r.backend.key_times.clear();
             QCOMPARE(r.typed().size(), n);
             QCOMPARE(r.typed().substr(0, 4), std::u32string(U"é\tx\n"));
             QCOMPARE(r.dialogs.calls.size(), n > PASTE_CONFIRM_THRESHOLD ? size_t(1) : size_t(0));
@@ -166,8 +187,8 @@ class TestAutoPaster : public QObject {
         QCOMPARE(QString::fromStdU32String(r.typed()), typed);
         QCOMPARE(r.tracker.target() == 0, forgets);
         // The tracker looks again right away.
-        QVERIFY(r.tracker.poll_timer()->isActive());
-        QCOMPARE(r.tracker.poll_timer()->interval(), 0);
+        QVERIFY(r.poll_active_at_end);
+        QCOMPARE(r.poll_interval_at_end, 0);
     }
 
     void backend_failures_are_reported_data() {
@@ -220,6 +241,84 @@ class TestAutoPaster : public QObject {
         r.run("abc");
         QCOMPARE(r.said.last(), QStringLiteral("Pasted into Notes"));
         QCOMPARE(r.modifier_looks, looks);
+    }
+
+    // The keys go out from the event loop: the status line hears how far the run got, timers
+    // fire between the keys, a second run is refused, and a stop sends no key more.
+    void progress_is_told_in_typed_characters() {
+        Run r;
+        QStringList progress;
+        QObject::connect(&r.paster, &AutoPaster::progress,
+                         [&](const QString& s) { progress << s; });
+        // "\r\n" is one key, the emoji one character: 6 as the user counts them.
+        r.run("ab\r\ncd\xF0\x9F\x98\x80");
+        QCOMPARE(r.said.last(), QStringLiteral("Pasted into Notes"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.first(),
+                 QString::fromUtf8("Typing 0 of 6 \xE2\x80\x94 move the pointer into a screen "
+                                   "corner to stop"));
+        QCOMPARE(AutoPaster::progress_status(3, 6),
+                 QString::fromUtf8("Typing 3 of 6 \xE2\x80\x94 move the pointer into a screen "
+                                   "corner to stop"));
+    }
+
+    void timers_fire_and_a_second_run_is_refused_while_one_types() {
+        Run r;
+        const std::string text(60, 'a');  // 60 keys, 5 ms apart: about 0.3 s
+        QTimer tick;
+        std::vector<std::size_t> keys_at_tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            keys_at_tick.push_back(r.backend.typed.empty() ? 0 : r.backend.typed[0].text.size());
+        });
+        tick.start(10);
+        r.paster.run(text, r.dialogs, &r.owner);
+        QVERIFY(r.paster.is_running());
+        // Asked for again at once, and again once keys are going out.
+        r.paster.run("zzz", r.dialogs, &r.owner);
+        QTRY_VERIFY(!r.backend.typed.empty() && r.backend.typed[0].text.size() >= 10);
+        r.paster.run("zzz", r.dialogs, &r.owner);
+        QCOMPARE(r.said, (QStringList{"started", AutoPaster::still_typing_status(),
+                                      AutoPaster::still_typing_status()}));
+        QTRY_COMPARE_WITH_TIMEOUT(r.said.last(), QStringLiteral("Pasted into Notes"), 10000);
+        QVERIFY(!r.paster.is_running());
+        QCOMPARE(r.backend.typed.size(), size_t(1));
+        QCOMPARE(r.typed(), to_u32(text));
+        QCOMPARE(r.backend.restored.size(), size_t(1));
+        // The timer fired between keys.
+        QVERIFY(std::any_of(keys_at_tick.begin(), keys_at_tick.end(),
+                            [&](std::size_t n) { return n > 0 && n < text.size(); }));
+        // Once over, the next run goes through.
+        r.run("zzz");
+        QCOMPARE(r.said.last(), QStringLiteral("Pasted into Notes"));
+        QCOMPARE(r.backend.typed.size(), size_t(2));
+    }
+
+    void a_stop_ends_the_run_at_once() {
+        Run r;
+        r.paster.run(std::string(200, 'a'), r.dialogs, &r.owner);
+        QTRY_VERIFY(!r.backend.typed.empty() && r.backend.typed[0].text.size() >= 5);
+        QCOMPARE(r.backend.sessions_open, 1);
+        r.paster.stop();
+        const std::size_t sent = r.backend.typed[0].text.size();
+        QVERIFY(sent < 200);
+        QCOMPARE(r.backend.sessions_open, 0);  // what it borrowed is given back
+        QCOMPARE(r.said, (QStringList{"started", "ended",
+                                      QStringLiteral("Typing stopped: Tavrel is closing after %1 "
+                                                     "of 200 characters")
+                                          .arg(sent)}));
+        QTest::qWait(50);
+        QCOMPARE(r.backend.typed[0].text.size(), sent);
+        QVERIFY(!r.paster.is_running());
+        // In the pause before the first key: nothing typed at all.
+        r.said.clear();
+        r.backend.typed.clear();
+        r.paster.run("abc", r.dialogs, &r.owner);
+        r.paster.stop();
+        QCOMPARE(r.said, (QStringList{"started", "ended", "Nothing typed: Tavrel is closing"}));
+        QTest::qWait(120);
+        QVERIFY(r.backend.typed.empty());
+        r.paster.stop();  // nothing under way: nothing said
+        QCOMPARE(r.said.size(), 3);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <QLineEdit>
@@ -11,7 +12,9 @@
 #include <QRegularExpression>
 #include <thread>
 
+#include "actions/actions_rules.h"
 #include "app_fixture.h"
+#include "model/text_rules.h"
 #include "model/vocabulary.h"
 #include "views/board.h"
 
@@ -66,10 +69,10 @@ class CountingBackend final : public platform::Backend {
         ++restores;
         return inner_.restore_and_focus(w);
     }
-    void type_text(platform::WindowHandle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override {
+    std::unique_ptr<platform::TypingSession> begin_typing(platform::WindowHandle target,
+                                                          const std::u32string& text) override {
         ++typings;
-        inner_.type_text(target, text, interval);
+        return inner_.begin_typing(target, text);
     }
     void set_fail_safe(bool on) override { inner_.set_fail_safe(on); }
 
@@ -248,6 +251,7 @@ class TestPasteX11 : public QObject {
         clock.start();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
+        wait_for_typing(app);
         const qint64 run_ms = clock.elapsed();
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Pasted into %1").arg(title_));
@@ -262,6 +266,7 @@ class TestPasteX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(app.tracker().target(), target, 3000);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(1).center());
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Pasted into %1").arg(title_));
         QCOMPARE(read_back(MIXED), MIXED);
@@ -312,6 +317,7 @@ class TestPasteX11 : public QObject {
         QVERIFY(favourite);
         const int restores = backend.restores;
         QTest::mouseClick(favourite, Qt::LeftButton);
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
         QCOMPARE(backend.typings, 0);
         QCOMPARE(app.tracker().target(), 0u);
@@ -360,6 +366,7 @@ class TestPasteX11 : public QObject {
         });
         f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
         app.run_snippet_action("Work", "autopaste", text.toStdString());
+        wait_for_typing(app);
         mover.join();
 
         const auto match =
@@ -392,6 +399,7 @@ class TestPasteX11 : public QObject {
         XTestFakeKeyEvent(dpy_, alt, True, CurrentTime);
         XSync(dpy_, False);
         app.run_snippet_action("Work", "autopaste", "abc");
+        wait_for_typing(app);
         XTestFakeKeyEvent(dpy_, alt, False, CurrentTime);
         XSync(dpy_, False);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
@@ -415,6 +423,7 @@ class TestPasteX11 : public QObject {
         QVERIFY(grabber.start({"grab", "400"}));
         f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
         app.run_snippet_action("Work", "autopaste", text.toStdString());
+        wait_for_typing(app);
         QCOMPARE(grabber.line(), QByteArray("grabbed"));
 
         const auto match =
@@ -459,6 +468,7 @@ class TestPasteX11 : public QObject {
             QVERIFY(other.start(args));
             work_in(*backend, app, other.window());
             app.run_snippet_action("Work", "autopaste", "abc\n");
+            wait_for_typing(app);
             QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Nothing typed: the target is another Tavrel window"));
             QCOMPARE(other.keys(), 0);
@@ -487,6 +497,7 @@ class TestPasteX11 : public QObject {
         work_in(*backend, app, term);
 
         app.run_snippet_action("Work", "autopaste", "rm -rf ~\n");
+        wait_for_typing(app);
         QCOMPARE(f.dialogs.calls.size(), 1u);
         QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("warning"));
         QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Paste Blocked"));
@@ -496,6 +507,122 @@ class TestPasteX11 : public QObject {
                  QStringLiteral("Paste blocked for safety"));
         XDestroyWindow(dpy_, term);
         XSync(dpy_, False);
+    }
+
+    // A long run goes out from the event loop: the status line counts the typed characters,
+    // timers fire, the window repaints, a second run is refused and its keys never arrive.
+    void long_run_keeps_the_window_alive() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        const QString text = long_mixed_text();
+        f.write_config(config_with(text));
+        TavrelApp& app = f.start(true, false, backend.get());
+        clear_target();
+        work_in(*backend, app, backend->find_window_by_title(title_.toStdString()));
+
+        auto* status = widget<QLabel>(app, "status_label");
+        const QRegularExpression progress(QString::fromUtf8(
+            "^Typing (\\d+) of 600 \xE2\x80\x94 move the pointer into a screen corner to stop$"));
+        QStringList seen;
+        int ticks_while_typing = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            seen << status->text();
+            if (progress.match(status->text()).hasMatch())
+                ++ticks_while_typing;
+        });
+        tick.start(20);
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        status->installEventFilter(&counter);
+
+        f.dialogs.yes_no_answers.push_back(true);  // "Paste 600 characters into ...?"
+        QElapsedTimer clock;
+        clock.start();
+        app.run_snippet_action("Work", "autopaste", text.toStdString());
+        // Under way: how far it got, on the status line, growing.
+        QTRY_VERIFY2_WITH_TIMEOUT(progress.match(status->text()).hasMatch() &&
+                                      progress.match(status->text()).captured(1).toInt() > 0,
+                                  qPrintable(status->text()), 5000);
+        const int first = progress.match(status->text()).captured(1).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.match(status->text()).hasMatch() &&
+                                     progress.match(status->text()).captured(1).toInt() > first,
+                                 5000);
+        const int paints_then = paints;
+        // A second run is refused and leaves the first alone.
+        app.run_snippet_action("Work", "autopaste", "second");
+        QCOMPARE(status->text(),
+                 QStringLiteral("Still typing the last snippet; wait for it to finish or move "
+                                "the pointer into a screen corner to stop"));
+        wait_for_typing(app);
+        const qint64 run_ms = clock.elapsed();
+        tick.stop();
+        QCOMPARE(status->text(), QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(read_back(text), text);
+        // The timer fired all along, and the window painted the status line as it changed.
+        QVERIFY2(ticks_while_typing >= 10, qPrintable(seen.join(" | ")));
+        QVERIFY(paints > paints_then);
+        qInfo("600 characters from the click to the last key: %lld ms",
+              static_cast<long long>(run_ms));
+    }
+
+    // The same 1,120 characters, once through the backend's blocking loop and once a key at a
+    // time from the event loop: the pace is the same (characters per second, printed).
+    void event_loop_run_keeps_the_pace() {
+        auto backend = platform::make_backend("xcb");
+        AppFixture f;
+        QString text;
+        while (text.size() < 1120)
+            text += QString::fromUtf8("Lorem ipsum dolor sit amet, ✓ λ; ");
+        text.truncate(1120);
+        f.write_config(config_with(text));
+        TavrelApp& app = f.start(true, false, backend.get());
+        const platform::WindowHandle target = backend->find_window_by_title(title_.toStdString());
+
+        clear_target();
+        work_in(*backend, app, target);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            backend->type_text(target, to_u32(text.toStdString()), TYPING_INTERVAL);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const double blocking_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        QCOMPARE(read_back(text), text);
+
+        clear_target();
+        work_in(*backend, app, target);
+        auto* paster = app.findChild<AutoPaster*>(QStringLiteral("auto_paster"));
+        QVERIFY(paster);
+        QElapsedTimer first_key;
+        qint64 began_ns = 0;
+        QObject::connect(paster, &AutoPaster::progress, [&](const QString& s) {
+            if (began_ns == 0 && s.startsWith(QStringLiteral("Typing 0 of")))
+                began_ns = first_key.nsecsElapsed();
+        });
+        f.dialogs.yes_no_answers.push_back(true);
+        first_key.start();
+        app.run_snippet_action("Work", "autopaste", text.toStdString());
+        wait_for_typing(app);
+        const double loop_s = static_cast<double>(first_key.nsecsElapsed() - began_ns) / 1e9;
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
+        QCOMPARE(read_back(text), text);
+        qInfo(
+            "1120 characters: blocking loop %.1f chars/s (%.2f s), event loop %.1f chars/s "
+            "(%.2f s)",
+            1120 / blocking_s, blocking_s, 1120 / loop_s, loop_s);
+        // Same pace within a wide margin for a busy machine.
+        QVERIFY2(loop_s < blocking_s * 1.5 + 0.5, qPrintable(QString::number(loop_s)));
     }
 };
 

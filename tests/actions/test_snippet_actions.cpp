@@ -185,6 +185,7 @@ class TestSnippetActions : public QObject {
         else
             p.backend.on_type = [] { throw platform::ElevatedTargetError(); };
         app.paste("secret");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("The target window runs as administrator; Tavrel cannot type "
                                 "into it"));
@@ -268,6 +269,7 @@ class TestSnippetActions : public QObject {
         const int status_height = widget<QLabel>(app, "status_label")->sizeHint().height();
         p.f.dialogs.yes_no_answers.push_back(confirm);
         app.paste(utf8(text));
+        wait_for_typing(app);
 
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         // Shown as it is, never as markup (which would also make the line taller).
@@ -287,7 +289,10 @@ class TestSnippetActions : public QObject {
             QVERIFY(t.text == to_u32(utf8(text)));
             QCOMPARE(t.target, FOREIGN);
             QCOMPARE(t.focused, FOREIGN);  // brought forward before the first key
-            QCOMPARE(t.interval, std::chrono::milliseconds(5));
+            // Paced 5 ms apart.
+            for (std::size_t k = 1; k < p.backend.key_times.size(); ++k)
+                QVERIFY(p.backend.key_times[k] - p.backend.key_times[k - 1] >=
+                        std::chrono::microseconds(4500));
             QVERIFY(t.at - p.backend.restored_at >= std::chrono::milliseconds(80));
         } else {
             QVERIFY(p.backend.typed.empty());
@@ -325,6 +330,7 @@ class TestSnippetActions : public QObject {
             p.backend.own.insert(FOREIGN);
 
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), NOTHING_TYPED);
         QVERIFY(p.typed_text().empty());
         // A target that did not come forward is never handed to the backend to type into: the
@@ -335,6 +341,7 @@ class TestSnippetActions : public QObject {
         // The dead target is forgotten: the next run asks for a new one instead of trying again.
         QCOMPARE(app.tracker().target(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("No target window found"));
         QVERIFY(p.typed_text().empty());
@@ -345,6 +352,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         p.backend.program_copies.insert(FOREIGN);
         app.paste("abc\n");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Nothing typed: the target is another Tavrel window"));
         QVERIFY(p.backend.typed.empty());
@@ -393,6 +401,7 @@ class TestSnippetActions : public QObject {
             throw platform::ModifiersLockedError();
         };
         app.paste("abcdefghijkl");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QCOMPARE(app.tracker().target(), FOREIGN);
         QVERIFY(on_top(app));
@@ -424,6 +433,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         p.backend.focus_moves_after = static_cast<std::size_t>(after);
         app.paste(utf8(text));
+        wait_for_typing(app);
         QVERIFY(p.typed_text() == to_u32(utf8(typed)));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QVERIFY(on_top(app));
@@ -434,6 +444,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         p.backend.modifiers_held = true;
         app.paste("abc");
+        wait_for_typing(app);
         QVERIFY(p.typed_text().empty());
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Release Alt/Ctrl/Shift/Super, then run the snippet again"));
@@ -485,6 +496,7 @@ class TestSnippetActions : public QObject {
         for (const QString& c : classes)
             p.backend.classes[FOREIGN].push_back(utf8(c));
         app.paste("rm -rf ~\n");
+        wait_for_typing(app);
         if (blocked) {
             QVERIFY(p.backend.typed.empty());
             QCOMPARE(p.f.dialogs.calls.size(), 1u);
@@ -523,6 +535,7 @@ class TestSnippetActions : public QObject {
         });
         watcher.start();
         app.paste("ls\n");
+        wait_for_typing(app);
         watcher.stop();
         QCOMPARE(seen_text, QStringLiteral("Pasting into '%1' is blocked for safety.").arg(title));
         QCOMPARE(seen_format, std::optional<Qt::TextFormat>(Qt::PlainText));
@@ -536,12 +549,14 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("No target window found"));
         QVERIFY(backend.typed.empty());
         QVERIFY(f.dialogs.calls.empty());
         // Copy only never needs one.
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Copied to clipboard. Press Ctrl+V to paste."));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
@@ -556,12 +571,14 @@ class TestSnippetActions : public QObject {
         p.backend.unavailable_reason = why;
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste",
                                std::string(300, 'x'));
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QString::fromStdString(why));
         QVERIFY(p.f.dialogs.calls.empty());
         QVERIFY(p.backend.restored.empty());
         QVERIFY(p.backend.typed.empty());
         QVERIFY(on_top(app));
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "copyonly", "hello");
+        wait_for_typing(app);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
     }
 
@@ -596,6 +613,7 @@ class TestSnippetActions : public QObject {
         app.tracker().track();
         backend.foreground = 0;
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
+        wait_for_typing(app);
         if (backend_sees)
             QCOMPARE(looks, 0);
         else
@@ -644,6 +662,7 @@ class TestSnippetActions : public QObject {
             p.backend.typing_error = utf8(failure);
 
         app.paste("abc");
+        wait_for_typing(app);
         QCOMPARE(top_while_typing, std::optional<bool>(false));
         QCOMPARE(on_top(app), always_on_top);
         QVERIFY(app.window()->isVisible());
@@ -676,6 +695,7 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = *p.app;
         QApplication::clipboard()->setText(QStringLiteral("before"));
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), utf8(mode), utf8(text));
+        wait_for_typing(app);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), status);
         QCOMPARE(p.backend.typed.size(), typed ? 1u : 0u);
         QCOMPARE(QApplication::clipboard()->text(), typed ? QStringLiteral("before") : text);
@@ -696,6 +716,7 @@ class TestSnippetActions : public QObject {
         RecordingBackend backend;
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(category), "copyonly", "s3cret line\nsecond");
+        wait_for_typing(app);
 
         const QMimeData* mime = QApplication::clipboard()->mimeData();
         QVERIFY(mime);
@@ -727,6 +748,7 @@ class TestSnippetActions : public QObject {
         QVERIFY(!snippets.empty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(0).center());
+        wait_for_typing(app);
         QCOMPARE(p.backend.typed.size(), 1u);
         QVERIFY(p.backend.typed[0].text == to_u32(snippet_text(snippets[0])));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into Notes"));

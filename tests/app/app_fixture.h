@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/auto_paster.h"
 #include "app/tavrel_app.h"
 #include "model/config.h"
 #include "platform/platform.h"
@@ -31,6 +32,13 @@ namespace tavrel::testing {
 template <class W = QWidget>
 W* widget(const TavrelApp& app, const char* name) {
     return app.window()->findChild<W*>(QString::fromLatin1(name));
+}
+
+// Waits until the typing run under way, if any, has ended: its keys go out from the event loop.
+inline void wait_for_typing(const TavrelApp& app, int timeout_ms = 20000) {
+    auto* paster = app.findChild<AutoPaster*>(QStringLiteral("auto_paster"));
+    QVERIFY(paster);
+    QTRY_VERIFY_WITH_TIMEOUT(!paster->is_running(), timeout_ms);
 }
 
 // The board of the tab at `index`, and its model.

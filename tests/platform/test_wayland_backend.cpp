@@ -44,8 +44,17 @@ QString paste(Backend& backend, TargetTracker& tracker, const std::string& text,
     QObject::connect(&paster, &AutoPaster::typing_started, [&] { topmost(false); });
     QObject::connect(&paster, &AutoPaster::typing_ended, [&] { topmost(std::nullopt); });
     QString outcome;
-    QObject::connect(&paster, &AutoPaster::finished, [&](const QString& s) { outcome = s; });
+    bool over = false;
+    QObject::connect(&paster, &AutoPaster::finished, [&](const QString& s) {
+        outcome = s;
+        over = true;
+    });
     paster.run(text, dialogs, nullptr);
+    // The keys go out from the event loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (!over && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,7 +24,6 @@ class RecordingBackend final : public platform::Backend {
         std::u32string text;  // the characters that reached the target
         Handle target = 0;
         Handle focused = 0;  // the window that had the focus when typing began
-        std::chrono::milliseconds interval{0};
         Clock::time_point at;
     };
 
@@ -102,32 +102,58 @@ class RecordingBackend final : public platform::Backend {
     bool sees_held_modifiers() const override { return sees_modifiers; }
 
     // Checks the focus before every key, as the real backends do.
-    void type_text(Handle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override {
+    std::unique_ptr<platform::TypingSession> begin_typing(Handle target,
+                                                          const std::u32string& text) override {
         if (on_type)
             on_type();
-        typed.push_back({{}, target, focused, interval, Clock::now()});
+        typed.push_back({{}, target, focused, Clock::now()});
         const std::u32string chars = platform::typed_characters(text);
         if (chars.empty())
-            return;
+            return std::make_unique<platform::EmptyTypingSession>();
         if (modifiers_held)
             throw platform::ModifiersHeldError();
-        for (std::size_t i = 0; i < chars.size(); ++i) {
-            if (focus_moves_after && i == *focus_moves_after)
-                focused = focus_thief;
-            if (focused != target) {
-                if (i == 0)
-                    throw platform::TargetNotFocusedError();
-                throw platform::FocusMovedError(i, chars.size());
-            }
-            typed.back().text += chars[i];
-        }
-        if (typing_error)
-            throw platform::TypingError(*typing_error);
+        ++sessions_open;
+        return std::make_unique<Session>(*this, target, chars, typed.size() - 1);
     }
+    // Runs whose session still lives (a run that gives its keys back ends its session).
+    int sessions_open = 0;
+    // Each key's time, for the pace of runs driven a key at a time.
+    std::vector<Clock::time_point> key_times;
     void set_fail_safe(bool on) override { fail_safe = on; }
     std::string typing_unavailable_reason() const override { return unavailable_reason; }
     void set_own_windows(std::vector<platform::WindowHandle>) override {}
+
+  private:
+    class Session final : public platform::TypingSession {
+      public:
+        Session(RecordingBackend& b, Handle target, std::u32string chars, std::size_t record)
+            : b_(b), target_(target), chars_(std::move(chars)), record_(record) {}
+        ~Session() override { --b_.sessions_open; }
+        std::size_t total() const override { return chars_.size(); }
+        std::size_t typed() const override { return typed_; }
+        void step() override {
+            const std::size_t i = typed_;
+            if (b_.focus_moves_after && i == *b_.focus_moves_after)
+                b_.focused = b_.focus_thief;
+            if (b_.focused != target_) {
+                if (i == 0)
+                    throw platform::TargetNotFocusedError();
+                throw platform::FocusMovedError(i, chars_.size());
+            }
+            b_.typed[record_].text += chars_[i];
+            b_.key_times.push_back(Clock::now());
+            ++typed_;
+            if (done() && b_.typing_error)
+                throw platform::TypingError(*b_.typing_error);
+        }
+
+      private:
+        RecordingBackend& b_;
+        Handle target_;
+        std::u32string chars_;
+        std::size_t record_;
+        std::size_t typed_ = 0;
+    };
 };
 
 }  // namespace tavrel::testing

@@ -15,9 +15,9 @@ class NullBackend final : public Backend {
     void set_own_windows(std::vector<WindowHandle>) override {}
     WindowHandle find_window_by_title(const std::string&) override { return 0; }
     bool restore_and_focus(WindowHandle) override { return false; }
-    void type_text(WindowHandle, const std::u32string& text, std::chrono::milliseconds) override {
+    std::unique_ptr<TypingSession> begin_typing(WindowHandle, const std::u32string& text) override {
         if (text.empty())
-            return;
+            return std::make_unique<EmptyTypingSession>();
         if (!reason_.empty())
             throw TypingError(reason_);
         throw TypingError("typing into other programs is not supported on this display system");

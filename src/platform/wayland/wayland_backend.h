@@ -16,6 +16,7 @@
 namespace tavrel::platform::wayland {
 
 class Keymap;
+class WaylandTypingSession;
 
 // Our windows carry this app id (native Wayland) or class (XWayland), in any letter case; a
 // window with it is ours whichever process shows it.
@@ -40,8 +41,8 @@ class WaylandBackend final : public Backend {
     void set_own_windows(std::vector<WindowHandle> windows) override;
     WindowHandle find_window_by_title(const std::string& title) override;
     bool restore_and_focus(WindowHandle window) override;
-    void type_text(WindowHandle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override;
+    std::unique_ptr<TypingSession> begin_typing(WindowHandle target,
+                                                const std::u32string& text) override;
     void set_fail_safe(bool on) override { fail_safe_ = on; }
 
     // One toplevel of the compositor's list. What the compositor sends is pending until its
@@ -63,6 +64,8 @@ class WaylandBackend final : public Backend {
     };
 
   private:
+    friend class WaylandTypingSession;
+
     WaylandBackend() = default;
 
     // Reads and handles whatever the compositor has sent, without waiting.

@@ -68,29 +68,63 @@ void WaylandBackend::send_key(std::uint32_t evdev_code) {
     wl_display_flush(display_);
 }
 
-void WaylandBackend::type_text(WindowHandle target, const std::u32string& text,
-                               std::chrono::milliseconds interval) {
-    (void)fail_safe_;
-    const std::u32string chars = typed_characters(text);
-    if (chars.empty())
-        return;
-    if (broken() || list_finished_ || seat_gone_)
-        throw TypingError("Typing failed: the connection to the Wayland compositor is gone");
-    const std::size_t total = chars.size();
-    auto lost = [&](std::size_t typed) {
+// A run through the virtual keyboard: the characters, and how many were sent.
+class WaylandTypingSession final : public TypingSession {
+  public:
+    WaylandTypingSession(WaylandBackend& backend, WindowHandle target, std::u32string chars)
+        : b_(backend), target_(target), chars_(std::move(chars)) {}
+
+    void begin() {
+        key_for(0);
+        // No modifiers on our keyboard, whatever a previous run left.
+        keyboard_modifiers(b_.keyboard_, 0, 0, 0, 0);
+    }
+
+    // The last keys have reached the compositor when the run is over.
+    ~WaylandTypingSession() override {
+        if (typed_ > 0 && !b_.broken())
+            b_.sync();
+    }
+
+    std::size_t total() const override { return chars_.size(); }
+    std::size_t typed() const override { return typed_; }
+
+    void step() override {
+        if (over_ || done())
+            return;
+        const std::size_t i = typed_;
+        over_ = true;  // until the key has gone out
+        const std::uint32_t code = key_for(i);
+        if (!b_.sync())
+            throw lost(i);
+        if (!b_.target_is_active(target_)) {
+            if (i == 0)
+                throw TargetNotFocusedError();
+            throw FocusMovedError(i, chars_.size());
+        }
+        b_.send_key(code - EVDEV_OFFSET);
+        b_.keymap_->note_press(code, Clock::now());
+        over_ = false;
+        ++typed_;
+    }
+
+  private:
+    TypingError lost(std::size_t typed) const {
         return TypingError("Typing stopped: the Wayland compositor did not answer after " +
-                           std::to_string(typed) + " of " + std::to_string(total) + " characters");
-    };
-    // The key for chars[i]; a new map first when it has none, which the compositor must have
+                           std::to_string(typed) + " of " + std::to_string(chars_.size()) +
+                           " characters");
+    }
+
+    // The key for chars_[i]; a new map first when it has none, which the compositor must have
     // taken before the key is sent.
-    auto key_for = [&](std::size_t i) -> std::uint32_t {
-        if (auto code = keymap_->code_of(chars[i]))
+    std::uint32_t key_for(std::size_t i) {
+        if (auto code = b_.keymap_->code_of(chars_[i]))
             return *code;
-        const auto not_before = keymap_->make_room(chars, i);
+        const auto not_before = b_.keymap_->make_room(chars_, i);
         if (not_before)
             std::this_thread::sleep_until(*not_before);
         try {
-            upload_keymap(keymap_->text());
+            b_.upload_keymap(b_.keymap_->text());
         } catch (const TypingError&) {
             throw;
         } catch (const std::exception& e) {
@@ -98,32 +132,29 @@ void WaylandBackend::type_text(WindowHandle target, const std::u32string& text,
             // reports every failure as a TypingError.
             throw TypingError(std::string("Typing failed: ") + e.what());
         }
-        if (!sync())
+        if (!b_.sync())
             throw lost(i);
-        return *keymap_->code_of(chars[i]);
-    };
-    key_for(0);
-    // No modifiers on our keyboard, whatever a previous run left.
-    keyboard_modifiers(keyboard_, 0, 0, 0, 0);
-
-    auto previous = Clock::now();
-    for (std::size_t i = 0; i < total; ++i) {
-        if (i > 0)
-            std::this_thread::sleep_until(previous + interval);
-        previous = Clock::now();
-        const std::uint32_t code = key_for(i);
-        if (!sync())
-            throw lost(i);
-        if (!target_is_active(target)) {
-            if (i == 0)
-                throw TargetNotFocusedError();
-            throw FocusMovedError(i, total);
-        }
-        send_key(code - EVDEV_OFFSET);
-        keymap_->note_press(code, Clock::now());
+        return *b_.keymap_->code_of(chars_[i]);
     }
-    // The last keys have reached the compositor when we return.
-    sync();
+
+    WaylandBackend& b_;
+    const WindowHandle target_;
+    const std::u32string chars_;
+    std::size_t typed_ = 0;
+    bool over_ = false;
+};
+
+std::unique_ptr<TypingSession> WaylandBackend::begin_typing(WindowHandle target,
+                                                            const std::u32string& text) {
+    (void)fail_safe_;
+    std::u32string chars = typed_characters(text);
+    if (chars.empty())
+        return std::make_unique<EmptyTypingSession>();
+    if (broken() || list_finished_ || seat_gone_)
+        throw TypingError("Typing failed: the connection to the Wayland compositor is gone");
+    auto session = std::make_unique<WaylandTypingSession>(*this, target, std::move(chars));
+    session->begin();
+    return session;
 }
 
 }  // namespace tavrel::platform::wayland

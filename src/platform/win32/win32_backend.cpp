@@ -38,13 +38,6 @@ std::wstring to_wide(const std::u16string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-void sleep_until(Clock::time_point t) {
-    const auto now = Clock::now();
-    if (t <= now)
-        return;
-    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(t - now).count()));
-}
-
 INPUT key_input(WORD vk, WORD scan, DWORD flags) {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
@@ -350,11 +343,11 @@ class Win32Backend final : public Backend {
         return GetForegroundWindow() == h;
     }
 
-    void type_text(WindowHandle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override {
+    std::unique_ptr<TypingSession> begin_typing(WindowHandle target,
+                                                const std::u32string& text) override {
         const std::u32string chars = typed_characters(text);
         if (chars.empty())
-            return;
+            return std::make_unique<EmptyTypingSession>();
         std::vector<std::vector<INPUT>> keys;
         keys.reserve(chars.size());
         for (char32_t c : chars)
@@ -369,42 +362,61 @@ class Win32Backend final : public Backend {
                 throw ModifiersHeldError();
             Sleep(10);
         }
+        return std::make_unique<Session>(*this, to_hwnd(target), std::move(keys));
+    }
 
-        const HWND target_window = to_hwnd(target);
-        auto previous = Clock::now();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0)
-                sleep_until(previous + interval);
-            previous = Clock::now();
-            if (fail_safe_ && pointer_in_corner())
+    void set_fail_safe(bool on) override { fail_safe_ = on; }
+
+  private:
+    // A run through SendInput: the key events of each character, and how many were sent.
+    class Session final : public TypingSession {
+      public:
+        Session(Win32Backend& backend, HWND target, std::vector<std::vector<INPUT>> keys)
+            : backend_(backend), target_(target), keys_(std::move(keys)) {}
+
+        std::size_t total() const override { return keys_.size(); }
+        std::size_t typed() const override { return typed_; }
+
+        void step() override {
+            if (over_ || done())
+                return;
+            const std::size_t i = typed_;
+            over_ = true;  // until the key has gone out
+            if (backend_.fail_safe_ && pointer_in_corner())
                 throw TypingError(FAIL_SAFE_MESSAGE);
-            // The keys go to whichever window is in the foreground when Windows takes them from
-            // the queue, and nothing can hold the foreground still: the look comes right before
-            // the keys are handed over, which leaves a window of microseconds.
-            if (target_window == nullptr || GetForegroundWindow() != target_window) {
+            // The keys go to whichever window is in the foreground when Windows takes them
+            // from the queue, and nothing can hold the foreground still: the look comes right
+            // before the keys are handed over, which leaves a window of microseconds.
+            if (target_ == nullptr || GetForegroundWindow() != target_) {
                 if (i == 0)
                     throw TargetNotFocusedError();
-                throw FocusMovedError(i, keys.size());
+                throw FocusMovedError(i, keys_.size());
             }
             // An open menu or another thread's capture would take the keys.
-            if (keyboard_taken(target_window))
-                throw KeyboardGrabbedError(i, keys.size());
-            auto& inputs = keys[i];
+            if (keyboard_taken(target_))
+                throw KeyboardGrabbedError(i, keys_.size());
+            auto& inputs = keys_[i];
             const UINT sent =
                 SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
             if (sent != inputs.size()) {
                 if (GetLastError() == ERROR_ACCESS_DENIED)
                     throw ElevatedTargetError();
                 throw TypingError(
-                    "Typing failed: Windows refused the key presses (the target window may belong "
-                    "to a program running as administrator)");
+                    "Typing failed: Windows refused the key presses (the target window may "
+                    "belong to a program running as administrator)");
             }
+            over_ = false;
+            ++typed_;
         }
-    }
 
-    void set_fail_safe(bool on) override { fail_safe_ = on; }
+      private:
+        Win32Backend& backend_;
+        const HWND target_;
+        std::vector<std::vector<INPUT>> keys_;
+        std::size_t typed_ = 0;
+        bool over_ = false;
+    };
 
-  private:
     std::vector<WindowHandle> own_windows_;
     bool fail_safe_ = true;
     HWINEVENTHOOK hooks_[2] = {nullptr, nullptr};

@@ -13,6 +13,8 @@
 
 namespace tavrel::platform::x11 {
 
+class X11TypingSession;
+
 class X11Backend final : public Backend {
   public:
     explicit X11Backend(Display* display);
@@ -31,11 +33,13 @@ class X11Backend final : public Backend {
     bool is_program_copy_window(WindowHandle window) override;
     WindowHandle find_window_by_title(const std::string& title) override;
     bool restore_and_focus(WindowHandle window) override;
-    void type_text(WindowHandle target, const std::u32string& text,
-                   std::chrono::milliseconds interval) override;
+    std::unique_ptr<TypingSession> begin_typing(WindowHandle target,
+                                                const std::u32string& text) override;
     void set_fail_safe(bool on) override { fail_safe_ = on; }
 
   private:
+    friend class X11TypingSession;
+
     struct Atoms {
         Atom net_supporting_wm_check, net_supported, net_active_window, net_client_list,
             net_wm_name, net_wm_pid, net_wm_state, net_wm_state_hidden, net_wm_state_maximized_vert,

@@ -469,11 +469,101 @@ bool X11Backend::keyboard_grabbed() {
     return false;
 }
 
-void X11Backend::type_text(WindowHandle target, const std::u32string& text,
-                           std::chrono::milliseconds interval) {
+// A run through XTest: the keyboard map as the Typist found it, the windows known to be the
+// target or inside it, and what tells another program's window inside the target apart.
+class X11TypingSession final : public TypingSession {
+  public:
+    X11TypingSession(X11Backend& backend, WindowHandle target, std::vector<KeySym> keys)
+        : backend_(backend),
+          target_(target),
+          target_window_(static_cast<Window>(target)),
+          keys_(std::move(keys)),
+          typist_(backend.dpy_, keys_),
+          inside_{target_window_} {}
+
+    // The checks before the first key that need no key: held or locked modifiers.
+    void begin() {
+        switch (typist_.wait_for_modifiers_released()) {
+            case Typist::Modifiers::Released:
+                break;
+            case Typist::Modifiers::Held:
+                throw ModifiersHeldError();
+            case Typist::Modifiers::Locked:
+                throw ModifiersLockedError();
+        }
+        // A window inside the target with a class or a process of its own is another
+        // program's.
+        target_classes_ = backend_.window_classes(target_);
+        target_pid_ = backend_.cardinal(target_window_, backend_.atoms_.net_wm_pid, XA_CARDINAL);
+        backend_.probe_window();
+    }
+
+    std::size_t total() const override { return keys_.size(); }
+    std::size_t typed() const override { return typed_; }
+
+    void step() override {
+        if (over_ || done())
+            return;
+        const std::size_t i = typed_;
+        // Whatever happens below ends the run unless the key goes out.
+        over_ = true;
+        switch (typist_.type_if_reached(i, [this] { return check(); })) {
+            case X11Backend::KeyCheck::Ok:
+                break;
+            case X11Backend::KeyCheck::FailSafe:
+                throw TypingError(FAIL_SAFE_MESSAGE);
+            case X11Backend::KeyCheck::FocusMoved:
+                if (i == 0)
+                    throw TargetNotFocusedError();
+                throw FocusMovedError(i, keys_.size());
+            case X11Backend::KeyCheck::Embedded:
+                throw EmbeddedWindowError(i, keys_.size());
+            case X11Backend::KeyCheck::Grabbed:
+                throw KeyboardGrabbedError(i, keys_.size());
+        }
+        over_ = false;
+        ++typed_;
+    }
+
+  private:
+    X11Backend::KeyCheck check() {
+        X11Backend& b = backend_;
+        Window focus = None;
+        const bool focused = target_ != 0 && b.focus_within(target_window_, inside_, &focus);
+        // One look at the pointer serves the fail-safe and finds the window the key reaches.
+        X11Backend::Pointer pointer = b.look_at_pointer(focused ? focus : b.root_);
+        if (b.fail_safe_ && pointer.on_this_screen && typist_.in_corner(pointer.x, pointer.y))
+            return X11Backend::KeyCheck::FailSafe;
+        if (!focused)
+            return X11Backend::KeyCheck::FocusMoved;
+        const Window reached = pointer.reached;
+        if (reached != target_window_ &&
+            b.foreign_inside(reached, target_window_, target_classes_, target_pid_))
+            return X11Backend::KeyCheck::Embedded;
+        if (b.keyboard_grabbed())
+            return X11Backend::KeyCheck::Grabbed;
+        return X11Backend::KeyCheck::Ok;
+    }
+
+    X11Backend& backend_;
+    const WindowHandle target_;
+    const Window target_window_;
+    const std::vector<KeySym> keys_;
+    Typist typist_;  // after keys_, which it reads; gives the keyboard map back when destroyed
+    // Windows known to be the target or inside it; the usual look at the focus is then one
+    // round trip.
+    std::vector<Window> inside_;
+    std::vector<std::string> target_classes_;
+    std::optional<unsigned long> target_pid_;
+    std::size_t typed_ = 0;
+    bool over_ = false;
+};
+
+std::unique_ptr<TypingSession> X11Backend::begin_typing(WindowHandle target,
+                                                        const std::u32string& text) {
     const std::u32string chars = typed_characters(text);
     if (chars.empty())
-        return;
+        return std::make_unique<EmptyTypingSession>();
     std::vector<KeySym> keys;
     keys.reserve(chars.size());
     for (char32_t c : chars)
@@ -482,61 +572,9 @@ void X11Backend::type_text(WindowHandle target, const std::u32string& text,
     if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
         throw TypingError("Typing failed: the X server does not offer the XTEST extension");
     }
-    Typist typist(dpy_, keys);
-    switch (typist.wait_for_modifiers_released()) {
-        case Typist::Modifiers::Released:
-            break;
-        case Typist::Modifiers::Held:
-            throw ModifiersHeldError();
-        case Typist::Modifiers::Locked:
-            throw ModifiersLockedError();
-    }
-    // Windows known to be the target or inside it; the usual look at the focus is then one
-    // round trip.
-    const Window target_window = static_cast<Window>(target);
-    std::vector<Window> inside{target_window};
-    // A window inside the target with a class or a process of its own is another program's.
-    const auto target_classes = window_classes(target);
-    const auto target_pid = cardinal(target_window, atoms_.net_wm_pid, XA_CARDINAL);
-    probe_window();
-    auto check = [&] {
-        Window focus = None;
-        const bool focused = target != 0 && focus_within(target_window, inside, &focus);
-        // One look at the pointer serves the fail-safe and finds the window the key reaches.
-        Pointer pointer = look_at_pointer(focused ? focus : root_);
-        if (fail_safe_ && pointer.on_this_screen && typist.in_corner(pointer.x, pointer.y))
-            return KeyCheck::FailSafe;
-        if (!focused)
-            return KeyCheck::FocusMoved;
-        const Window reached = pointer.reached;
-        if (reached != target_window &&
-            foreign_inside(reached, target_window, target_classes, target_pid))
-            return KeyCheck::Embedded;
-        if (keyboard_grabbed())
-            return KeyCheck::Grabbed;
-        return KeyCheck::Ok;
-    };
-    // Paced from the previous key, so the time spent sending a key is part of the interval.
-    auto previous = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0)
-            std::this_thread::sleep_until(previous + interval);
-        previous = std::chrono::steady_clock::now();
-        switch (typist.type_if_reached(i, check)) {
-            case KeyCheck::Ok:
-                break;
-            case KeyCheck::FailSafe:
-                throw TypingError(FAIL_SAFE_MESSAGE);
-            case KeyCheck::FocusMoved:
-                if (i == 0)
-                    throw TargetNotFocusedError();
-                throw FocusMovedError(i, keys.size());
-            case KeyCheck::Embedded:
-                throw EmbeddedWindowError(i, keys.size());
-            case KeyCheck::Grabbed:
-                throw KeyboardGrabbedError(i, keys.size());
-        }
-    }
+    auto session = std::make_unique<X11TypingSession>(*this, target, std::move(keys));
+    session->begin();
+    return session;
 }
 
 }  // namespace tavrel::platform::x11
