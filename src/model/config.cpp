@@ -58,15 +58,16 @@ LoadOutcome load_parsed(Result<Json> parsed, AppState& state) {
         Json* v = get("categories");
         bool usable = false;
         if (v && v->is_array()) {
-            try {
-                const bool has_objects =
-                    std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
-                // The parsed tree is thrown away afterwards: move the texts, do not copy them.
-                state.data = normalize_data(std::move(*v));
+            const bool has_objects =
+                std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
+            // The parsed tree is thrown away afterwards: move the texts, do not copy them.
+            Result<Json> normalized = normalize_data(std::move(*v));
+            if (normalized) {
+                state.data = std::move(normalized.value);
                 usable = has_objects;
-            } catch (const NormalizeError& e) {
+            } else {
                 state.data = default_data();
-                outcome.error = QString::fromStdString(e.what());
+                outcome.error = std::move(normalized.error);
             }
         } else {
             state.data = default_data();
