@@ -136,8 +136,14 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
     }
     if (seen)
         *seen = fingerprint_of(path, bytes.value);
-    Result<Json> parsed = read_config_text(bytes.value);
-    bytes.value = QByteArray();  // the text is not needed while the records are made
+    // The text is not needed while the records are made: it goes as it is read.
+    Result<Json> parsed = read_config_text_once(std::move(bytes.value), [&path, seen] {
+        Result<QByteArray> anew = read_file(path, MAX_CONFIG_BYTES);
+        // What is read is what the next save compares the file with.
+        if (anew && seen)
+            *seen = fingerprint_of(path, anew.value);
+        return anew;
+    });
     LoadOutcome outcome = load_parsed(std::move(parsed), state);
     if (seen)
         seen->holds_config = outcome.status == LoadStatus::Loaded && !outcome.should_preserve();
