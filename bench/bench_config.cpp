@@ -1,4 +1,4 @@
-// Loading and saving the configuration file at 1,000 and 10,000 snippets.
+// Loading and saving the configuration file at 1,000, 10,000 and 100,000 snippets.
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +51,6 @@ AppState make_state(int snippets) {
     return s;
 }
 
-void bm_load_bytes(benchmark::State& st) {
-    const QByteArray bytes = serialize_config(make_state(int(st.range(0))), 0);
-    for (auto _ : st) {
-        AppState s;
-        benchmark::DoNotOptimize(load_config_bytes(bytes, s));
-    }
-    st.counters["bytes"] = double(bytes.size());
-}
-
 void bm_load_file(benchmark::State& st) {
     QTemporaryDir dir;
     const QString path = dir.filePath("tavrel_config.json");
@@ -70,27 +61,6 @@ void bm_load_file(benchmark::State& st) {
     for (auto _ : st) {
         AppState s;
         benchmark::DoNotOptimize(load_config_file(path, s));
-    }
-}
-
-// Reading the file and parsing its text, the buffer either of large pages (read_file_pages) or
-// from the heap (read_file): whether the large pages still pay for themselves.
-template <bool PAGES>
-void bm_read_parse(benchmark::State& st) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("tavrel_config.json");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(serialize_config(make_state(int(st.range(0))), 0));
-    f.close();
-    for (auto _ : st) {
-        if constexpr (PAGES) {
-            Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
-            benchmark::DoNotOptimize(read_config_text(bytes.value.view()));
-        } else {
-            Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
-            benchmark::DoNotOptimize(read_config_text(bytes.value));
-        }
     }
 }
 
@@ -133,19 +103,8 @@ void bm_save_view_only(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(bm_load_bytes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_load_file)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_read_parse<true>)
-    ->Name("bm_read_parse_pages")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_read_parse<false>)
-    ->Name("bm_read_parse_heap")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_load_file)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_save_view_only)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

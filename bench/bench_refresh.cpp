@@ -1,5 +1,5 @@
 // Re-rendering the boards: `refresh` alone at 1,000 and 10,000 snippets, and a search from the
-// debounce firing to the repainted board at 10,000. Runs on the offscreen platform.
+// debounce firing to the repainted board at 10,000 and 100,000. Runs on the offscreen platform.
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +107,7 @@ void BM_search_to_repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_search_to_repaint)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Tavrel against a bare Qt window (one text box) in the same run, under a private Xvfb with
-# openbox: process start to viewable window at 1,000 and 10,000 snippets, peak resident memory,
-# and idle CPU with the window active and with another window active.
+# openbox: process start to viewable window at 1,000, 10,000 and 100,000 snippets, peak resident
+# memory (and what it costs per snippet above the bare window), and idle CPU with the window
+# active and with another window active.
 # The runs of both programs alternate, so a busy machine slows both alike; compare the ratio.
 # Usage: bench/startup_bench.sh [build-dir] [runs] [idle-seconds]
+# SIZES="1000 10000" picks the numbers of snippets (10000 is needed for the idle figures); an
+# idle time of 0 leaves the idle figures out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
 runs="${2:-5}"
 idle_secs="${3:-20}"
+sizes="${SIZES:-1000 10000 100000}"
 bare="$build/bench/bare_window"
 [ -x "$build/tavrel" ] || { echo "no $build/tavrel" >&2; exit 1; }
 [ -x "$bare" ] || { echo "no $bare (cmake --build $build --target bare_window)" >&2; exit 1; }
 # shellcheck source=bench/bench_session.sh
 . "$here/bench_session.sh"
-for n in 1000 10000; do python3 "$here/make_config.py" "$n" "$work/config_$n.json"; done
+for n in $sizes; do python3 "$here/make_config.py" "$n" "$work/config_$n.json"; done
 
 TAVREL_TITLE="Tavrel - by Orlund"
 BARE_TITLE="Bare Qt window"
@@ -54,7 +58,8 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR
 activate() { xdotool search --name "$1" windowactivate 2>/dev/null || true; }
 
 declare -A T_MS B_MS T_MEM B_MEM T_CPU B_CPU
-for n in 1000 10000; do
+tavrel_pid=""
+for n in $sizes; do
   T_MS[$n]="" B_MS[$n]="" T_MEM[$n]="" B_MEM[$n]="" T_CPU[$n]="" B_CPU[$n]=""
   for i in $(seq "$runs"); do
     start_and_wait "$BARE_TITLE" "$bare"
@@ -70,7 +75,7 @@ for n in 1000 10000; do
     T_CPU[$n]+="$CPU "
     sleep 1.5  # the start-up save runs after the first paint; its peak counts too
     T_MEM[$n]+="$(peak_mib "$PID") "
-    if [ "$n" = 10000 ] && [ "$i" = "$runs" ]; then
+    if [ "$n" = 10000 ] && [ "$i" = "$runs" ] && [ "$idle_secs" != 0 ]; then
       tavrel_pid=$PID
     else
       stop "$PID"
@@ -80,20 +85,22 @@ done
 
 # Idle: Tavrel with 10,000 snippets and the bare window, each once active (a focused text box
 # with a blinking caret in both) and once beside another active window.
-activate "$TAVREL_TITLE"
-sleep 1
-T_IDLE_ACTIVE=$(idle_pct "$tavrel_pid")
-start_and_wait "$BARE_TITLE" "$bare"
-bare_pid=$PID
-activate "$BARE_TITLE"
-sleep 1
-B_IDLE_ACTIVE=$(idle_pct "$bare_pid")
-T_IDLE_OTHER=$(idle_pct "$tavrel_pid")
-activate "$TAVREL_TITLE"
-sleep 1
-B_IDLE_OTHER=$(idle_pct "$bare_pid")
-stop "$bare_pid"
-stop "$tavrel_pid"
+if [ -n "$tavrel_pid" ]; then
+  activate "$TAVREL_TITLE"
+  sleep 1
+  T_IDLE_ACTIVE=$(idle_pct "$tavrel_pid")
+  start_and_wait "$BARE_TITLE" "$bare"
+  bare_pid=$PID
+  activate "$BARE_TITLE"
+  sleep 1
+  B_IDLE_ACTIVE=$(idle_pct "$bare_pid")
+  T_IDLE_OTHER=$(idle_pct "$tavrel_pid")
+  activate "$TAVREL_TITLE"
+  sleep 1
+  B_IDLE_OTHER=$(idle_pct "$bare_pid")
+  stop "$bare_pid"
+  stop "$tavrel_pid"
+fi
 
 row() {  # label, tavrel, bare, unit
   python3 - "$@" <<'EOF'
@@ -107,23 +114,32 @@ EOF
 }
 echo
 echo "Samples (ms), $runs runs each, alternating:"
-for n in 1000 10000; do
+for n in $sizes; do
   echo "  $n snippets: Tavrel ${T_MS[$n]}| bare ${B_MS[$n]}"
 done
 echo
 printf '| %-46s |    Tavrel |      bare | Tavrel−bare | ratio |\n' "figure (medians of $runs runs; idle over ${idle_secs} s)"
 echo "|------------------------------------------------|-----------|-----------|-------------|-------|"
-for n in 1000 10000; do
+for n in $sizes; do
   row "start → window viewable, $n snippets (ms)" \
     "$(echo "${T_MS[$n]}" | median)" "$(echo "${B_MS[$n]}" | median)" ms
 done
-for n in 1000 10000; do
+for n in $sizes; do
   row "CPU time until viewable, $n snippets (ms)" \
     "$(echo "${T_CPU[$n]}" | median)" "$(echo "${B_CPU[$n]}" | median)" ms
 done
-for n in 1000 10000; do
+for n in $sizes; do
   row "peak resident memory, $n snippets (MiB)" \
     "$(echo "${T_MEM[$n]}" | median)" "$(echo "${B_MEM[$n]}" | median)" MiB
 done
-row "idle CPU, window active, 10000 (% of a core)" "$T_IDLE_ACTIVE" "$B_IDLE_ACTIVE" %
-row "idle CPU, other window active, 10000 (%)" "$T_IDLE_OTHER" "$B_IDLE_OTHER" %
+if [ -n "$tavrel_pid" ]; then
+  row "idle CPU, window active, 10000 (% of a core)" "$T_IDLE_ACTIVE" "$B_IDLE_ACTIVE" %
+  row "idle CPU, other window active, 10000 (%)" "$T_IDLE_OTHER" "$B_IDLE_OTHER" %
+fi
+echo
+echo "Peak resident memory above the bare window, per snippet (medians):"
+for n in $sizes; do
+  t=$(echo "${T_MEM[$n]}" | median)
+  b=$(echo "${B_MEM[$n]}" | median)
+  python3 -c "print(f'  {$n:>7} snippets: {($t - $b) * 1048576 / $n:8.0f} bytes')"
+done

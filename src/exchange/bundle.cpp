@@ -70,12 +70,10 @@ std::string dedupe_name(const std::set<std::string>& names, const std::string& b
 
 BundleImportOutcome import_bundle_into(const ParsedBundle& bundle, const QString& answer,
                                        Json& data, std::string& button_size) {
-    Json incoming;
-    try {
-        incoming = normalize_data(bundle.root.at("categories"));
-    } catch (const NormalizeError& e) {
-        return {BundleImportStatus::Failed, QString::fromStdString(e.what())};
-    }
+    Result<Json> normalized = normalize_data(bundle.root.at("categories"));
+    if (!normalized)
+        return {BundleImportStatus::Failed, std::move(normalized.error)};
+    Json incoming = std::move(normalized.value);
     const auto mode = parse_bundle_mode(answer);
     if (!mode)
         return {BundleImportStatus::ModeNotRecognized, {}};

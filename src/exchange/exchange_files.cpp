@@ -85,13 +85,12 @@ ImportResult parse_category_file(const QByteArray& bytes, const QString& file_pa
     if (!item.contains("name"))
         item["name"] = name_from_file_path(file_path).toStdString();
     // A category file reads by the same rules as one category of the configuration file.
-    try {
-        Json one = Json::array();
-        one.push_back(std::move(item));
-        return ImportResult::success(std::move(normalize_data(std::move(one)).at(0)));
-    } catch (const NormalizeError& e) {
-        return ImportResult::failure(QString::fromStdString(e.what()));
-    }
+    Json one = Json::array();
+    one.push_back(std::move(item));
+    Result<Json> normalized = normalize_data(std::move(one));
+    if (!normalized)
+        return ImportResult::failure(std::move(normalized.error));
+    return ImportResult::success(std::move(normalized.value.at(0)));
 }
 
 ImportResult read_category_file(const QString& path) {

@@ -13,9 +13,6 @@
 #include "model/config.h"
 #include "platform/files.h"
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 namespace tavrel {
 
 namespace {
@@ -226,44 +223,11 @@ bool memo_stands_for(const DatedCopyMemo& memo, const QString& path) {
         return false;
     if (memo.mtime_ns + FILE_TIME_STEP_MS * 1'000'000 < memo.taken_ns)
         return true;
-    ByteHasher h;
-    qint64 read = 0;
-    const IoResult ok = read_file_pieces(
-        path,
-        [&](QByteArrayView piece) {
-            h.add(piece);
-            read += piece.size();
-        },
-        MAX_CONFIG_BYTES);
-    return ok && read == memo.size && h.result() == memo.hash;
+    const std::optional<FileHash> now = hash_file(path, MAX_CONFIG_BYTES);
+    return now && now->size == memo.size && now->hash == memo.hash;
 }
 
 }  // namespace
-
-struct ByteHasher::State {
-    XXH3_state_t xxh;
-};
-
-ByteHasher::ByteHasher(size_t seed) : state_(std::make_unique<State>()) {
-    XXH3_64bits_reset_withSeed(&state_->xxh, seed);
-}
-
-ByteHasher::ByteHasher(ByteHasher&&) noexcept = default;
-ByteHasher& ByteHasher::operator=(ByteHasher&&) noexcept = default;
-ByteHasher::~ByteHasher() = default;
-
-void ByteHasher::add(QByteArrayView bytes) {
-    XXH3_64bits_update(&state_->xxh, bytes.data(), static_cast<size_t>(bytes.size()));
-}
-
-size_t ByteHasher::result() const {
-    return static_cast<size_t>(XXH3_64bits_digest(&state_->xxh));
-}
-
-size_t hash_bytes(QByteArrayView bytes, size_t seed) {
-    return static_cast<size_t>(
-        XXH3_64bits_withSeed(bytes.data(), static_cast<size_t>(bytes.size()), seed));
-}
 
 bool stamped_in_future(const QString& name, const QDateTime& now) {
     const std::optional<qint64> stamp = stamp_of(name);
@@ -300,11 +264,11 @@ void auto_backup_config(const Storage& storage, const QDateTime& now, const Writ
     AppState read_back;
     WrittenConfig from_file;
     if (!written) {
-        Result<PageBuffer> bytes = read_file_pages(config, MAX_CONFIG_BYTES);
+        Result<QByteArray> bytes = read_file(config, MAX_CONFIG_BYTES);
         if (!bytes)
             return;
-        from_file.hash = hash_bytes(bytes.value.view());
-        const LoadOutcome loaded = load_config_bytes(bytes.value.view().toByteArray(), read_back);
+        from_file.hash = hash_bytes(bytes.value);
+        const LoadOutcome loaded = load_config_bytes(bytes.value, read_back);
         from_file.state = &read_back;
         from_file.selected_tab = read_back.selected_tab_index;
         if (loaded.status != LoadStatus::Loaded || loaded.should_preserve())

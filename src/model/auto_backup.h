@@ -43,25 +43,6 @@ struct DatedCopyMemo {
 // The largest step of file modification times we allow for: FAT keeps them in two seconds.
 inline constexpr qint64 FILE_TIME_STEP_MS = 2500;
 
-// A 64-bit hash of bytes (XXH3): tells a file's text from what was last read or written without
-// keeping the text. Not for use against an adversary.
-size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
-
-// hash_bytes of a text handed over in pieces, however it is cut.
-class ByteHasher {
-  public:
-    explicit ByteHasher(size_t seed = 0);
-    ByteHasher(ByteHasher&&) noexcept;
-    ByteHasher& operator=(ByteHasher&&) noexcept;
-    ~ByteHasher();
-    void add(QByteArrayView bytes);
-    size_t result() const;
-
-  private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
 struct AppState;
 // The configuration a save has just written: its state, the tab written as selected and the
 // hash_bytes of the text.

@@ -58,15 +58,16 @@ LoadOutcome load_parsed(Result<Json> parsed, AppState& state) {
         Json* v = get("categories");
         bool usable = false;
         if (v && v->is_array()) {
-            try {
-                const bool has_objects =
-                    std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
-                // The parsed tree is thrown away afterwards: move the texts, do not copy them.
-                state.data = normalize_data(std::move(*v));
+            const bool has_objects =
+                std::any_of(v->begin(), v->end(), [](const Json& c) { return c.is_object(); });
+            // The parsed tree is thrown away afterwards: move the texts, do not copy them.
+            Result<Json> normalized = normalize_data(std::move(*v));
+            if (normalized) {
+                state.data = std::move(normalized.value);
                 usable = has_objects;
-            } catch (const NormalizeError& e) {
+            } else {
                 state.data = default_data();
-                outcome.error = QString::fromStdString(e.what());
+                outcome.error = std::move(normalized.error);
             }
         } else {
             state.data = default_data();
@@ -120,7 +121,7 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         ensure_required_categories(state.data);
         return {LoadStatus::Missing, {}};
     }
-    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
+    Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
     if (!bytes) {
         apply_builtin(state);
         ensure_required_categories(state.data);
@@ -134,9 +135,15 @@ LoadOutcome load_config_file(const QString& path, AppState& state, FileFingerpri
         return {LoadStatus::Unreadable, bytes.error};
     }
     if (seen)
-        *seen = fingerprint_of(path, bytes.value.view());
-    Result<Json> parsed = read_config_text(bytes.value.view());
-    bytes.value = PageBuffer();  // the text is not needed while the records are made
+        *seen = fingerprint_of(path, bytes.value);
+    // The text is not needed while the records are made: it goes as it is read.
+    Result<Json> parsed = read_config_text_once(std::move(bytes.value), [&path, seen] {
+        Result<QByteArray> anew = read_file(path, MAX_CONFIG_BYTES);
+        // What is read is what the next save compares the file with.
+        if (anew && seen)
+            *seen = fingerprint_of(path, anew.value);
+        return anew;
+    });
     LoadOutcome outcome = load_parsed(std::move(parsed), state);
     if (seen)
         seen->holds_config = outcome.status == LoadStatus::Loaded && !outcome.should_preserve();
@@ -212,16 +219,8 @@ bool changed_behind_our_back(const QString& path, const FileFingerprint& known) 
     // Touched, written again too soon to tell by time, or another path (after a switch of
     // storage mode): the content decides.
     // Read in pieces: the file may be megabytes, and nothing of it is kept.
-    ByteHasher now;
-    qint64 size = 0;
-    const IoResult read = read_file_pieces(
-        path,
-        [&](QByteArrayView piece) {
-            now.add(piece);
-            size += piece.size();
-        },
-        MAX_CONFIG_BYTES);
-    return !read || size != known.size || now.result() != known.hash;
+    const std::optional<FileHash> now = hash_file(path, MAX_CONFIG_BYTES);
+    return !now || now->size != known.size || now->hash != known.hash;
 }
 
 // The path of the copy.
@@ -249,11 +248,11 @@ Links config_link_use(const QString& path, const FileFingerprint* known) {
         return Links::Follow;
     // Otherwise what the link leads to now decides. Written through, a link to a file of the
     // user's (or someone else's) that is no configuration would replace that file.
-    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
+    Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
     if (!bytes)
         return Links::Replace;
-    Result<Json> parsed = read_config_text(bytes.value.view());
-    bytes.value = PageBuffer();
+    Result<Json> parsed = read_config_text(bytes.value);
+    bytes.value = QByteArray();
     AppState scratch;
     const LoadOutcome outcome = load_parsed(std::move(parsed), scratch);
     return outcome.status == LoadStatus::Loaded && !outcome.should_preserve() ? Links::Follow
@@ -308,16 +307,16 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
 bool holds_same_data(const QString& path, const AppState& state, size_t* copy_hash) {
     if (copy_hash)
         *copy_hash = 0;
-    Result<PageBuffer> bytes = read_file_pages(path, MAX_CONFIG_BYTES);
+    Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
     if (!bytes)
         return false;
-    const size_t hash = hash_bytes(bytes.value.view());
+    const size_t hash = hash_bytes(bytes.value);
     if (copy_hash)
         *copy_hash = hash;
     AppState view;
-    const qsizetype size = bytes.value.view().size();
-    const LoadOutcome outcome = load_parsed(read_config_text(bytes.value.view()), view);
-    bytes.value = PageBuffer();
+    const qsizetype size = bytes.value.size();
+    const LoadOutcome outcome = load_parsed(read_config_text(bytes.value), view);
+    bytes.value = QByteArray();
     if (outcome.status != LoadStatus::Loaded || outcome.should_preserve())
         return false;
     // The state written with the copy's window and tab must give the copy's very bytes.

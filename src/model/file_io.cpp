@@ -13,11 +13,10 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "platform/files.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace tavrel {
 
@@ -296,101 +295,6 @@ Result<QByteArray> read_file(const QString& path, qint64 max_bytes) {
     return Result<QByteArray>::success(std::move(bytes));
 }
 
-namespace {
-#if defined(__linux__)
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-#endif
-// Below this the heap serves as well.
-constexpr std::size_t PAGE_BUFFER_MIN = std::size_t{1} << 20;
-}  // namespace
-
-PageBuffer::PageBuffer(std::size_t size) : size_(size) {
-#if defined(__linux__)
-    if (size >= PAGE_BUFFER_MIN) {
-        // Room to start at a 2 MiB boundary: only whole large pages can be given.
-        const std::size_t span = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* m = mmap(nullptr, span + HUGE_PAGE, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) {
-            mapping_ = m;
-            mapped_ = span + HUGE_PAGE;
-            const auto start = (reinterpret_cast<std::uintptr_t>(m) + HUGE_PAGE - 1) &
-                               ~(std::uintptr_t{HUGE_PAGE} - 1);
-            data_ = reinterpret_cast<char*>(start);
-            // Only advice: where large pages are off, ordinary ones serve.
-            madvise(data_, span, MADV_HUGEPAGE);
-            return;
-        }
-    }
-#endif
-    data_ = new char[std::max<std::size_t>(size, 1)];
-}
-
-PageBuffer::~PageBuffer() {
-    release();
-}
-
-PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mapped_ = std::exchange(other.mapped_, 0);
-    }
-    return *this;
-}
-
-void PageBuffer::release() {
-#if defined(__linux__)
-    if (mapping_) {
-        munmap(mapping_, mapped_);
-        mapping_ = nullptr;
-        data_ = nullptr;
-        return;
-    }
-#endif
-    delete[] data_;
-    data_ = nullptr;
-}
-
-Result<PageBuffer> read_file_pages(const QString& path, qint64 max_bytes) {
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly) && !f.isSequential() &&
-            (max_bytes < 0 || f.size() <= max_bytes)) {
-            const qint64 size = f.size();
-            PageBuffer buf(static_cast<std::size_t>(size));
-            qint64 got = 0;
-            while (got < size) {
-                const qint64 n = f.read(buf.data() + got, size - got);
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            // A file that did not read as its size said (it is being written, or a read
-            // failed) goes the ordinary way, which reads it to its end and words any failure.
-            char more = 0;
-            if (got == size && f.error() == QFileDevice::NoError && f.read(&more, 1) == 0)
-                return Result<PageBuffer>::success(std::move(buf));
-        }
-    }
-    Result<QByteArray> bytes = read_file(path, max_bytes);
-    if (!bytes)
-        return Result<PageBuffer>::failure(std::move(bytes.error));
-    PageBuffer buf(static_cast<std::size_t>(bytes.value.size()));
-    if (!bytes.value.isEmpty())
-        std::memcpy(buf.data(), bytes.value.constData(),
-                    static_cast<std::size_t>(bytes.value.size()));
-    return Result<PageBuffer>::success(std::move(buf));
-}
-
 IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
@@ -412,6 +316,47 @@ IoResult copy_file_atomic(const QString& src, const QString& dst, Flush flush) {
             return IoResult::success();
         },
         flush, Links::Follow);
+}
+
+struct ByteHasher::State {
+    XXH3_state_t xxh;
+};
+
+ByteHasher::ByteHasher(size_t seed) : state_(std::make_unique<State>()) {
+    XXH3_64bits_reset_withSeed(&state_->xxh, seed);
+}
+
+ByteHasher::ByteHasher(ByteHasher&&) noexcept = default;
+ByteHasher& ByteHasher::operator=(ByteHasher&&) noexcept = default;
+ByteHasher::~ByteHasher() = default;
+
+void ByteHasher::add(QByteArrayView bytes) {
+    XXH3_64bits_update(&state_->xxh, bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+size_t ByteHasher::result() const {
+    return static_cast<size_t>(XXH3_64bits_digest(&state_->xxh));
+}
+
+size_t hash_bytes(QByteArrayView bytes, size_t seed) {
+    return static_cast<size_t>(
+        XXH3_64bits_withSeed(bytes.data(), static_cast<size_t>(bytes.size()), seed));
+}
+
+std::optional<FileHash> hash_file(const QString& path, qint64 max_bytes) {
+    ByteHasher h;
+    FileHash out;
+    const IoResult read = read_file_pieces(
+        path,
+        [&](QByteArrayView piece) {
+            h.add(piece);
+            out.size += piece.size();
+        },
+        max_bytes);
+    if (!read)
+        return std::nullopt;
+    out.hash = h.result();
+    return out;
 }
 
 QString megabytes_text(qint64 bytes) {

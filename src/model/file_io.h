@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrel {
@@ -98,34 +99,32 @@ Result<QByteArray> read_file(const QString& path, qint64 max_bytes = -1);
 IoResult read_file_pieces(const QString& path, const std::function<void(QByteArrayView)>& take,
                           qint64 max_bytes = -1);
 
-// Memory of its own for one large text that is read or written in one piece and then dropped.
-// On Linux the system is asked to back it with 2 MiB pages: a 4 MB text then costs a few page
-// faults instead of a thousand, each of which is slow on a virtual machine. Elsewhere, and for
-// small texts, it is ordinary heap memory.
-class PageBuffer {
-  public:
-    PageBuffer() = default;
-    explicit PageBuffer(std::size_t size);
-    ~PageBuffer();
-    PageBuffer(PageBuffer&& other) noexcept;
-    PageBuffer& operator=(PageBuffer&& other) noexcept;
-    PageBuffer(const PageBuffer&) = delete;
-    PageBuffer& operator=(const PageBuffer&) = delete;
+// A 64-bit hash of bytes (XXH3): tells a file's text from what was last read or written without
+// keeping the text. Not for use against an adversary.
+size_t hash_bytes(QByteArrayView bytes, size_t seed = 0);
 
-    char* data() { return data_; }
-    std::size_t size() const { return size_; }
-    QByteArrayView view() const { return {data_, static_cast<qsizetype>(size_)}; }
+// hash_bytes of a text handed over in pieces, however it is cut.
+class ByteHasher {
+  public:
+    explicit ByteHasher(size_t seed = 0);
+    ByteHasher(ByteHasher&&) noexcept;
+    ByteHasher& operator=(ByteHasher&&) noexcept;
+    ~ByteHasher();
+    void add(QByteArrayView bytes);
+    size_t result() const;
 
   private:
-    void release();
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    void* mapping_ = nullptr;  // the whole mapping, when the memory is one
-    std::size_t mapped_ = 0;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
-// read_file into a PageBuffer: the same limits, refusals and messages.
-Result<PageBuffer> read_file_pages(const QString& path, qint64 max_bytes = -1);
+// The size and hash_bytes of the file at path, read in pieces so a file of megabytes is never
+// held whole; nothing when it cannot be read or is larger than max_bytes.
+struct FileHash {
+    qint64 size = 0;
+    size_t hash = 0;
+};
+std::optional<FileHash> hash_file(const QString& path, qint64 max_bytes = -1);
 
 // A size for messages: megabytes (2^20 bytes) with one decimal, "0.5", "256.0".
 QString megabytes_text(qint64 bytes);

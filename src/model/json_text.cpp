@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace tavrel {
 
 namespace {
@@ -75,6 +80,14 @@ class QuickReader {
         : p_(reinterpret_cast<const unsigned char*>(begin)),
           end_(reinterpret_cast<const unsigned char*>(end)) {}
 
+    // Told, between the items of lists, how far the text has been read once another `step`
+    // bytes have been.
+    void on_progress(std::size_t step, std::function<void(const char* read_up_to)> tell) {
+        step_ = step;
+        told_at_ = p_;
+        tell_ = std::move(tell);
+    }
+
     bool document(Json& out) {
         skip_space();
         if (!value(out))
@@ -90,6 +103,9 @@ class QuickReader {
     // Members of the last object read: records of one kind come in runs, so the next object
     // most likely has as many.
     std::size_t last_members_ = 0;
+    std::size_t step_ = 0;
+    const unsigned char* told_at_ = nullptr;
+    std::function<void(const char*)> tell_;
 
     void skip_space() {
         // Indentation comes in runs of spaces: eight at a time.
@@ -210,6 +226,10 @@ class QuickReader {
             items.emplace_back();
             if (!value(items.back()))
                 return false;
+            if (tell_ && static_cast<std::size_t>(p_ - told_at_) >= step_) {
+                told_at_ = p_;
+                tell_(reinterpret_cast<const char*>(p_));
+            }
             skip_space();
             if (p_ == end_)
                 return false;
@@ -795,6 +815,56 @@ Result<Json> read_config_text(QByteArrayView bytes) {
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("there is not enough memory to read the file"));
     }
+}
+
+namespace {
+
+// Hands the memory of [begin, end) back to the system, whole pages only; what is read there
+// afterwards is zeros. Where that cannot be done, nothing happens.
+void give_back(char* begin, const char* end) {
+#if defined(__linux__)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+}  // namespace
+
+Result<Json> read_config_text_once(QByteArray&& bytes,
+                                   const std::function<Result<QByteArray>()>& again) {
+    QByteArray text = std::move(bytes);
+    char* const begin = text.data();  // ours alone: read_file made it
+    const qsizetype skip = QByteArrayView(text).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    char* released = begin;
+    QuickReader reader(begin + skip, begin + text.size());
+    reader.on_progress(RELEASE_STEP, [&released](const char* read_up_to) {
+        give_back(released, read_up_to);
+        released = const_cast<char*>(read_up_to);
+    });
+    Json out;
+    bool quick = false;
+    try {
+        quick = reader.document(out);
+    } catch (const std::bad_alloc&) {
+        return Result<Json>::failure(QStringLiteral("there is not enough memory to read the file"));
+    }
+    if (quick)
+        return Result<Json>::success(std::move(out));
+    out = Json();
+    if (released == begin)
+        return read_config_text(text);
+    // Part of the text is gone: the library reads it anew.
+    text = QByteArray();
+    Result<QByteArray> anew = again();
+    if (!anew)
+        return Result<Json>::failure(std::move(anew.error));
+    return read_config_text(anew.value);
 }
 
 QByteArray write_config_text(const Json& value) {

@@ -21,6 +21,15 @@ namespace tavrel {
 // short reason for the user (not UTF-8, not JSON, a number out of range, out of memory).
 Result<Json> read_config_text(QByteArrayView bytes);
 
+// read_config_text for a text that is not needed afterwards, such as a file just read: the
+// memory of the part already read is given back to the system every RELEASE_STEP bytes as the
+// reading goes on (on Linux), so a text of tens of megabytes does not stand whole in memory
+// beside the values made from it. The rare text the quick way does not read after some of it
+// was given back is asked for again from `again` (the file read anew), and read from that.
+inline constexpr std::size_t RELEASE_STEP = std::size_t{4} << 20;
+Result<Json> read_config_text_once(QByteArray&& bytes,
+                                   const std::function<Result<QByteArray>()>& again);
+
 // The text of value.
 QByteArray write_config_text(const Json& value);
 

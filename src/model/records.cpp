@@ -286,7 +286,7 @@ bool in_snippet_form(const Json& s) {
 
 // One pass for both overloads; with a mutable input the labels and texts are moved, not copied.
 template <class In>
-Json normalize_list(In& stored) {
+Result<Json> normalize_list(In& stored) {
     constexpr bool MOVE = !std::is_const_v<In>;
     Json out = Json::array();
     if (stored.is_array()) {
@@ -299,7 +299,8 @@ Json normalize_list(In& stored) {
             if (auto raw_it = item.find("snippets"); raw_it != item.end()) {
                 auto& raw = *raw_it;
                 if (raw.is_number() || raw.is_boolean() || raw.is_null())
-                    throw NormalizeError("category \"" + name + "\" has an invalid snippet list");
+                    return Result<Json>::failure(QString::fromStdString(
+                        "category \"" + name + "\" has an invalid snippet list"));
                 if (raw.is_array()) {
                     snippets.get_ref<Json::array_t&>().reserve(raw.size());
                     for (auto& s : raw) {
@@ -342,17 +343,17 @@ Json normalize_list(In& stored) {
         }
     }
     if (out.empty())
-        return default_data();
-    return out;
+        return Result<Json>::success(default_data());
+    return Result<Json>::success(std::move(out));
 }
 
 }  // namespace
 
-Json normalize_data(const Json& stored) {
+Result<Json> normalize_data(const Json& stored) {
     return normalize_list(stored);
 }
 
-Json normalize_data(Json&& stored) {
+Result<Json> normalize_data(Json&& stored) {
     return normalize_list(stored);
 }
 

@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/file_io.h"  // Result
 
 namespace tavrel {
 
@@ -72,14 +73,11 @@ Json* snippet_at(Json& data, int cat_idx, int snip_idx);
 Json default_data();
 void ensure_required_categories(Json& data);
 
-struct NormalizeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// Rebuilds a stored category list; throws NormalizeError when a category's `snippets` is a
-// number, a boolean or null.
-Json normalize_data(const Json& stored);
+// Rebuilds a stored category list; fails when a category's `snippets` is a number, a boolean or
+// null, with the reason for the user.
+Result<Json> normalize_data(const Json& stored);
 // Same, taking the labels and texts out of a list that is not needed afterwards.
-Json normalize_data(Json&& stored);
+Result<Json> normalize_data(Json&& stored);
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet);
 std::vector<int> get_display_order(const Json& category);

@@ -96,14 +96,15 @@ class TestFileIo : public QObject {
         QVERIFY2(refused.error.contains("over the limit of 3.0 MB"), qPrintable(refused.error));
     }
 
-    // The large-page reader gives exactly what read_file gives: bytes, refusals and messages.
-    void page_buffer_reads_as_read_file_does_data() {
+    // Reading in pieces (and hashing so) gives exactly what read_file gives: bytes, refusals
+    // and messages.
+    void pieces_read_as_read_file_does_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<qint64>("size");  // -1: not created
         QTest::addColumn<qint64>("limit");
         QTest::addRow("empty") << "f.json" << qint64{0} << qint64{-1};
         QTest::addRow("small") << "f.json" << qint64{1000} << qint64{-1};
-        // Past one 2 MiB page, and not a multiple of any page.
+        // Many pieces, the last one short.
         QTest::addRow("large") << "f.json" << qint64{3 * 1024 * 1024 + 7} << qint64{-1};
         QTest::addRow("large, at the limit")
             << "f.json" << qint64{2 * 1024 * 1024} << qint64{2 * 1024 * 1024};
@@ -113,7 +114,7 @@ class TestFileIo : public QObject {
         QTest::addRow("a folder") << "dir" << qint64{-1} << qint64{-1};
         QTest::addRow("endless device") << "/dev/zero" << qint64{-1} << qint64{3 * 1024 * 1024};
     }
-    void page_buffer_reads_as_read_file_does() {
+    void pieces_read_as_read_file_does() {
         QFETCH(QString, name);
         QFETCH(qint64, size);
         QFETCH(qint64, limit);
@@ -128,13 +129,8 @@ class TestFileIo : public QObject {
             QVERIFY(write_file_atomic(path, bytes.left(size)).ok);
         }
         const Result<QByteArray> plain = read_file(path, limit);
-        const Result<PageBuffer> pages = read_file_pages(path, limit);
-        QCOMPARE(pages.ok, plain.ok);
-        QCOMPARE(pages.error, plain.error);
-        if (plain) {
+        if (plain)
             QCOMPARE(plain.value.size(), size);
-            QVERIFY(pages.value.view() == QByteArrayView(plain.value));
-        }
         // In pieces: the same bytes in order, the same refusals.
         QByteArray joined;
         qsizetype largest = 0;
@@ -151,6 +147,12 @@ class TestFileIo : public QObject {
             QVERIFY(largest <= 64 * 1024);
         } else {
             QCOMPARE(pieces.error, plain.error);
+        }
+        const std::optional<FileHash> hashed = hash_file(path, limit);
+        QCOMPARE(hashed.has_value(), plain.ok);
+        if (plain) {
+            QCOMPARE(hashed->size, size);
+            QCOMPARE(hashed->hash, hash_bytes(plain.value));
         }
     }
 };

@@ -267,6 +267,48 @@ class JsonTextTest : public QObject {
             QByteArray::fromStdString(mine),
             QByteArray::fromStdString(value.dump(4, ' ', false, Json::error_handler_t::replace)));
     }
+
+    // A text read once (its memory given back as the reading goes on) reads as the same text
+    // read whole; the file is asked for again only when the library must read what was given
+    // back, and its failure is the same failure.
+    void text_read_once_reads_as_a_whole_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("asked_again");
+        QByteArray many = "[";
+        const QByteArray text =
+            "\"Gr\xC3\xBC\xC3\x9F"
+            "e\\n" +
+            QByteArray(120, 'x') + "\"";
+        for (int i = 0; many.size() < qsizetype(3 * RELEASE_STEP); ++i)
+            many += (i ? ",\n    " : "") + QByteArray("{\"label\": \"Snippet ") +
+                    QByteArray::number(i) + "\", \"text\": " + text +
+                    ", \"favorite\": false, \"action_mode\": null, \"archived\": true}";
+        QTest::newRow("small") << QByteArray("{\"a\": [1, \"b\"]}") << 0;
+        QTest::newRow("small, the library's way") << QByteArray("[1.5e3, 1e999]") << 0;
+        QTest::newRow("small, broken") << QByteArray("[1, 2") << 0;
+        QTest::newRow("large") << many + "]" << 0;
+        QTest::newRow("large, with a mark of byte order") << "\xEF\xBB\xBF" + many + "]" << 0;
+        QTest::newRow("large, the library's way at the end")
+            << many + ", 99999999999999999999]" << 1;
+        QTest::newRow("large, broken at the end") << many + ", \"\xFF\"]" << 1;
+        QTest::newRow("large, cut short") << many << 1;
+    }
+    void text_read_once_reads_as_a_whole() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, asked_again);
+        const Result<Json> whole = read_config_text(text);
+        int asked = 0;
+        QByteArray copy = text;
+        copy.detach();
+        const Result<Json> once = read_config_text_once(std::move(copy), [&] {
+            ++asked;
+            return Result<QByteArray>::success(text);
+        });
+        QCOMPARE(once.ok, whole.ok);
+        QCOMPARE(once.error, whole.error);
+        QVERIFY(same_tree(once.value, whole.value));
+        QCOMPARE(asked, asked_again);
+    }
 };
 
 QTEST_APPLESS_MAIN(JsonTextTest)

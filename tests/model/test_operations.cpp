@@ -809,7 +809,7 @@ class TestOperations : public QObject {
         QVERIFY(archived.empty());
         QCOMPARE(q(data[1].dump()), q(parse(restored).dump()));
         // The restored list survives the next load with every snippet it shows.
-        Json reloaded = normalize_data(data);
+        Json reloaded = normalize_data(data).value;
         QCOMPARE(category_snippets(reloaded[1]).size(), category_snippets(data[1]).size());
     }
 

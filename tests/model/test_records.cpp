@@ -232,7 +232,9 @@ class TestRecords : public QObject {
     }
     void normalize_data_falls_back_to_built_in() {
         QFETCH(QByteArray, stored);
-        const Json out = normalize_data(Json::parse(stored.toStdString()));
+        const Result<Json> normalized = normalize_data(Json::parse(stored.toStdString()));
+        QVERIFY(normalized);
+        const Json& out = normalized.value;
         QCOMPARE(out, default_data());
         QCOMPARE(category_names(out), (QStringList{T, E, C}));
         QCOMPARE(out[0]["snippets"].size(), std::size_t(10));
@@ -275,10 +277,10 @@ class TestRecords : public QObject {
         QFETCH(QByteArray, expected);
         const Json in = Json::parse(stored.toStdString());
         const Json before = in;
-        QCOMPARE(dumped(normalize_data(in)), expected);
+        QCOMPARE(dumped(normalize_data(in).value), expected);
         QCOMPARE(in, before);
         Json consumed = in;  // the loader's overload, which moves the texts out
-        QCOMPARE(dumped(normalize_data(std::move(consumed))), expected);
+        QCOMPARE(dumped(normalize_data(std::move(consumed)).value), expected);
     }
 
     void normalize_data_fails_on_scalar_snippets_data() {
@@ -292,7 +294,9 @@ class TestRecords : public QObject {
         QFETCH(QByteArray, snippets);
         const Json in = Json::parse(R"([{"name":"ok"},{"name":"bad","snippets":)" +
                                     snippets.toStdString() + "}]");
-        QVERIFY_THROWS_EXCEPTION(NormalizeError, normalize_data(in));
+        const Result<Json> normalized = normalize_data(in);
+        QVERIFY(!normalized);
+        QCOMPARE(normalized.error, QStringLiteral(R"(category "bad" has an invalid snippet list)"));
     }
 
     void display_order_data() {
