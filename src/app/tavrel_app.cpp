@@ -55,6 +55,7 @@ TavrelApp::TavrelApp(AppContext context)
     window_ = new MainWindow(ctx.tray_available);
     window_->hide();
     window_->setWindowTitle(APP_TITLE);
+    click_hold_ = new ClickHold(ctx.double_click_ms, this);
     connect_window();
     placement_ = new WindowPlacement(*doc_, window_, this);
     tracker_ = new TargetTracker(backend(), this);

@@ -479,12 +479,8 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
     const bool on_snippet = cur.isValid() && cur.data(IsSnippetButtonRole).toBool();
     if (on_snippet &&
         (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        // Same path as a click: a press and a release on the same spot.
-        int si = cur.data(SnipIdxRole).toInt();
-        QRect b = snippet_button_rect(si);
-        PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
-        emit snippet_pressed(pe, si);
-        emit snippet_released(pe, si);
+        // A key is never half of a double click: the snippet runs at once.
+        emit snippet_key_activated(cur.data(SnipIdxRole).toInt());
         e->accept();
         return;
     }

@@ -130,6 +130,7 @@ void MainWindow::rebuild_tabs(const std::vector<std::string>& names) {
         w.boards.push_back(view);
         w.board_models.push_back(model);
     }
+    set_tab_order();
 }
 
 void MainWindow::render_boards(const std::vector<ColorPair>& colors, const ButtonGeometry& geom) {
@@ -206,8 +207,11 @@ void MainWindow::connect_board(BoardView* view) {
                                : QString();
     };
     connect(view, &BoardView::snippet_pressed, this, [this, model](const PointerEvent& e, int si) {
+        emit board_pressed();
         drag_->press_snippet(e.global, model->cat_idx(), si);
     });
+    connect(view, &BoardView::snippet_key_activated, this,
+            [this, model](int si) { emit snippet_activated(model->cat_idx(), si); });
     connect(view, &BoardView::snippet_moved, this, [this, model](const PointerEvent& e, int si) {
         snippet_motion(e, model->cat_idx(), si);
     });
@@ -216,11 +220,14 @@ void MainWindow::connect_board(BoardView* view) {
     });
     connect(view, &BoardView::snippet_menu_requested, this,
             [this, model](const PointerEvent& e, int si) {
+                emit board_pressed();
                 emit snippet_menu_requested(e, model->cat_idx(), si);
             });
     connect(view, &BoardView::snippet_edit_requested, this, [this, model](int si) {
         // The release that follows belongs to the editor: the press is given up.
         drag_->end_snippet();
+        // The second press of a double click: a click held for it must not run.
+        emit board_pressed();
         emit snippet_edit_requested(model->cat_idx(), si);
     });
 }
@@ -284,7 +291,7 @@ void MainWindow::snippet_release(const PointerEvent& e, int cat_idx, int snip_id
     const SnippetDrag drag = drag_->end_snippet();
     if (!drag.dragging) {
         // No drag: the press was a click.
-        emit snippet_activated(cat_idx, snip_idx);
+        emit snippet_clicked(cat_idx, snip_idx);
         return;
     }
     if (!drag.cat || !drag.index)
