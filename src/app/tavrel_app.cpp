@@ -243,6 +243,8 @@ const Json* TavrelApp::get_current_category() const {
 }
 
 void TavrelApp::on_tab_changed() {
+    // A click held on the board left behind is given up.
+    click_hold_->cancel();
     doc_->set_selected_tab_index(get_current_tab_index());
     gate_->set_open(false);
     update_category_controls();

@@ -55,9 +55,9 @@ void TavrelApp::connect_window() {
         click_hold_->hold([this, name, mode, text] { run_snippet_action(name, mode, text); });
     });
     // Whatever could change what the held click meant gives it up: another press on a board,
-    // a changed snippet or category, another tab or search, a window left alone.
+    // a changed snippet or category, another search, a window left alone (another tab: in
+    // on_tab_changed).
     connect(w, &MainWindow::board_pressed, click_hold_, &ClickHold::cancel);
-    connect(w, &MainWindow::tab_changed, click_hold_, &ClickHold::cancel);
     connect(w, &MainWindow::search_changed, click_hold_, &ClickHold::cancel);
     connect(w, &MainWindow::left_unattended, click_hold_, &ClickHold::cancel);
     connect(doc_, &Document::changed, click_hold_, [this](ChangeKind kind) {

@@ -392,6 +392,7 @@ QRect BoardView::snippet_button_rect(int snip_idx) const {
 
 void BoardView::mousePressEvent(QMouseEvent* e) {
     tooltip_->hide();
+    emit pressed();
     int si = snippet_at(e->position().toPoint());
     pressed_snip_ = -1;
     if (si < 0) {
@@ -442,6 +443,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
 
 void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
     tooltip_->hide();
+    emit pressed();
     int si = snippet_at(e->position().toPoint());
     if (e->button() == Qt::LeftButton && si >= 0) {
         // The release that follows belongs to the editor, not to a click.

@@ -157,6 +157,8 @@ class BoardView final : public QListView {
     void snippet_moved(const tavrel::PointerEvent& e, int snip_idx);
     void snippet_released(const tavrel::PointerEvent& e, int snip_idx);
     void snippet_menu_requested(const tavrel::PointerEvent& e, int snip_idx);
+    // Any mouse press on the board, also off the buttons (before the signals it may lead to).
+    void pressed();
     // Enter, Return or Space on the current snippet row: run it now.
     void snippet_key_activated(int snip_idx);
     // A double click: the release that follows belongs to the editor, not to a click.

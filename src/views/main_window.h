@@ -160,7 +160,7 @@ class MainWindow final : public QWidget {
     void snippet_activated(int cat_idx, int snip_idx);
     // A snippet was clicked with the mouse: the first click of a double click, maybe.
     void snippet_clicked(int cat_idx, int snip_idx);
-    // A mouse button went down on a snippet of a board (a click, a double click, the menu).
+    // A mouse button went down on a board (a click, a double click's second press, the menu).
     void board_pressed();
     // Enter in the search box found no snippet on the board in front.
     void search_ran_empty();

@@ -206,8 +206,9 @@ void MainWindow::connect_board(BoardView* view) {
         return source_.tooltip ? source_.tooltip(model->cat_idx(), idx.data(SnipIdxRole).toInt())
                                : QString();
     };
+    // Any press on a board, a double click's second one included, even off the button.
+    connect(view, &BoardView::pressed, this, &MainWindow::board_pressed);
     connect(view, &BoardView::snippet_pressed, this, [this, model](const PointerEvent& e, int si) {
-        emit board_pressed();
         drag_->press_snippet(e.global, model->cat_idx(), si);
     });
     connect(view, &BoardView::snippet_key_activated, this,
@@ -220,14 +221,11 @@ void MainWindow::connect_board(BoardView* view) {
     });
     connect(view, &BoardView::snippet_menu_requested, this,
             [this, model](const PointerEvent& e, int si) {
-                emit board_pressed();
                 emit snippet_menu_requested(e, model->cat_idx(), si);
             });
     connect(view, &BoardView::snippet_edit_requested, this, [this, model](int si) {
         // The release that follows belongs to the editor: the press is given up.
         drag_->end_snippet();
-        // The second press of a double click: a click held for it must not run.
-        emit board_pressed();
         emit snippet_edit_requested(model->cat_idx(), si);
     });
 }

@@ -188,22 +188,33 @@ class TestPasteX11 : public QObject {
     }
 
     // Clicks the left button `presses` times at `global` through the X server, as the user's
-    // mouse would, `gap_ms` apart; `between` runs in each gap.
-    void x_click(const QPoint& global, int presses, int gap_ms,
-                 const std::function<void()>& between = {}) {
+    // mouse would, `gap_ms` apart; the server keeps the gap, however busy this process is.
+    void x_click(const QPoint& global, int presses, int gap_ms) {
         XTestFakeMotionEvent(dpy_, -1, global.x(), global.y(), CurrentTime);
         XFlush(dpy_);
         QTest::qWait(100);
         for (int i = 0; i < presses; ++i) {
-            if (i > 0) {
-                QTest::qWait(gap_ms);
-                if (between)
-                    between();
-            }
-            XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy_, 1, True, i > 0 ? gap_ms : CurrentTime);
             XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
-            XFlush(dpy_);
         }
+        XFlush(dpy_);
+    }
+
+    // Where `local` of `widget` is on the screen, once the window manager has put the window
+    // where the toolkit believes it is.
+    QPoint settled_spot(QWidget* widget, const QPoint& local) {
+        QWidget* top = widget->window();
+        auto placed = [&] {
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(dpy_, static_cast<::Window>(top->winId()),
+                                  DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+            return QPoint(x, y) == top->mapToGlobal(QPoint(0, 0));
+        };
+        for (int i = 0; i < 100 && !placed(); ++i)
+            QTest::qWait(50);
+        QTest::qWait(200);
+        return widget->mapToGlobal(local);
     }
 
     // Makes `window` the remembered target the way the user would: by working in it.
@@ -329,7 +340,6 @@ class TestPasteX11 : public QObject {
         app.jump_to_tab(work_tab);
         BoardView* view = board(app, work_tab);
         QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
-        const QPoint spot = view->viewport()->mapToGlobal(view->snippet_button_rect(0).center());
 
         // Each editor that opens stays past the interval, then is cancelled.
         int editors = 0;
@@ -346,12 +356,14 @@ class TestPasteX11 : public QObject {
         watch.start();
 
         work_in(backend, app, target);
+        const int restores = backend.restores;
+        const QPoint spot = settled_spot(view->viewport(), view->snippet_button_rect(0).center());
         x_click(spot, 2, interval / 4);
         QTRY_COMPARE_WITH_TIMEOUT(editors, 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(app.snippet_commands().editor().isNull(), 5000);
         QTest::qWait(interval + 200);
         QCOMPARE(backend.typings, 0);
-        QCOMPARE(backend.restores, 0);
+        QCOMPARE(backend.restores, restores);
         marker_arrives_alone(*x11);
 
         // One click: nothing during the interval, then the text.
@@ -365,22 +377,32 @@ class TestPasteX11 : public QObject {
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Pasted into %1").arg(title_));
 
-        // Copy only: the first click copies at once; the second press opens the editor and
-        // copies nothing again.
+        // Copy only: a double click copies as often as one click does (at its first click);
+        // the second press opens the editor.
         app.jump_to_tab(copy_tab);
         BoardView* copies = board(app, copy_tab);
         QTRY_VERIFY(!copies->snippet_button_rect(0).isEmpty());
-        QApplication::clipboard()->setText(QStringLiteral("before"));
-        QString after_first;
-        x_click(copies->viewport()->mapToGlobal(copies->snippet_button_rect(0).center()), 2,
-                interval / 4, [&] {
-                    after_first = QApplication::clipboard()->text();
-                    QApplication::clipboard()->setText(QStringLiteral("between"));
-                });
+        const QPoint copy_spot =
+            settled_spot(copies->viewport(), copies->snippet_button_rect(0).center());
+        int changes = 0;
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [&] { ++changes; });
+        // The first copy takes the clipboard over; the count of the next one is the measure.
+        x_click(copy_spot, 1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QStringLiteral("copied text"),
+                                  5000);
+        QTest::qWait(interval + 200);
+        changes = 0;
+        x_click(copy_spot, 1, 0);
+        QTest::qWait(interval + 200);
+        const int per_click = changes;
+        QVERIFY(per_click > 0);
+        changes = 0;
+        x_click(copy_spot, 2, interval / 4);
         QTRY_COMPARE_WITH_TIMEOUT(editors, 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(app.snippet_commands().editor().isNull(), 5000);
-        QCOMPARE(after_first, QStringLiteral("copied text"));
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("between"));
+        QTest::qWait(interval + 200);
+        QCOMPARE(changes, per_click);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copied text"));
         QCOMPARE(backend.typings, 1);
     }
 
