@@ -245,7 +245,8 @@ class TestSnippetEditor : public QObject {
         QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 4u);
     }
 
-    void escape_and_close_discard_without_a_question_data() {
+    // Escape on a changed form asks "Discard changes?" (yes here); the close button does not.
+    void escape_and_close_discard_the_changes_data() {
         QTest::addColumn<bool>("is_new");
         QTest::addColumn<bool>("use_escape");
         QTest::newRow("escape in the text box, new snippet") << true << true;
@@ -254,7 +255,7 @@ class TestSnippetEditor : public QObject {
         QTest::newRow("close button, existing snippet") << false << false;
     }
 
-    void escape_and_close_discard_without_a_question() {
+    void escape_and_close_discard_the_changes() {
         QFETCH(bool, is_new);
         QFETCH(bool, use_escape);
         AppFixture f;
@@ -266,6 +267,7 @@ class TestSnippetEditor : public QObject {
         const Json file_before = f.saved()["categories"];
         EditorScript script(app, [&](SnippetEditor& ed) {
             replace_text(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("changed\n"));
+            f.dialogs.yes_no_answers = {true};
             if (use_escape)
                 QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_Escape);
             else
@@ -278,7 +280,12 @@ class TestSnippetEditor : public QObject {
             double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        QVERIFY(f.dialogs.calls.empty());
+        if (use_escape) {
+            QCOMPARE(f.dialogs.calls.size(), 1u);
+            QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("Discard changes?"));
+        } else {
+            QVERIFY(f.dialogs.calls.empty());
+        }
         QCOMPARE(app.document().data(), before);
         QCOMPARE(f.saved()["categories"], file_before);
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -588,6 +595,8 @@ class TestSnippetEditor : public QObject {
             QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
         app.jump_to_tab(0);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!board(app, 0)->snippet_button_rect(0).isEmpty());
         double_click_snippet(app, 0, 0);
         QVERIFY(plain.ran());
     }
