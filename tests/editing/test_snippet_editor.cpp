@@ -540,7 +540,9 @@ class TestSnippetEditor : public QObject {
         AppFixture f;
         Json creds = make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
                                    Json::array({make_snippet("Server", "hunter2")}));
-        f.write_config(config_with(Json::array({creds}),
+        Json plain_cat = make_category("Plain", ACTION_AUTOPASTE, SORT_MANUAL,
+                                       Json::array({make_snippet("P", "plain text")}));
+        f.write_config(config_with(Json::array({creds, plain_cat}),
                                    Json{{"credentials_pin", make_pin_verifier("1234")}}));
         TavrelApp& app = f.start();
         const int ci = category_index(app, CREDENTIALS_NAME);
@@ -594,10 +596,11 @@ class TestSnippetEditor : public QObject {
             QVERIFY(!ed.findChild<QCheckBox*>("show_text_check")->isVisible());
             QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
         });
-        app.jump_to_tab(0);
+        const int plain_ci = category_index(app, "Plain");
+        app.jump_to_tab(plain_ci);
         QCoreApplication::processEvents();
-        QTRY_VERIFY(!board(app, 0)->snippet_button_rect(0).isEmpty());
-        double_click_snippet(app, 0, 0);
+        QTRY_VERIFY(!board(app, plain_ci)->snippet_button_rect(0).isEmpty());
+        double_click_snippet(app, plain_ci, 0);
         QVERIFY(plain.ran());
     }
 
