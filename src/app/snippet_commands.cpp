@@ -48,7 +48,15 @@ void SnippetCommands::open_editor(int cat_idx, int snip_idx, bool is_new) {
     QPointer<SnippetEditor> editor =
         new SnippetEditor(main_window(app_), app_.document().dark_mode(), is_new);
     editor_ = editor;
-    editor->show_snippet(values_at(app_.document().data(), cat_idx, snip_idx));
+    const Json& data = app_.document().data();
+    if (cat_idx >= 0 && cat_idx < static_cast<int>(data.size()) &&
+        category_name(data[cat_idx]) == CREDENTIALS_NAME)
+        editor->set_text_masked(
+            [this] { return app_.credentials().ensure_access(std::string(CREDENTIALS_NAME)); });
+    editor->confirm_discard = [this, ed = editor.data()] {
+        return app_.dialogs().ask_yes_no(ed, ed->windowTitle(), QStringLiteral("Discard changes?"));
+    };
+    editor->show_snippet(values_at(data, cat_idx, snip_idx));
 
     // Whether this editor saved anything: "Cancel" then keeps the placeholder it was opened on.
     auto saved_once = std::make_shared<bool>(false);

@@ -66,6 +66,7 @@ TavrelApp::TavrelApp(AppContext context)
     window_ = new MainWindow(ctx.tray_available);
     window_->hide();
     window_->setWindowTitle(APP_TITLE);
+    click_hold_ = new ClickHold(ctx.double_click_ms, this);
     connect_window();
     placement_ = new WindowPlacement(*doc_, window_, this);
     tracker_ = new TargetTracker(backend(), this);
@@ -245,6 +246,8 @@ const Json* TavrelApp::get_current_category() const {
 }
 
 void TavrelApp::on_tab_changed() {
+    // A click held on the board left behind is given up.
+    click_hold_->cancel();
     doc_->set_selected_tab_index(get_current_tab_index());
     gate_->set_open(false);
     update_category_controls();

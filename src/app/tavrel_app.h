@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "actions/click_hold.h"
 #include "actions/credentials_gate.h"
 #include "actions/target_tracker.h"
 #include "app/category_commands.h"
@@ -70,6 +71,9 @@ struct AppContext {
     std::function<qint64()> steady_ms = steady_clock_ms();
     // Whether the user holds Shift, Ctrl, Alt or Super now, as our own window sees it.
     std::function<bool()> modifiers_held = keyboard_modifiers_held();
+    // How long a mouse click on a typing snippet waits for a second press (the double click
+    // that opens the editor) before it runs.
+    std::function<int()> double_click_ms = system_double_click_ms();
 };
 
 class TavrelApp : public QObject {
@@ -200,6 +204,8 @@ class TavrelApp : public QObject {
     TargetTracker* tracker_ = nullptr;
     AutoPaster* paster_ = nullptr;
     CredentialsGate* gate_ = nullptr;
+    // A mouse click on a typing snippet, waiting out the double-click interval.
+    ClickHold* click_hold_ = nullptr;
 
     void render_status();
     // Ties the main window's signals to the operations.

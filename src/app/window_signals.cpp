@@ -5,6 +5,8 @@
 #include "app/tavrel_app.h"
 #include "model/operations.h"
 #include "model/qt_text.h"
+#include "model/records.h"
+#include "model/vocabulary.h"
 
 namespace tavrel {
 
@@ -29,9 +31,41 @@ void TavrelApp::connect_window() {
     connect(w, &MainWindow::favorite_hotkey, this, [this](int n) { run_favorite_hotkey(n); });
     connect(w, &MainWindow::emergency_stop_requested, this, [this] { emergency_stop(); });
 
-    // The board. A click runs a snippet like a favourite button (same checks, same path).
-    connect(w, &MainWindow::snippet_activated, this,
-            [this](int ci, int si) { run_favorite_by_indices(ci, si); });
+    // The board. A click runs a snippet like a favourite button (same checks, same path). A
+    // key runs it at once; a mouse click that would type waits out the double-click interval,
+    // and a second press (the editor's gesture) gives it up.
+    connect(w, &MainWindow::snippet_activated, this, [this](int ci, int si) {
+        click_hold_->cancel();
+        run_favorite_by_indices(ci, si);
+    });
+    connect(w, &MainWindow::snippet_clicked, this, [this](int ci, int si) {
+        const Json* found = snippet_at(doc_->data(), ci, si);
+        if (!found)
+            return;
+        const Json& cat = doc_->data()[ci];
+        // Copies, taken now: the held run types what was clicked, never what is there later.
+        const std::string name = category_name(cat);
+        const std::string mode = get_snippet_effective_mode(cat, *found);
+        const std::string text = snippet_text(*found);
+        if (mode == ACTION_COPYONLY) {
+            click_hold_->cancel();
+            run_snippet_action(name, mode, text);
+            return;
+        }
+        click_hold_->hold([this, name, mode, text] { run_snippet_action(name, mode, text); });
+    });
+    // Whatever could change what the held click meant gives it up: another press on a board,
+    // a changed snippet or category, another search, a window left alone (another tab: in
+    // on_tab_changed).
+    connect(w, &MainWindow::board_pressed, click_hold_, &ClickHold::cancel);
+    connect(w, &MainWindow::search_changed, click_hold_, &ClickHold::cancel);
+    connect(w, &MainWindow::left_unattended, click_hold_, &ClickHold::cancel);
+    connect(doc_, &Document::changed, click_hold_, [this](ChangeKind kind) {
+        if (kind == ChangeKind::Data)
+            click_hold_->cancel();
+    });
+    connect(w, &MainWindow::search_ran_empty, this,
+            [this] { set_status(QStringLiteral("No snippet on this board to run")); });
     connect(
         w, &MainWindow::snippet_menu_requested, this,
         [this](const PointerEvent& e, int ci, int si) { snippet_commands_->show_menu(e, ci, si); });

@@ -392,6 +392,7 @@ QRect BoardView::snippet_button_rect(int snip_idx) const {
 
 void BoardView::mousePressEvent(QMouseEvent* e) {
     tooltip_->hide();
+    emit pressed();
     int si = snippet_at(e->position().toPoint());
     pressed_snip_ = -1;
     if (si < 0) {
@@ -442,6 +443,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* e) {
 
 void BoardView::mouseDoubleClickEvent(QMouseEvent* e) {
     tooltip_->hide();
+    emit pressed();
     int si = snippet_at(e->position().toPoint());
     if (e->button() == Qt::LeftButton && si >= 0) {
         // The release that follows belongs to the editor, not to a click.
@@ -479,12 +481,8 @@ void BoardView::keyPressEvent(QKeyEvent* e) {
     const bool on_snippet = cur.isValid() && cur.data(IsSnippetButtonRole).toBool();
     if (on_snippet &&
         (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
-        // Same path as a click: a press and a release on the same spot.
-        int si = cur.data(SnipIdxRole).toInt();
-        QRect b = snippet_button_rect(si);
-        PointerEvent pe{viewport()->mapToGlobal(b.center()), b.center()};
-        emit snippet_pressed(pe, si);
-        emit snippet_released(pe, si);
+        // A key is never half of a double click: the snippet runs at once.
+        emit snippet_key_activated(cur.data(SnipIdxRole).toInt());
         e->accept();
         return;
     }

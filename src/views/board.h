@@ -152,12 +152,15 @@ class BoardView final : public QListView {
     void scroll_by_wheel(int delta);
 
   signals:
-    // Left-button press, motion and release on a snippet's button (storage index); keys that
-    // run a snippet send a press and a release on its button's centre.
+    // Left-button press, motion and release on a snippet's button (storage index).
     void snippet_pressed(const tavrel::PointerEvent& e, int snip_idx);
     void snippet_moved(const tavrel::PointerEvent& e, int snip_idx);
     void snippet_released(const tavrel::PointerEvent& e, int snip_idx);
     void snippet_menu_requested(const tavrel::PointerEvent& e, int snip_idx);
+    // Any mouse press on the board, also off the buttons (before the signals it may lead to).
+    void pressed();
+    // Enter, Return or Space on the current snippet row: run it now.
+    void snippet_key_activated(int snip_idx);
     // A double click: the release that follows belongs to the editor, not to a click.
     void snippet_edit_requested(int snip_idx);
 

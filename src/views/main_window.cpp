@@ -138,6 +138,12 @@ void MainWindow::build(const std::string& button_size) {
     // Restarting a single-shot timer cancels the pending run.
     connect(w.search_entry, &QLineEdit::textChanged, this, [this] { search_job_->start(); });
     connect(w.clear_search_btn, &QPushButton::clicked, this, [this] { clear_search(); });
+    connect(entry, &QLineEdit::returnPressed, this, [this] { run_first_snippet(); });
+    connect(entry, &SearchEntry::down_pressed, this, [this] { focus_first_snippet(); });
+    connect(entry, &SearchEntry::escape_pressed, this, [this] {
+        if (!ui_->search_entry->text().isEmpty())
+            clear_search();
+    });
 
     w.top_row = make_frame(w.top, "top_row");
     auto* tool_l = row_layout(w.top_row, 4, 0, 4, 3, 4);
@@ -488,6 +494,72 @@ void MainWindow::clear_search() {
         search_job_->start();
     else
         ui_->search_entry->clear();
+}
+
+void MainWindow::flush_search() {
+    if (!search_job_->isActive())
+        return;
+    search_job_->stop();
+    emit search_changed();
+}
+
+BoardView* MainWindow::current_board() const {
+    const int i = current_tab();
+    if (i < 0 || i >= static_cast<int>(ui_->boards.size()))
+        return nullptr;
+    return ui_->boards[i];
+}
+
+std::optional<std::pair<int, int>> MainWindow::first_snippet(BoardView* view) const {
+    if (!view)
+        return std::nullopt;
+    const BoardModel* model = view->board_model();
+    model->ensure_rows();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->row(r).kind == RowKind::Snippet)
+            return std::pair{model->row(r).snip_idx, r};
+    return std::nullopt;
+}
+
+void MainWindow::run_first_snippet() {
+    flush_search();
+    BoardView* view = current_board();
+    const std::optional<std::pair<int, int>> first = first_snippet(view);
+    if (!first) {
+        emit search_ran_empty();
+        return;
+    }
+    emit snippet_activated(view->board_model()->cat_idx(), first->first);
+}
+
+void MainWindow::focus_first_snippet() {
+    flush_search();
+    BoardView* view = current_board();
+    const std::optional<std::pair<int, int>> first = first_snippet(view);
+    if (!first)
+        return;
+    const QModelIndex index = view->board_model()->index(first->second);
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    view->setFocus(Qt::TabFocusReason);
+}
+
+void MainWindow::set_tab_order() {
+    Widgets& w = *ui_;
+    if (!w.search_entry)
+        return;
+    // Hidden boards (other tabs) are passed over; only the one in front takes the focus.
+    std::vector<QWidget*> chain{w.search_entry};
+    for (BoardView* v : w.boards)
+        chain.push_back(v);
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             w.backup_manager_btn, w.backup_btn, w.restore_btn, w.clear_search_btn, w.theme_btn,
+             w.rename_cat_btn, w.pin_btn, w.add_cat_btn, w.remove_cat_btn, w.more_btn,
+             w.mode_dropdown, w.sort_dropdown, w.size_dropdown, w.pin_credentials_btn,
+             w.tabs->tabBar()})
+        chain.push_back(b);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // ---- the window's own events ----------------------------------------------------------------

@@ -157,8 +157,14 @@ class MainWindow final : public QWidget {
     Tray* tray() const { return tray_; }
 
   signals:
-    // A snippet was clicked (or Enter/Space on it): run it.
+    // Enter/Space on a snippet, or Enter in the search box for the first one shown: run it.
     void snippet_activated(int cat_idx, int snip_idx);
+    // A snippet was clicked with the mouse: the first click of a double click, maybe.
+    void snippet_clicked(int cat_idx, int snip_idx);
+    // A mouse button went down on a board (a click, a double click's second press, the menu).
+    void board_pressed();
+    // Enter in the search box found no snippet on the board in front.
+    void search_ran_empty();
     void snippet_menu_requested(const tavrel::PointerEvent& e, int cat_idx, int snip_idx);
     void snippet_edit_requested(int cat_idx, int snip_idx);
     void snippet_add_requested(int cat_idx);
@@ -198,6 +204,16 @@ class MainWindow final : public QWidget {
     struct Widgets;
     void post_tab_changed();
     void clear_search();
+    // The search box's keys: Enter runs the first snippet the board in front shows, Down puts
+    // the focus on it. A search still waiting for its debounce is applied first.
+    void flush_search();
+    BoardView* current_board() const;
+    // Storage index of the first snippet row of `view`, and its row; nullopt for none.
+    std::optional<std::pair<int, int>> first_snippet(BoardView* view) const;
+    void run_first_snippet();
+    void focus_first_snippet();
+    // Tab goes from the search box to the board, then to the bottom buttons, then the rest.
+    void set_tab_order();
     // Routes the left-button events of the tab row to tab_press/motion/release.
     void install_tab_drag_filter();
     void place_board_buttons(int ci, BoardModel* model, BoardView* view);

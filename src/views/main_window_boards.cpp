@@ -130,6 +130,7 @@ void MainWindow::rebuild_tabs(const std::vector<std::string>& names) {
         w.boards.push_back(view);
         w.board_models.push_back(model);
     }
+    set_tab_order();
 }
 
 void MainWindow::render_boards(const std::vector<ColorPair>& colors, const ButtonGeometry& geom) {
@@ -205,9 +206,13 @@ void MainWindow::connect_board(BoardView* view) {
         return source_.tooltip ? source_.tooltip(model->cat_idx(), idx.data(SnipIdxRole).toInt())
                                : QString();
     };
+    // Any press on a board, a double click's second one included, even off the button.
+    connect(view, &BoardView::pressed, this, &MainWindow::board_pressed);
     connect(view, &BoardView::snippet_pressed, this, [this, model](const PointerEvent& e, int si) {
         drag_->press_snippet(e.global, model->cat_idx(), si);
     });
+    connect(view, &BoardView::snippet_key_activated, this,
+            [this, model](int si) { emit snippet_activated(model->cat_idx(), si); });
     connect(view, &BoardView::snippet_moved, this, [this, model](const PointerEvent& e, int si) {
         snippet_motion(e, model->cat_idx(), si);
     });
@@ -284,7 +289,7 @@ void MainWindow::snippet_release(const PointerEvent& e, int cat_idx, int snip_id
     const SnippetDrag drag = drag_->end_snippet();
     if (!drag.dragging) {
         // No drag: the press was a click.
-        emit snippet_activated(cat_idx, snip_idx);
+        emit snippet_clicked(cat_idx, snip_idx);
         return;
     }
     if (!drag.cat || !drag.index)

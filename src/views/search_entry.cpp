@@ -1,6 +1,7 @@
 #include "views/search_entry.h"
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -11,6 +12,22 @@ void SearchEntry::set_hint(const QString& hint) {
     hint_ = hint;
     shown_width_ = -1;
     update();
+}
+
+void SearchEntry::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Down) {
+            e->accept();
+            emit down_pressed();
+            return;
+        }
+        if (e->key() == Qt::Key_Escape && !composing_) {
+            e->accept();
+            emit escape_pressed();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void SearchEntry::inputMethodEvent(QInputMethodEvent* e) {

@@ -15,7 +15,13 @@ class SearchEntry final : public QLineEdit {
     void set_hint(const QString& hint);
     const QString& hint() const { return hint_; }
 
+  signals:
+    // Down: on to the board; Escape: empty the box. Enter is QLineEdit's returnPressed.
+    void down_pressed();
+    void escape_pressed();
+
   protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void changeEvent(QEvent* e) override;

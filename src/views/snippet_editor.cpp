@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -129,8 +131,29 @@ void SnippetEditor::build_ui(bool dark_mode) {
     fl->addWidget(action_combo_, 0, Qt::AlignLeft);
     fl->addSpacing(10);
 
-    fl->addWidget(caption(QStringLiteral("Snippet Text"), c));
+    {
+        auto* text_caption = new QWidget(form);
+        auto* tl = new QHBoxLayout(text_caption);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->addWidget(caption(QStringLiteral("Snippet Text"), c));
+        tl->addStretch(1);
+        show_text_check_ = new QCheckBox(QStringLiteral("Show text"), text_caption);
+        show_text_check_->setPalette(favorite_check_->palette());
+        show_text_check_->setAutoFillBackground(true);
+        show_text_check_->setObjectName(QStringLiteral("show_text_check"));
+        show_text_check_->hide();
+        tl->addWidget(show_text_check_);
+        fl->addWidget(text_caption);
+    }
     fl->addSpacing(4);
+    mask_label_ = new QLabel(form);
+    mask_label_->setObjectName(QStringLiteral("mask_label"));
+    mask_label_->setTextFormat(Qt::PlainText);
+    mask_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mask_label_->setWordWrap(true);
+    mask_label_->setStyleSheet(QStringLiteral("QLabel { %1 padding: 6px 4px; }").arg(field_sheet));
+    mask_label_->hide();
+    fl->addWidget(mask_label_, 1);
     text_box_ = new QPlainTextEdit(form);
     text_box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_box_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -184,6 +207,81 @@ void SnippetEditor::build_ui(bool dark_mode) {
     });
     connect(save_btn_, &QPushButton::clicked, this, [this] { emit save_requested(edit(), false); });
     connect(cancel_btn_, &QPushButton::clicked, this, &SnippetEditor::reject);
+    connect(show_text_check_, &QCheckBox::clicked, this, [this](bool on) {
+        // The switch follows what is shown: a refused PIN leaves it off.
+        if (on && may_show_ && !may_show_())
+            on = false;
+        show_text(on);
+    });
+
+    // Ctrl+S and Ctrl+Enter save from anywhere in the form, the text box included.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* sc = new QShortcut(keys, this);
+        sc->setContext(Qt::WindowShortcut);
+        connect(sc, &QShortcut::activated, this, [this] { save_by_key(); });
+    }
+}
+
+void SnippetEditor::save_by_key() {
+    if (save_btn_->isEnabled())
+        save_btn_->click();
+}
+
+void SnippetEditor::set_text_masked(std::function<bool()> may_show) {
+    masking_ = true;
+    may_show_ = std::move(may_show);
+    show_text(text_box_->document()->isEmpty());
+}
+
+bool SnippetEditor::text_masked() const {
+    return masking_ && !text_box_->isVisibleTo(const_cast<SnippetEditor*>(this));
+}
+
+void SnippetEditor::show_text(bool shown) {
+    show_text_check_->setVisible(masking_);
+    show_text_check_->setChecked(shown || !masking_);
+    if (!masking_ || shown) {
+        mask_label_->hide();
+        text_box_->show();
+        return;
+    }
+    const int n = static_cast<int>(form_text().toUcs4().size());
+    mask_label_->setText(
+        QStringLiteral("%1\n\n(%2 characters hidden; tick \"Show text\" to see or change them)")
+            .arg(QString(std::min(n, 24), QChar(0x2022)))
+            .arg(n));
+    if (text_box_->hasFocus())
+        label_entry_->setFocus();
+    text_box_->hide();
+    mask_label_->show();
+}
+
+bool SnippetEditor::form_changed() const {
+    const SnippetEdit now = edit();
+    return now.label != baseline_.label || now.text != baseline_.text ||
+           now.favorite != baseline_.favorite || now.action_mode != baseline_.action_mode;
+}
+
+void SnippetEditor::keyPressEvent(QKeyEvent* e) {
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        // Enter presses the focused button; elsewhere (the label entry) it does nothing.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        e->accept();
+        return;
+    }
+    if (plain && e->key() == Qt::Key_Escape) {
+        e->accept();
+        // One key never throws typed text away: a changed form asks first.
+        if (form_changed() && !(confirm_discard && confirm_discard()))
+            return;
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void SnippetEditor::show_snippet(const SnippetEdit& values) {
@@ -203,7 +301,13 @@ void SnippetEditor::show_snippet(const SnippetEdit& values) {
         action_combo_->setCurrentIndex(-1);
     }
     text_box_->setPlainText(qs(values.text));
+    // The form as shown is what "changed" is measured against.
+    baseline_ = edit();
+    if (masking_)
+        show_text(values.text.empty());
     label_entry_->setFocus();
+    // The label is selected, ready to be typed over, also for the next snippet of "Save + New".
+    label_entry_->selectAll();
 }
 
 SnippetEdit SnippetEditor::edit() const {
@@ -247,6 +351,7 @@ void SnippetEditor::showEvent(QShowEvent* e) {
     raise();
     activateWindow();
     label_entry_->setFocus();
+    label_entry_->selectAll();
 }
 
 }  // namespace tavrel

@@ -4,11 +4,13 @@
 // the caller checks and applies it, then closes the editor or gives it the next snippet.
 
 #include <QDialog>
+#include <functional>
 
 #include "model/operations.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,8 +32,20 @@ class SnippetEditor final : public QDialog {
     SnippetEdit edit() const;
     bool is_new() const { return is_new_; }
 
-    // Escape and the window's close button end up here: cancelled(), then the editor closes.
+    // "Cancel" and the window's close button end up here: cancelled(), then the editor closes.
+    // Escape comes here too, once confirm_discard agreed when the form was changed.
     void reject() override;
+
+    // Whether the form differs from the values shown last.
+    bool form_changed() const;
+    // Asked when Escape would throw away changes; true to discard. Without it, Escape on a
+    // changed form keeps the editor open.
+    std::function<bool()> confirm_discard;
+
+    // A credential's text: hidden behind a "Show text" switch while it holds text. `may_show`
+    // is asked before the text is shown (the PIN, when the lock has closed meanwhile).
+    void set_text_masked(std::function<bool()> may_show);
+    bool text_masked() const;
 
   signals:
     // "Save" (and_new false) or "Save + New" (and_new true, a new snippet only). The receiver
@@ -43,6 +57,7 @@ class SnippetEditor final : public QDialog {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void build_ui(bool dark_mode);
@@ -50,13 +65,22 @@ class SnippetEditor final : public QDialog {
     Json action_mode_value() const;
     // The text box's content with every line break as a single line feed.
     QString form_text() const;
+    // Shows or hides the text box behind the mask.
+    void show_text(bool shown);
+    void save_by_key();
 
     bool is_new_;
     SnippetEdit shown_;
+    // The form as show_snippet filled it.
+    SnippetEdit baseline_;
     QLineEdit* label_entry_ = nullptr;
     QCheckBox* favorite_check_ = nullptr;
     QComboBox* action_combo_ = nullptr;
     QPlainTextEdit* text_box_ = nullptr;
+    QCheckBox* show_text_check_ = nullptr;
+    QLabel* mask_label_ = nullptr;
+    std::function<bool()> may_show_;
+    bool masking_ = false;
     QPushButton* save_new_btn_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* cancel_btn_ = nullptr;

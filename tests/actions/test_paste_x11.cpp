@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
 #include "views/board.h"
+#include "views/snippet_editor.h"
 
 // After Qt: Xlib's macros (None, Status, ...) would break Qt's headers.
 #include <X11/Xatom.h>
@@ -188,6 +190,36 @@ class TestPasteX11 : public QObject {
         target_.readLine();
     }
 
+    // Clicks the left button `presses` times at `global` through the X server, as the user's
+    // mouse would, `gap_ms` apart; the server keeps the gap, however busy this process is.
+    void x_click(const QPoint& global, int presses, int gap_ms) {
+        XTestFakeMotionEvent(dpy_, -1, global.x(), global.y(), CurrentTime);
+        XFlush(dpy_);
+        QTest::qWait(100);
+        for (int i = 0; i < presses; ++i) {
+            XTestFakeButtonEvent(dpy_, 1, True, i > 0 ? gap_ms : CurrentTime);
+            XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+        }
+        XFlush(dpy_);
+    }
+
+    // Where `local` of `widget` is on the screen, once the window manager has put the window
+    // where the toolkit believes it is.
+    QPoint settled_spot(QWidget* widget, const QPoint& local) {
+        QWidget* top = widget->window();
+        auto placed = [&] {
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(dpy_, static_cast<::Window>(top->winId()),
+                                  DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+            return QPoint(x, y) == top->mapToGlobal(QPoint(0, 0));
+        };
+        for (int i = 0; i < 100 && !placed(); ++i)
+            QTest::qWait(50);
+        QTest::qWait(200);
+        return widget->mapToGlobal(local);
+    }
+
     // Makes `window` the remembered target the way the user would: by working in it.
     void work_in(platform::Backend& backend, TavrelApp& app, platform::WindowHandle window) {
         QVERIFY(backend.restore_and_focus(window));
@@ -285,6 +317,98 @@ class TestPasteX11 : public QObject {
         // Our event loop must keep running to answer the clipboard request.
         QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 5000);
         QCOMPARE(QString::fromUtf8(xclip.readAllStandardOutput()), QString::fromUtf8("s3cr3t ✓"));
+    }
+
+    // The editor's gesture types nothing: a double click on a snippet that types opens the
+    // editor, and no key reaches the window worked in before. A single click types once the
+    // system's double-click interval has passed; a copy-only double click copies once.
+    void double_click_opens_the_editor_and_types_nothing() {
+        auto x11 = platform::make_backend("xcb");
+        CountingBackend backend(*x11);
+        AppFixture f;
+        f.double_click_ms = system_double_click_ms();
+        const int interval = f.double_click_ms();
+        const QString text = QStringLiteral("Text for snippet 1");
+        Json work = make_category("Work", ACTION_AUTOPASTE, SORT_MANUAL,
+                                  Json::array({make_snippet("Sni", text.toStdString())}));
+        Json copy = make_category("Copy", ACTION_COPYONLY, SORT_MANUAL,
+                                  Json::array({make_snippet("Cp", "copied text")}));
+        // On top, so that the pointer's clicks land on the board and not on the text box.
+        f.write_config(QByteArray::fromStdString(
+            Json{{"always_on_top", true}, {"categories", Json::array({work, copy})}}.dump()));
+        TavrelApp& app = f.start(true, false, &backend);
+        clear_target();
+        const platform::WindowHandle target = backend.find_window_by_title(title_.toStdString());
+        QVERIFY(target);
+        // Built-in Tickets and Emails come first.
+        const int work_tab = 2, copy_tab = 3;
+        app.jump_to_tab(work_tab);
+        BoardView* view = board(app, work_tab);
+        QTRY_VERIFY(!view->snippet_button_rect(0).isEmpty());
+
+        // Each editor that opens stays past the interval, then is cancelled.
+        int editors = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            SnippetEditor* ed = app.snippet_commands().editor();
+            if (!ed || !ed->isVisible() || ed->property("seen").toBool())
+                return;
+            ed->setProperty("seen", true);
+            ++editors;
+            QTimer::singleShot(interval + 300, ed, [ed] { ed->reject(); });
+        });
+        watch.start();
+
+        work_in(backend, app, target);
+        const int restores = backend.restores;
+        const QPoint spot = settled_spot(view->viewport(), view->snippet_button_rect(0).center());
+        x_click(spot, 2, interval / 4);
+        QTRY_COMPARE_WITH_TIMEOUT(editors, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.snippet_commands().editor().isNull(), 5000);
+        QTest::qWait(interval + 200);
+        QCOMPARE(backend.typings, 0);
+        QCOMPARE(backend.restores, restores);
+        marker_arrives_alone(*x11);
+
+        // One click: nothing during the interval, then the text.
+        clear_target();
+        work_in(backend, app, target);
+        x_click(spot, 1, 0);
+        QTest::qWait(interval / 4);
+        QCOMPARE(backend.typings, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.typings, 1, 5000);
+        QCOMPARE(read_back(text), text);
+        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
+                 QStringLiteral("Pasted into %1").arg(title_));
+
+        // Copy only: a double click copies as often as one click does (at its first click);
+        // the second press opens the editor.
+        app.jump_to_tab(copy_tab);
+        BoardView* copies = board(app, copy_tab);
+        QTRY_VERIFY(!copies->snippet_button_rect(0).isEmpty());
+        const QPoint copy_spot =
+            settled_spot(copies->viewport(), copies->snippet_button_rect(0).center());
+        int changes = 0;
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [&] { ++changes; });
+        // The first copy takes the clipboard over; the count of the next one is the measure.
+        x_click(copy_spot, 1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), QStringLiteral("copied text"),
+                                  5000);
+        QTest::qWait(interval + 200);
+        changes = 0;
+        x_click(copy_spot, 1, 0);
+        QTest::qWait(interval + 200);
+        const int per_click = changes;
+        QVERIFY(per_click > 0);
+        changes = 0;
+        x_click(copy_spot, 2, interval / 4);
+        QTRY_COMPARE_WITH_TIMEOUT(editors, 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.snippet_commands().editor().isNull(), 5000);
+        QTest::qWait(interval + 200);
+        QCOMPARE(changes, per_click);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copied text"));
+        QCOMPARE(backend.typings, 1);
     }
 
     // The remembered window closes while Tavrel is in front; running a favourite then must not

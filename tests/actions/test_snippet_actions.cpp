@@ -754,6 +754,62 @@ class TestSnippetActions : public QObject {
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Pasted into Notes"));
     }
 
+    // A mouse click on a typing snippet waits out the double-click interval; whatever changes
+    // in that time that could make it type something else gives it up, and a key runs at once.
+    void held_click_runs_only_what_was_clicked_data() {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("typed_at_once");
+        QTest::addColumn<int>("typed_after");
+        QTest::newRow("nothing: typed after the wait") << "nothing" << 0 << 1;
+        QTest::newRow("the snippet edited") << "edited" << 0 << 0;
+        QTest::newRow("the snippet archived") << "archived" << 0 << 0;
+        QTest::newRow("the snippet moved") << "moved" << 0 << 0;
+        QTest::newRow("another tab") << "tab" << 0 << 0;
+        QTest::newRow("Enter on the board runs once, at once") << "key" << 1 << 1;
+    }
+
+    void held_click_runs_only_what_was_clicked() {
+        QFETCH(QString, during);
+        QFETCH(int, typed_at_once);
+        QFETCH(int, typed_after);
+        AppFixture f;
+        constexpr int WAIT_MS = 150;
+        f.double_click_ms = [] { return WAIT_MS; };
+        RecordingBackend backend;
+        TavrelApp& app = f.start(true, false, &backend);
+        backend.titles[FOREIGN] = "Notes";
+        backend.foreground = FOREIGN;
+        app.tracker().track();
+        backend.foreground = 0;
+        BoardView* view = board(app, 0);
+        const std::string first = snippet_text(category_snippets(app.document().data()[0])[0]);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->snippet_button_rect(0).center());
+        QVERIFY(backend.typed.empty());
+        if (during == "edited") {
+            SnippetEdit edit = *snippet_edit_at(app.document().data(), 0, 0);
+            edit.text = "changed meanwhile";
+            QVERIFY(app.document().apply_snippet_edit(edit));
+        } else if (during == "archived") {
+            QVERIFY(app.document().archive_snippet(0, 0));
+        } else if (during == "moved") {
+            QVERIFY(app.document().reorder_snippet(0, 0, 0, 2));
+        } else if (during == "tab") {
+            app.jump_to_tab(1);
+            QCoreApplication::processEvents();
+        } else if (during == "key") {
+            view->setCurrentIndex(
+                view->board_model()->index(view->board_model()->row_of_snippet(0)));
+            QTest::keyClick(view, Qt::Key_Return);
+        }
+        QCOMPARE(static_cast<int>(backend.typed.size()), typed_at_once);
+        QTest::qWait(WAIT_MS * 3);
+        QCOMPARE(static_cast<int>(backend.typed.size()), typed_after);
+        for (const auto& run : backend.typed)
+            QVERIFY(run.text == to_u32(first));
+    }
+
     void ctrl_alt_escape_saves_and_closes() {
         AppFixture f;
         RecordingBackend backend;

@@ -109,6 +109,9 @@ struct AppFixture {
     SingleInstance* instance = nullptr;
     // Whether the user holds a modifier key, as the program's own window would see it.
     std::function<bool()> modifiers_held = [] { return false; };
+    // How long a mouse click on a typing snippet waits for a double click: none by default, so
+    // a click runs at once; the double-click tests give the real wait.
+    std::function<int()> double_click_ms = [] { return 0; };
     // With hold_timers(): the timers started since, in order, until fired.
     struct HeldTimer {
         int ms;
@@ -146,7 +149,8 @@ struct AppFixture {
                        instance,
                        one_shot,
                        [this] { return steady_ms; },
-                       [this] { return modifiers_held(); }};
+                       [this] { return modifiers_held(); },
+                       [this] { return double_click_ms(); }};
         app = std::make_unique<TavrelApp>(std::move(ctx));
         if (finish)
             finish_startup();

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -127,6 +128,9 @@ class TestSnippetEditor : public QObject {
                      QStringLiteral("Use Category Default"));
             QVERIFY(ed.findChild<QPlainTextEdit*>("text_box")->toPlainText().isEmpty());
             QCOMPARE(ed.focusWidget(), ed.findChild<QLineEdit*>("label_entry"));
+            // Ready to be typed over, as on the first opening.
+            QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->selectedText(),
+                     QStringLiteral("Snippet 12"));
             QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                      QStringLiteral("Snippet saved. Ready for next."));
             QTest::keyClicks(ed.findChild<QPlainTextEdit*>("text_box"),
@@ -241,7 +245,8 @@ class TestSnippetEditor : public QObject {
         QCOMPARE(f.saved()["categories"][ci]["snippets"].size(), 4u);
     }
 
-    void escape_and_close_discard_without_a_question_data() {
+    // Escape on a changed form asks "Discard changes?" (yes here); the close button does not.
+    void escape_and_close_discard_the_changes_data() {
         QTest::addColumn<bool>("is_new");
         QTest::addColumn<bool>("use_escape");
         QTest::newRow("escape in the text box, new snippet") << true << true;
@@ -250,7 +255,7 @@ class TestSnippetEditor : public QObject {
         QTest::newRow("close button, existing snippet") << false << false;
     }
 
-    void escape_and_close_discard_without_a_question() {
+    void escape_and_close_discard_the_changes() {
         QFETCH(bool, is_new);
         QFETCH(bool, use_escape);
         AppFixture f;
@@ -262,6 +267,7 @@ class TestSnippetEditor : public QObject {
         const Json file_before = f.saved()["categories"];
         EditorScript script(app, [&](SnippetEditor& ed) {
             replace_text(ed.findChild<QPlainTextEdit*>("text_box"), QStringLiteral("changed\n"));
+            f.dialogs.yes_no_answers = {true};
             if (use_escape)
                 QTest::keyClick(ed.findChild<QPlainTextEdit*>("text_box"), Qt::Key_Escape);
             else
@@ -274,7 +280,12 @@ class TestSnippetEditor : public QObject {
             double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        QVERIFY(f.dialogs.calls.empty());
+        if (use_escape) {
+            QCOMPARE(f.dialogs.calls.size(), 1u);
+            QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("Discard changes?"));
+        } else {
+            QVERIFY(f.dialogs.calls.empty());
+        }
         QCOMPARE(app.document().data(), before);
         QCOMPARE(f.saved()["categories"], file_before);
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -430,6 +441,167 @@ class TestSnippetEditor : public QObject {
         });
         double_click_snippet(app, ci, 0);
         QVERIFY(opened.ran());
+    }
+
+    // Escape never throws typed text away: a changed form asks, and "No" keeps it.
+    void escape_asks_before_discarding_a_changed_form() {
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        {
+            EditorScript unchanged(app, [&](SnippetEditor& ed) {
+                QTest::keyClick(ed.findChild<QLineEdit*>("label_entry"), Qt::Key_Escape);
+                QVERIFY(!ed.isVisible());
+            });
+            double_click_snippet(app, ci, 0);
+            QVERIFY(unchanged.ran());
+            QVERIFY(!unchanged.left_open());
+            QVERIFY2(f.dialogs.calls.empty(), "an unchanged form asked before closing");
+        }
+        EditorScript changed(app, [&](SnippetEditor& ed) {
+            auto* box = ed.findChild<QPlainTextEdit*>("text_box");
+            box->setFocus();
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, QStringLiteral(" more"));
+            f.dialogs.yes_no_answers = {false};
+            QTest::keyClick(box, Qt::Key_Escape);
+            QVERIFY(ed.isVisible());
+            QCOMPARE(box->toPlainText(), QStringLiteral("one more"));
+            QCOMPARE(f.dialogs.calls.size(), 1u);
+            QCOMPARE(f.dialogs.calls[0].kind, QStringLiteral("yes_no"));
+            QCOMPARE(f.dialogs.calls[0].text, QStringLiteral("Discard changes?"));
+            f.dialogs.yes_no_answers = {true};
+            QTest::keyClick(box, Qt::Key_Escape);
+            QVERIFY(!ed.isVisible());
+        });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(changed.ran());
+        QVERIFY(!changed.left_open());
+        QCOMPARE(f.dialogs.calls.size(), 2u);
+        QCOMPARE(app.document().data()[ci]["snippets"][0], make_snippet("Alpha", "one"));
+    }
+
+    void keys_save_and_enter_presses_the_focused_button_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("open_after");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Ctrl+S in the label")
+            << "label_entry" << int(Qt::Key_S) << ctrl << true << false;
+        QTest::newRow("Ctrl+S in the text")
+            << "text_box" << int(Qt::Key_S) << ctrl << true << false;
+        QTest::newRow("Ctrl+Return in the text")
+            << "text_box" << int(Qt::Key_Return) << ctrl << true << false;
+        QTest::newRow("Ctrl+Enter (keypad) in the label")
+            << "label_entry" << int(Qt::Key_Enter) << int(ctrl | Qt::KeypadModifier) << true
+            << false;
+        QTest::newRow("Enter on Save") << "save_btn" << int(Qt::Key_Return) << 0 << true << false;
+        QTest::newRow("Enter on Cancel")
+            << "cancel_btn" << int(Qt::Key_Return) << 0 << false << false;
+        QTest::newRow("Enter in the label saves nothing")
+            << "label_entry" << int(Qt::Key_Return) << 0 << false << true;
+    }
+
+    void keys_save_and_enter_presses_the_focused_button() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, saved);
+        QFETCH(bool, open_after);
+        AppFixture f;
+        f.write_config(work_config());
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, "Work");
+        app.jump_to_tab(ci);
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            ed.activateWindow();
+            QTRY_VERIFY(ed.isActiveWindow());
+            replace_text(ed.findChild<QLineEdit*>("label_entry"), QStringLiteral("Renamed"));
+            auto* target = ed.findChild<QWidget*>(focus);
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+            QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(ed.isVisible(), open_after);
+            QCOMPARE(ed.findChild<QLineEdit*>("label_entry")->text(), QStringLiteral("Renamed"));
+        });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(script.ran());
+        QCOMPARE(app.document().data()[ci]["snippets"][0]["label"], saved ? "Renamed" : "Alpha");
+        QVERIFY(f.dialogs.calls.empty());
+    }
+
+    // A credential's text is hidden until "Show text", which asks for the PIN when the lock
+    // has closed meanwhile; the form hands the text back whether shown or not.
+    void credential_text_is_masked_until_shown() {
+        AppFixture f;
+        Json creds = make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
+                                   Json::array({make_snippet("Server", "hunter2")}));
+        Json plain_cat = make_category("Plain", ACTION_AUTOPASTE, SORT_MANUAL,
+                                       Json::array({make_snippet("P", "plain text")}));
+        f.write_config(config_with(Json::array({creds, plain_cat}),
+                                   Json{{"credentials_pin", make_pin_verifier("1234")}}));
+        TavrelApp& app = f.start();
+        const int ci = category_index(app, CREDENTIALS_NAME);
+        app.jump_to_tab(ci);
+        f.dialogs.text_answers = {QStringLiteral("1234")};
+        EditorScript script(app, [&](SnippetEditor& ed) {
+            auto* box = ed.findChild<QPlainTextEdit*>("text_box");
+            auto* mask = ed.findChild<QLabel*>("mask_label");
+            auto* show = ed.findChild<QCheckBox*>("show_text_check");
+            auto click_show = [&] {
+                QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+            };
+            QVERIFY(ed.text_masked());
+            QVERIFY(!box->isVisible());
+            QVERIFY(mask->isVisible());
+            QVERIFY(!mask->text().contains(QStringLiteral("hunter2")));
+            QVERIFY(show->isVisible());
+            QVERIFY(!show->isChecked());
+            QCOMPARE(ed.edit().text, std::string("hunter2"));
+            f.dialogs.calls.clear();
+
+            click_show();  // the lock is open: no question
+            QVERIFY(box->isVisible());
+            QVERIFY(!mask->isVisible());
+            QCOMPARE(box->toPlainText(), QStringLiteral("hunter2"));
+            QVERIFY(f.dialogs.calls.empty());
+            click_show();
+            QVERIFY(ed.text_masked());
+
+            // Locked meanwhile: a cancelled PIN prompt keeps it hidden, the right PIN shows it.
+            app.credentials().close();
+            f.dialogs.text_answers = {std::nullopt};
+            click_show();
+            QCOMPARE(f.dialogs.titles(), QStringList{QStringLiteral("Unlock Credentials")});
+            QVERIFY(ed.text_masked());
+            QVERIFY(!show->isChecked());
+            f.dialogs.text_answers = {QStringLiteral("1234")};
+            click_show();
+            QVERIFY(!ed.text_masked());
+            QCOMPARE(box->toPlainText(), QStringLiteral("hunter2"));
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
+        });
+        double_click_snippet(app, ci, 0);
+        QVERIFY(script.ran());
+        QVERIFY(!script.left_open());
+
+        // Other categories show their texts as they are, with no switch.
+        EditorScript plain(app, [&](SnippetEditor& ed) {
+            QVERIFY(!ed.text_masked());
+            QVERIFY(ed.findChild<QPlainTextEdit*>("text_box")->isVisible());
+            QVERIFY(!ed.findChild<QCheckBox*>("show_text_check")->isVisible());
+            QTest::mouseClick(ed.findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
+        });
+        const int plain_ci = category_index(app, "Plain");
+        app.jump_to_tab(plain_ci);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!board(app, plain_ci)->snippet_button_rect(0).isEmpty());
+        double_click_snippet(app, plain_ci, 0);
+        QVERIFY(plain.ran());
     }
 
     void light_theme_colours() {
