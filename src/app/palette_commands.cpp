@@ -54,8 +54,11 @@ PaletteCommands::PaletteCommands(TavrelApp& app, std::unique_ptr<platform::Hotke
         if (grabber_ && palette_->isVisible() && std::exchange(activate_pending_, false))
             grabber_->activate(static_cast<platform::WindowHandle>(palette_->winId()), press_time_);
     });
-    // Runs from the board count as recent too.
+    // Runs from the board count as recent too (a mouse click counts when it is made, even one
+    // that a second press then turns into an edit).
     connect(app_.window(), &MainWindow::snippet_activated, this,
+            [this](int ci, int si) { note_run(ci, si); });
+    connect(app_.window(), &MainWindow::snippet_clicked, this,
             [this](int ci, int si) { note_run(ci, si); });
     connect(app_.window(), &MainWindow::favorite_activated, this,
             [this](int ci, int si) { note_run(ci, si); });
