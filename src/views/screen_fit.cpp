@@ -37,8 +37,7 @@ QRect fit_into(const QRect& g, const QMargins& frame, const QRect& available,
     if (available.isEmpty())
         return g;
     int x = g.x(), y = g.y(), w = g.width(), h = g.height();
-    fit_axis(x, w, frame.left() + frame.right(), available.x(), available.width(),
-             minimum.width());
+    fit_axis(x, w, frame.left() + frame.right(), available.x(), available.width(), minimum.width());
     fit_axis(y, h, frame.top() + frame.bottom(), available.y(), available.height(),
              minimum.height());
     return {x, y, w, h};
@@ -58,9 +57,9 @@ QRect place_stored_geometry(const QRect& stored, const QList<ScreenArea>& screen
     }
     // Device pixels scale about the screen's top-left corner, which is the same in both units.
     const QPoint o = on->geometry.topLeft();
-    const QRect logical(to_logical(stored.x(), on->dpr, o.x()), to_logical(stored.y(), on->dpr, o.y()),
-                        to_logical(stored.width(), on->dpr, 0),
-                        to_logical(stored.height(), on->dpr, 0));
+    const QRect logical(
+        to_logical(stored.x(), on->dpr, o.x()), to_logical(stored.y(), on->dpr, o.y()),
+        to_logical(stored.width(), on->dpr, 0), to_logical(stored.height(), on->dpr, 0));
     return fit_into(logical, frame, on->available, minimum);
 }
 
@@ -68,7 +67,8 @@ QList<ScreenArea> current_screens() {
     QList<ScreenArea> out;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
-        out.append({primary->geometry(), primary->availableGeometry(), primary->devicePixelRatio()});
+        out.append(
+            {primary->geometry(), primary->availableGeometry(), primary->devicePixelRatio()});
     for (QScreen* s : QGuiApplication::screens())
         if (s != primary)
             out.append({s->geometry(), s->availableGeometry(), s->devicePixelRatio()});

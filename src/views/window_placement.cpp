@@ -83,8 +83,7 @@ QRect WindowPlacement::logical_geometry() const {
 }
 
 QRect WindowPlacement::placed_geometry() const {
-    const QRect stored(doc_.window_x(), doc_.window_y(), doc_.window_width(),
-                       doc_.window_height());
+    const QRect stored(doc_.window_x(), doc_.window_y(), doc_.window_width(), doc_.window_height());
     return place_stored_geometry(stored, current_screens(), frame_margins(),
                                  window_->minimumSize());
 }
@@ -225,8 +224,8 @@ void WindowPlacement::fit_framed_window() {
     if (!s)
         return;
     const QRect now(window_frame_position(), window_->size());
-    const QRect fitted = fit_into(now, frame_margins(), s->availableGeometry(),
-                                  window_->minimumSize());
+    const QRect fitted =
+        fit_into(now, frame_margins(), s->availableGeometry(), window_->minimumSize());
     if (fitted == now)
         return;
     fitted_ = fitted;

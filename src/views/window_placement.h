@@ -3,9 +3,9 @@
 // the corner pin, the size lock, always on top, and the watch that puts a freshly mapped window
 // back where it was asked for once the window manager has framed it.
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
-#include <QMargins>
 #include <QRect>
 #include <optional>
 

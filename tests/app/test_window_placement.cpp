@@ -54,42 +54,78 @@ class TestWindowPlacement : public QObject {
             const ScreenArea screen{logical, logical.adjusted(0, 0, 0, -30), dpr};
             QTest::newRow(name) << QList<ScreenArea>{screen} << stored << minimum << expected;
         };
-        row("1280x720 at 100 %, fits", 1280, 720, 1.0, QRect(151, 77, 601, 377), QSize(300, 200), QRect(151, 77, 601, 377));
-        row("1280x720 at 100 %, off the right and bottom edges", 1280, 720, 1.0, QRect(1080, 570, 500, 300), QSize(300, 200), QRect(772, 362, 500, 300));
-        row("1280x720 at 100 %, larger than the screen", 1280, 720, 1.0, QRect(0, 0, 1680, 1120), QSize(300, 200), QRect(0, 0, 1272, 662));
-        row("1280x720 at 100 %, negative origin", 1280, 720, 1.0, QRect(-300, -200, 500, 300), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1280x720 at 100 %, on a screen that is gone", 1280, 720, 1.0, QRect(1780, 100, 500, 300), QSize(300, 200), QRect(772, 100, 500, 300));
-        row("1280x720 at 100 %, minimum wider than the screen", 1280, 720, 1.0, QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 1272, 662));
-        row("1280x720 at 150 %, fits", 1280, 720, 1.5, QRect(151, 77, 601, 377), QSize(300, 200), QRect(101, 51, 401, 251));
-        row("1280x720 at 150 %, off the right and bottom edges", 1280, 720, 1.5, QRect(1080, 570, 750, 450), QSize(300, 200), QRect(345, 122, 500, 300));
-        row("1280x720 at 150 %, larger than the screen", 1280, 720, 1.5, QRect(0, 0, 1680, 1120), QSize(300, 200), QRect(0, 0, 845, 422));
-        row("1280x720 at 150 %, negative origin", 1280, 720, 1.5, QRect(-300, -200, 750, 450), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1280x720 at 150 %, on a screen that is gone", 1280, 720, 1.5, QRect(1780, 100, 750, 450), QSize(300, 200), QRect(345, 67, 500, 300));
-        row("1280x720 at 150 %, minimum wider than the screen", 1280, 720, 1.5, QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 845, 422));
-        row("1280x720 at 200 %, fits", 1280, 720, 2.0, QRect(151, 77, 601, 377), QSize(300, 200), QRect(76, 39, 301, 189));
-        row("1280x720 at 200 %, off the right and bottom edges", 1280, 720, 2.0, QRect(1080, 570, 1000, 600), QSize(300, 200), QRect(132, 2, 500, 300));
-        row("1280x720 at 200 %, larger than the screen", 1280, 720, 2.0, QRect(0, 0, 1680, 1120), QSize(300, 200), QRect(0, 0, 632, 302));
-        row("1280x720 at 200 %, negative origin", 1280, 720, 2.0, QRect(-300, -200, 1000, 600), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1280x720 at 200 %, on a screen that is gone", 1280, 720, 2.0, QRect(1780, 100, 1000, 600), QSize(300, 200), QRect(132, 2, 500, 300));
-        row("1280x720 at 200 %, minimum wider than the screen", 1280, 720, 2.0, QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 700, 302));
-        row("1920x1080 at 100 %, fits", 1920, 1080, 1.0, QRect(151, 77, 601, 377), QSize(300, 200), QRect(151, 77, 601, 377));
-        row("1920x1080 at 100 %, off the right and bottom edges", 1920, 1080, 1.0, QRect(1720, 930, 500, 300), QSize(300, 200), QRect(1412, 722, 500, 300));
-        row("1920x1080 at 100 %, larger than the screen", 1920, 1080, 1.0, QRect(0, 0, 2320, 1480), QSize(300, 200), QRect(0, 0, 1912, 1022));
-        row("1920x1080 at 100 %, negative origin", 1920, 1080, 1.0, QRect(-300, -200, 500, 300), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1920x1080 at 100 %, on a screen that is gone", 1920, 1080, 1.0, QRect(2420, 100, 500, 300), QSize(300, 200), QRect(1412, 100, 500, 300));
-        row("1920x1080 at 100 %, minimum wider than the screen", 1920, 1080, 1.0, QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 1912, 1022));
-        row("1920x1080 at 150 %, fits", 1920, 1080, 1.5, QRect(151, 77, 601, 377), QSize(300, 200), QRect(101, 51, 401, 251));
-        row("1920x1080 at 150 %, off the right and bottom edges", 1920, 1080, 1.5, QRect(1720, 930, 750, 450), QSize(300, 200), QRect(772, 362, 500, 300));
-        row("1920x1080 at 150 %, larger than the screen", 1920, 1080, 1.5, QRect(0, 0, 2320, 1480), QSize(300, 200), QRect(0, 0, 1272, 662));
-        row("1920x1080 at 150 %, negative origin", 1920, 1080, 1.5, QRect(-300, -200, 750, 450), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1920x1080 at 150 %, on a screen that is gone", 1920, 1080, 1.5, QRect(2420, 100, 750, 450), QSize(300, 200), QRect(772, 67, 500, 300));
-        row("1920x1080 at 150 %, minimum wider than the screen", 1920, 1080, 1.5, QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 1272, 662));
-        row("1920x1080 at 200 %, fits", 1920, 1080, 2.0, QRect(151, 77, 601, 377), QSize(300, 200), QRect(76, 39, 301, 189));
-        row("1920x1080 at 200 %, off the right and bottom edges", 1920, 1080, 2.0, QRect(1720, 930, 1000, 600), QSize(300, 200), QRect(452, 182, 500, 300));
-        row("1920x1080 at 200 %, larger than the screen", 1920, 1080, 2.0, QRect(0, 0, 2320, 1480), QSize(300, 200), QRect(0, 0, 952, 482));
-        row("1920x1080 at 200 %, negative origin", 1920, 1080, 2.0, QRect(-300, -200, 1000, 600), QSize(300, 200), QRect(0, 0, 500, 300));
-        row("1920x1080 at 200 %, on a screen that is gone", 1920, 1080, 2.0, QRect(2420, 100, 1000, 600), QSize(300, 200), QRect(452, 50, 500, 300));
-        row("1920x1080 at 200 %, minimum wider than the screen", 1920, 1080, 2.0, QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 952, 482));
+        row("1280x720 at 100 %, fits", 1280, 720, 1.0, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(151, 77, 601, 377));
+        row("1280x720 at 100 %, off the right and bottom edges", 1280, 720, 1.0,
+            QRect(1080, 570, 500, 300), QSize(300, 200), QRect(772, 362, 500, 300));
+        row("1280x720 at 100 %, larger than the screen", 1280, 720, 1.0, QRect(0, 0, 1680, 1120),
+            QSize(300, 200), QRect(0, 0, 1272, 662));
+        row("1280x720 at 100 %, negative origin", 1280, 720, 1.0, QRect(-300, -200, 500, 300),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1280x720 at 100 %, on a screen that is gone", 1280, 720, 1.0,
+            QRect(1780, 100, 500, 300), QSize(300, 200), QRect(772, 100, 500, 300));
+        row("1280x720 at 100 %, minimum wider than the screen", 1280, 720, 1.0,
+            QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 1272, 662));
+        row("1280x720 at 150 %, fits", 1280, 720, 1.5, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(101, 51, 401, 251));
+        row("1280x720 at 150 %, off the right and bottom edges", 1280, 720, 1.5,
+            QRect(1080, 570, 750, 450), QSize(300, 200), QRect(345, 122, 500, 300));
+        row("1280x720 at 150 %, larger than the screen", 1280, 720, 1.5, QRect(0, 0, 1680, 1120),
+            QSize(300, 200), QRect(0, 0, 845, 422));
+        row("1280x720 at 150 %, negative origin", 1280, 720, 1.5, QRect(-300, -200, 750, 450),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1280x720 at 150 %, on a screen that is gone", 1280, 720, 1.5,
+            QRect(1780, 100, 750, 450), QSize(300, 200), QRect(345, 67, 500, 300));
+        row("1280x720 at 150 %, minimum wider than the screen", 1280, 720, 1.5,
+            QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 845, 422));
+        row("1280x720 at 200 %, fits", 1280, 720, 2.0, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(76, 39, 301, 189));
+        row("1280x720 at 200 %, off the right and bottom edges", 1280, 720, 2.0,
+            QRect(1080, 570, 1000, 600), QSize(300, 200), QRect(132, 2, 500, 300));
+        row("1280x720 at 200 %, larger than the screen", 1280, 720, 2.0, QRect(0, 0, 1680, 1120),
+            QSize(300, 200), QRect(0, 0, 632, 302));
+        row("1280x720 at 200 %, negative origin", 1280, 720, 2.0, QRect(-300, -200, 1000, 600),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1280x720 at 200 %, on a screen that is gone", 1280, 720, 2.0,
+            QRect(1780, 100, 1000, 600), QSize(300, 200), QRect(132, 2, 500, 300));
+        row("1280x720 at 200 %, minimum wider than the screen", 1280, 720, 2.0,
+            QRect(0, 0, 1680, 1120), QSize(700, 200), QRect(0, 0, 700, 302));
+        row("1920x1080 at 100 %, fits", 1920, 1080, 1.0, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(151, 77, 601, 377));
+        row("1920x1080 at 100 %, off the right and bottom edges", 1920, 1080, 1.0,
+            QRect(1720, 930, 500, 300), QSize(300, 200), QRect(1412, 722, 500, 300));
+        row("1920x1080 at 100 %, larger than the screen", 1920, 1080, 1.0, QRect(0, 0, 2320, 1480),
+            QSize(300, 200), QRect(0, 0, 1912, 1022));
+        row("1920x1080 at 100 %, negative origin", 1920, 1080, 1.0, QRect(-300, -200, 500, 300),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1920x1080 at 100 %, on a screen that is gone", 1920, 1080, 1.0,
+            QRect(2420, 100, 500, 300), QSize(300, 200), QRect(1412, 100, 500, 300));
+        row("1920x1080 at 100 %, minimum wider than the screen", 1920, 1080, 1.0,
+            QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 1912, 1022));
+        row("1920x1080 at 150 %, fits", 1920, 1080, 1.5, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(101, 51, 401, 251));
+        row("1920x1080 at 150 %, off the right and bottom edges", 1920, 1080, 1.5,
+            QRect(1720, 930, 750, 450), QSize(300, 200), QRect(772, 362, 500, 300));
+        row("1920x1080 at 150 %, larger than the screen", 1920, 1080, 1.5, QRect(0, 0, 2320, 1480),
+            QSize(300, 200), QRect(0, 0, 1272, 662));
+        row("1920x1080 at 150 %, negative origin", 1920, 1080, 1.5, QRect(-300, -200, 750, 450),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1920x1080 at 150 %, on a screen that is gone", 1920, 1080, 1.5,
+            QRect(2420, 100, 750, 450), QSize(300, 200), QRect(772, 67, 500, 300));
+        row("1920x1080 at 150 %, minimum wider than the screen", 1920, 1080, 1.5,
+            QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 1272, 662));
+        row("1920x1080 at 200 %, fits", 1920, 1080, 2.0, QRect(151, 77, 601, 377), QSize(300, 200),
+            QRect(76, 39, 301, 189));
+        row("1920x1080 at 200 %, off the right and bottom edges", 1920, 1080, 2.0,
+            QRect(1720, 930, 1000, 600), QSize(300, 200), QRect(452, 182, 500, 300));
+        row("1920x1080 at 200 %, larger than the screen", 1920, 1080, 2.0, QRect(0, 0, 2320, 1480),
+            QSize(300, 200), QRect(0, 0, 952, 482));
+        row("1920x1080 at 200 %, negative origin", 1920, 1080, 2.0, QRect(-300, -200, 1000, 600),
+            QSize(300, 200), QRect(0, 0, 500, 300));
+        row("1920x1080 at 200 %, on a screen that is gone", 1920, 1080, 2.0,
+            QRect(2420, 100, 1000, 600), QSize(300, 200), QRect(452, 50, 500, 300));
+        row("1920x1080 at 200 %, minimum wider than the screen", 1920, 1080, 2.0,
+            QRect(0, 0, 2320, 1480), QSize(700, 200), QRect(0, 0, 952, 482));
 
         // Two screens: the second (1280x720 at 200 %) right of the primary one (1920x1080).
         const ScreenArea primary{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050), 1.0};
@@ -138,9 +174,9 @@ class TestWindowPlacement : public QObject {
 
         // Saved as it was: the stored numbers still fit the screen they came from.
         placement.capture_current_geometry();
-        QCOMPARE(QRect(state.window_x(), state.window_y(), state.window_width(),
-                       state.window_height()),
-                 too_big);
+        QCOMPARE(
+            QRect(state.window_x(), state.window_y(), state.window_width(), state.window_height()),
+            too_big);
         window.move(window.pos() + QPoint(5, 5));
         QTRY_COMPARE(placement.window_frame_position(), avail.topLeft() + QPoint(5, 5));
         placement.capture_current_geometry();
