@@ -25,7 +25,8 @@ BackupManager::BackupManager(QWidget* parent, BackupManagerHost& host, bool dark
     // The main window takes no input while the manager is open.
     setWindowModality(Qt::ApplicationModal);
     resize(760, 480);
-    setMinimumSize(640, 360);
+    // The list scrolls: the manager also fits a small or scaled screen.
+    setMinimumSize(420, 240);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);

@@ -151,7 +151,8 @@ void WindowPlacement::apply_size_lock() {
     if (doc_.lock_window_size()) {
         window_->setFixedSize(window_->size());
     } else {
-        window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+        window_->setMinimumSize(std::max(MIN_WIDTH, window_->property(MIN_WIDTH_PROPERTY).toInt()),
+                                MIN_HEIGHT);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
 }

@@ -18,6 +18,8 @@ namespace tavrel {
 
 inline constexpr int MIN_WIDTH = 460;
 inline constexpr int MIN_HEIGHT = 420;
+// A window may ask for more than MIN_WIDTH (its rows of controls need it) by this property.
+inline constexpr const char* MIN_WIDTH_PROPERTY = "tavrel_min_width";
 
 class WindowPlacement : public QObject {
   public:

@@ -541,7 +541,7 @@ class TestBackupGui : public QObject {
         QVERIFY(m);
         QCOMPARE(m->windowTitle(), QStringLiteral("Backup Manager"));
         QCOMPARE(m->size(), QSize(760, 480));
-        QCOMPARE(m->minimumSize(), QSize(640, 360));
+        QCOMPARE(m->minimumSize(), QSize(420, 240));
         QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.window()));
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QVERIFY(m->isVisible());
