@@ -126,7 +126,7 @@ void BackupManager::refresh() {
 
 void BackupManager::restore_selected() {
     const int row = listbox_->indexOfTopLevelItem(listbox_->currentItem());
-    const QList<QListWidgetItem*> selected = listbox_->selectedItems();
+    const QList<QTreeWidgetItem*> selected = listbox_->selectedItems();
     if (selected.isEmpty() || items_.empty() || row < 0 || row >= static_cast<int>(items_.size()))
         return;
     const BackupItem item = items_[static_cast<size_t>(row)];

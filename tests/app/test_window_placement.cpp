@@ -1,12 +1,17 @@
 // The window's placement on its own: a plain widget and the stored settings it places by.
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <QtTest>
 
 #include "model/document.h"
 #include "views/screen_fit.h"
+#include "views/snippet_editor.h"
 #include "views/window_placement.h"
 
 using namespace tavrel;
@@ -182,6 +187,49 @@ class TestWindowPlacement : public QObject {
         placement.capture_current_geometry();
         QCOMPARE(QPoint(state.window_x(), state.window_y()),
                  QPoint(device(avail.x() + 5), device(avail.y() + 5)));
+    }
+
+    // Dialogs are fitted into the screen as they are shown; one that places itself is not.
+    void dialogs_are_fitted_as_they_are_shown() {
+        ScreenFitter fitter;
+        qApp->installEventFilter(&fitter);
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog big;
+        big.setMinimumSize(200, 150);
+        big.resize(avail.width() + 400, avail.height() + 300);
+        big.move(avail.topLeft() + QPoint(40, 40));
+        big.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&big));
+        QTRY_VERIFY(avail.contains(big.frameGeometry()));
+
+        QDialog own;
+        own.setProperty(ScreenFitter::OWN_PLACEMENT, true);
+        own.resize(avail.width() + 400, 200);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QCoreApplication::processEvents();
+        QCOMPARE(own.width(), avail.width() + 400);
+        qApp->removeEventFilter(&fitter);
+    }
+
+    // The editor at its smallest: Save and Cancel stay in view, the form scrolls.
+    void editor_scrolls_and_keeps_its_buttons() {
+        for (bool dark : {false, true}) {
+            SnippetEditor ed(nullptr, dark, true);
+            ed.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ed));
+            ed.resize(ed.minimumSize());
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(ed.size(), ed.minimumSize());
+            for (const char* name : {"save_btn", "cancel_btn", "save_new_btn"}) {
+                auto* b = ed.findChild<QPushButton*>(name);
+                QVERIFY(b->isVisible());
+                QVERIFY(ed.rect().contains(QRect(b->mapTo(&ed, QPoint(0, 0)), b->size())));
+            }
+            auto* scroll = ed.findChild<QScrollArea*>("editor_scroll");
+            QVERIFY(scroll);
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        }
     }
 
     void size_lock_and_on_top_follow_the_settings() {
