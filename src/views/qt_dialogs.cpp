@@ -1,13 +1,13 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,13 +26,14 @@ int width_for_title(const QWidget& w, const QString& title) {
     return QFontMetrics(w.font()).horizontalAdvance(title) + 160;
 }
 
-// A message box sizes itself by its text; a spacer across its grid keeps the title whole.
+// A message box fixes its size by its text once shown; widened then, it keeps the title whole.
 void fit_title(QMessageBox& box, const QString& title) {
     box.setWindowFlags(PROMPT_FLAGS);
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(width_for_title(box, title), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    const int wanted = width_for_title(box, title);
+    QTimer::singleShot(0, &box, [&box, wanted] {
+        if (box.width() < wanted)
+            box.setFixedWidth(wanted);
+    });
 }
 
 // Texts in boxes carry window titles, names and errors from outside: always plain text, or a

@@ -375,8 +375,8 @@ class TestDisplay : public QObject {
     void rows_keep_their_captions_at_the_narrowest_width() {
         AppFixture f;
         Json cats = eight_long_favourites();
-        cats.push_back(
-            make_category(CREDENTIALS_NAME, ACTION_COPYONLY, SORT_MANUAL, Json::array()));
+        cats.push_back(make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
+                                     Json::array()));
         TavrelApp& app = start_with(f, cats, false);
         QVERIFY(app.window()->minimumWidth() >= MIN_WIDTH);
         for (const std::string& tab : {std::string("Work"), std::string(CREDENTIALS_NAME)}) {

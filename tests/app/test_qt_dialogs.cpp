@@ -182,8 +182,9 @@ class TestQtDialogs : public QObject {
             QVERIFY(!w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
             QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
             QVERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-            QVERIFY2(w->width() >= w->fontMetrics().horizontalAdvance(title) + 100,
-                     qPrintable(QString::number(w->width())));
+            QTRY_VERIFY2(
+                w->width() >= w->fontMetrics().horizontalAdvance(title) + 100,
+                qPrintable(QString::number(w->width()) + " " + w->metaObject()->className()));
         };
         bool asked = false, boxed = false, chose = false;
         with_modal([&] { dialogs.ask_text(&owner, title, QStringLiteral("Name"), {}, false); },
