@@ -364,9 +364,9 @@ class TestDisplay : public QObject {
 
         QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
         const QPalette standard = QApplication::style()->standardPalette();
-        QCOMPARE(box.palette().color(QPalette::Window), standard.color(QPalette::Window));
-        QCOMPARE(widget<QMenu>(app, "more_menu")->palette().color(QPalette::Window),
-                 standard.color(QPalette::Window));
+        QTRY_COMPARE(box.palette().color(QPalette::Window), standard.color(QPalette::Window));
+        QTRY_COMPARE(widget<QMenu>(app, "more_menu")->palette().color(QPalette::Window),
+                     standard.color(QPalette::Window));
     }
 
     // At the narrowest width the window allows, every button, label and drop-down list of the
