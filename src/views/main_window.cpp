@@ -485,6 +485,9 @@ void MainWindow::keep_rows_whole() {
         return;
     // The rows of buttons and controls never get narrower than their captions: the window's
     // narrowest width is the widest row's, the PIN button counted also while it is hidden.
+    // A drop-down list is never narrower than its longest entry needs.
+    for (QComboBox* c : {w.mode_dropdown, w.sort_dropdown, w.size_dropdown})
+        c->setMinimumWidth(std::max(c->minimumWidth(), c->minimumSizeHint().width()));
     int widest = MIN_WIDTH;
     for (QWidget* row : {static_cast<QWidget*>(w.top_row), static_cast<QWidget*>(w.controls_row),
                          static_cast<QWidget*>(w.bottom_row_1)}) {
