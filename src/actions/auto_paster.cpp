@@ -193,8 +193,9 @@ QString AutoPaster::refusal(const std::string& text, Dialogs& dialogs, QWidget* 
     if (const std::string why = backend_.typing_unavailable_reason(); !why.empty())
         return qs(why);
     const platform::WindowHandle target = tracker_.target();
-    if (!target)
-        return QStringLiteral("No target window found");
+    if (!target)  // no other program's window has been in front yet: say how to get one
+        return QStringLiteral(
+            "Click into the window you want to type into, then click the snippet");
     // A window that is gone has no title: it is no target, and typing "into" it would send the
     // keys to whatever has the focus now, this program included. A backend that fails to look
     // (any exception) is treated the same way.

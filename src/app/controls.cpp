@@ -31,8 +31,8 @@ void TavrelApp::on_size_changed(const QString& label) {
 
 void TavrelApp::toggle_theme() {
     doc_->set_dark_mode(!doc_->dark_mode());
-    apply_theme();
-    commit(QString());
+    // The boards are drawn in the new colours at once, not at their next change.
+    commit(QString(), Redraw::Board, get_current_tab_index());
 }
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 #include "app/exchange_commands.h"
 
+#include <QDir>
+
 #include "actions/dialogs.h"
 #include "app/tavrel_app.h"
 #include "exchange/bundle.h"
@@ -8,6 +10,16 @@
 #include "views/main_window.h"
 
 namespace tavrel {
+
+namespace {
+
+// An import failure names the file it read, as well as what is wrong in it.
+QString import_error_text(const QString& what, const QString& path, const QString& why) {
+    return QStringLiteral("Could not import %1:\n%2\n\nFile: %3")
+        .arg(what, why, QDir::toNativeSeparators(path));
+}
+
+}  // namespace
 
 namespace {
 
@@ -62,8 +74,9 @@ void ExchangeCommands::import_category() {
         return;
     ImportResult imported = read_category_file(*chosen);
     if (!imported) {
-        app_.dialogs().error(window(), QStringLiteral("Import Error"),
-                             QStringLiteral("Could not import category:\n%1").arg(imported.error));
+        app_.dialogs().error(
+            window(), QStringLiteral("Import Error"),
+            import_error_text(QStringLiteral("category"), *chosen, imported.error));
         return;
     }
     app_.document().append_category(std::move(imported.value));
@@ -119,7 +132,7 @@ void ExchangeCommands::import_snippet_to_current_category() {
     ImportResult imported = read_snippet_file(*chosen);
     if (!imported) {
         app_.dialogs().error(window(), QStringLiteral("Import Error"),
-                             QStringLiteral("Could not import snippet:\n%1").arg(imported.error));
+                             import_error_text(QStringLiteral("snippet"), *chosen, imported.error));
         return;
     }
     app_.document().append_snippet(ci, std::move(imported.value));
@@ -146,7 +159,7 @@ void ExchangeCommands::import_bundle() {
     BundleParseResult parsed = read_bundle_file(*chosen);
     if (!parsed) {
         app_.dialogs().error(window(), QStringLiteral("Import Bundle Error"),
-                             QStringLiteral("Could not import bundle:\n%1").arg(parsed.error));
+                             import_error_text(QStringLiteral("bundle"), *chosen, parsed.error));
         return;
     }
     // Unlike the name prompts, this one leaves always-on-top alone.
@@ -169,8 +182,9 @@ void ExchangeCommands::import_bundle() {
                                 QStringLiteral("Import mode not recognized."));
             break;
         case BundleImportStatus::Failed:
-            app_.dialogs().error(window(), QStringLiteral("Import Bundle Error"),
-                                 QStringLiteral("Could not import bundle:\n%1").arg(outcome.error));
+            app_.dialogs().error(
+                window(), QStringLiteral("Import Bundle Error"),
+                import_error_text(QStringLiteral("bundle"), *chosen, outcome.error));
             break;
     }
 }

@@ -16,6 +16,7 @@
 #include "model/config.h"
 #include "model/pin.h"
 #include "model/private_files.h"
+#include "views/screen_fit.h"
 
 namespace tavrel {
 
@@ -69,6 +70,8 @@ TavrelApp::TavrelApp(AppContext context)
     click_hold_ = new ClickHold(ctx.double_click_ms, this);
     connect_window();
     placement_ = new WindowPlacement(*doc_, window_, this);
+    // Dialogs, prompts and the reveal window open inside the usable area of their screen.
+    qApp->installEventFilter(new ScreenFitter(this));
     tracker_ = new TargetTracker(backend(), this);
     paster_ = new AutoPaster(backend(), *tracker_, ctx.modifiers_held, this);
     // Off the top while typing, so that the target window can come to the front.
@@ -129,7 +132,7 @@ TavrelApp::TavrelApp(AppContext context)
 
     placement_->apply_topmost();
     window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
-    window_->resize(placement_->logical_geometry().size());  // the stored numbers are device pixels
+    window_->resize(placement_->placed_geometry().size());  // the stored numbers are device pixels
     placement_->apply_size_lock();
 
     // The native window exists from here on, still hidden. Its handle is ours for certain: a

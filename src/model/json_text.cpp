@@ -768,6 +768,32 @@ qsizetype first_invalid_utf8(QByteArrayView text) {
     return -1;
 }
 
+// Where the reader stopped, in words a person reads: the line and column (both counted from
+// one, columns in characters) and the text just before, not the parser's own terms.
+QString describe_json_mistake(QByteArrayView text, const Json::parse_error& e, const QString& why) {
+    const qsizetype at = std::clamp<qsizetype>(static_cast<qsizetype>(e.byte) - 1, 0, text.size());
+    const QByteArrayView before = text.first(at);
+    const qsizetype line_start = before.lastIndexOf('\n') + 1;
+    const QString line_text = QString::fromUtf8(before.sliced(line_start));
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = line_text.size() + 1;
+    if (why.contains(QLatin1String("unexpected end of input")) || at >= text.size())
+        return QStringLiteral(
+                   "the file is not valid JSON: it ends before the text is complete "
+                   "(line %1, column %2)")
+            .arg(line)
+            .arg(column);
+    QString near = line_text.trimmed().right(24);
+    const qsizetype next = std::min<qsizetype>(text.size() - at, 16);
+    near += QString::fromUtf8(text.sliced(at, next)).split(QLatin1Char('\n')).first().left(4);
+    return QStringLiteral(
+               "the file is not valid JSON: something is wrong at line %1, column %2, "
+               "near \u201c%3\u201d")
+        .arg(line)
+        .arg(column)
+        .arg(near.simplified());
+}
+
 QString describe_parse_failure(QByteArrayView text, const Json::exception& e) {
     const qsizetype bad = first_invalid_utf8(text);
     if (bad >= 0) {
@@ -784,11 +810,8 @@ QString describe_parse_failure(QByteArrayView text, const Json::exception& e) {
         if (end > 0)
             why = why.mid(end + 2);
     }
-    if (dynamic_cast<const Json::parse_error*>(&e)) {
-        if (why.startsWith(QLatin1String("parse error ")))
-            why = why.mid(12);
-        return QStringLiteral("the file is not valid JSON: %1").arg(why);
-    }
+    if (const auto* pe = dynamic_cast<const Json::parse_error*>(&e))
+        return describe_json_mistake(text, *pe, why);
     if (dynamic_cast<const Json::out_of_range*>(&e))  // 1e400 and the like
         return QStringLiteral("the file holds a number too large to read: %1").arg(why);
     return QStringLiteral("the file cannot be read: %1").arg(why);

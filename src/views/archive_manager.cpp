@@ -109,9 +109,10 @@ void ArchiveManager::show_lists(const Json& archived_snippets, const Json& archi
 }
 
 void ArchiveManager::keyPressEvent(QKeyEvent* event) {
-    // No key closes the manager; only the window's close control does.
+    // Escape closes the manager as it closes the other dialogs; Enter presses no button.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -1,12 +1,17 @@
 #include "views/backup_manager.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "actions/dialogs.h"
+#include "model/file_io.h"
 #include "model/storage.h"
 #include "views/theme.h"
 
@@ -20,16 +25,25 @@ BackupManager::BackupManager(QWidget* parent, BackupManagerHost& host, bool dark
     // The main window takes no input while the manager is open.
     setWindowModality(Qt::ApplicationModal);
     resize(760, 480);
-    setMinimumSize(640, 360);
+    // The list scrolls: the manager also fits a small or scaled screen.
+    setMinimumSize(420, 240);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(6);
 
-    listbox_ = new QListWidget(this);
+    listbox_ = new QTreeWidget(this);
     listbox_->setObjectName(QStringLiteral("backup_list"));
     listbox_->setSelectionMode(QAbstractItemView::SingleSelection);
-    listbox_->setUniformItemSizes(true);
+    listbox_->setUniformRowHeights(true);
+    listbox_->setRootIsDecorated(false);
+    listbox_->setAllColumnsShowFocus(true);
+    listbox_->setHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Time"), QStringLiteral("Size")});
+    listbox_->header()->setStretchLastSection(false);
+    listbox_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    listbox_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    listbox_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     outer->addWidget(listbox_, 1);
 
     auto* row = new QHBoxLayout();
@@ -41,6 +55,7 @@ BackupManager::BackupManager(QWidget* parent, BackupManagerHost& host, bool dark
     open_folder_btn->setObjectName(QStringLiteral("open_folder_btn"));
     auto* restore_btn = new QPushButton(QStringLiteral("Restore Selected"), this);
     restore_btn->setObjectName(QStringLiteral("restore_btn"));
+    restore_btn_ = restore_btn;
     // Enter in the list must not restore by accident.
     for (QPushButton* b : {refresh_btn, open_folder_btn, restore_btn})
         b->setAutoDefault(false);
@@ -53,6 +68,10 @@ BackupManager::BackupManager(QWidget* parent, BackupManagerHost& host, bool dark
     connect(refresh_btn, &QPushButton::clicked, this, &BackupManager::refresh);
     connect(open_folder_btn, &QPushButton::clicked, this, &BackupManager::open_folder);
     connect(restore_btn, &QPushButton::clicked, this, &BackupManager::restore_selected);
+    // Restoring needs a backup to restore: the button waits for a row.
+    connect(listbox_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        restore_btn_->setEnabled(!items_.empty() && !listbox_->selectedItems().isEmpty());
+    });
 
     apply_colors(dark);
     refresh();
@@ -65,26 +84,49 @@ void BackupManager::apply_colors(bool dark) {
     setPalette(pal);
     setAutoFillBackground(true);
     listbox_->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; color: %2; }"
-                       "QListWidget::item { padding: 2px 0px; }"
-                       "QListWidget::item:selected { background: %3; color: white; }")
-            .arg(c.field.name(), c.fg.name(), dialog_selection_color().name()));
+        QStringLiteral("QTreeWidget { background: %1; color: %2; }"
+                       "QTreeWidget::item { padding: 2px 0px; }"
+                       "QTreeWidget::item:selected { background: %3; color: white; }"
+                       "QHeaderView::section { background: %4; color: %2; padding: 3px 6px;"
+                       " border: 0px; border-right: 1px solid %5; }")
+            .arg(c.field.name(), c.fg.name(), dialog_selection_color().name(), c.bar.name(),
+                 c.border.name()));
+}
+
+QString BackupManager::size_text(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(bytes / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 void BackupManager::refresh() {
     listbox_->clear();
     items_ = get_backup_items(host_.backup_storage());
+    restore_btn_->setEnabled(false);
     if (items_.empty()) {
-        listbox_->addItem(QStringLiteral("No backups found."));
+        auto* none = new QTreeWidgetItem(listbox_, {QStringLiteral("No backups found.")});
+        none->setFlags(Qt::ItemIsEnabled);  // a note, not a backup to pick
+        none->setFirstColumnSpanned(true);
         return;
     }
-    for (const BackupItem& item : items_)
-        listbox_->addItem(backup_row_text(item));
+    for (const BackupItem& item : items_) {
+        const QString when = display_stamp(QDateTime::fromSecsSinceEpoch(item.mtime));
+        auto* row = new QTreeWidgetItem(listbox_,
+                                        {item.title, when, size_text(QFileInfo(item.path).size())});
+        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        // Tooltips guess at markup; a file name is plain text.
+        const QString path =
+            Qt::convertFromPlainText(QDir::toNativeSeparators(item.path), Qt::WhiteSpaceNoWrap);
+        for (int col = 0; col < 3; ++col)
+            row->setToolTip(col, path);
+    }
 }
 
 void BackupManager::restore_selected() {
-    const int row = listbox_->currentRow();
-    const QList<QListWidgetItem*> selected = listbox_->selectedItems();
+    const int row = listbox_->indexOfTopLevelItem(listbox_->currentItem());
+    const QList<QTreeWidgetItem*> selected = listbox_->selectedItems();
     if (selected.isEmpty() || items_.empty() || row < 0 || row >= static_cast<int>(items_.size()))
         return;
     const BackupItem item = items_[static_cast<size_t>(row)];

@@ -8,7 +8,7 @@
 
 #include "model/auto_backup.h"
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 namespace tavrel {
@@ -37,6 +37,8 @@ class BackupManager final : public QDialog {
     BackupManager(QWidget* parent, BackupManagerHost& host, bool dark);
 
     void refresh();
+    // A file size as people read it: "512 bytes", "3.4 KB", "1.2 MB".
+    static QString size_text(qint64 bytes);
     void restore_selected();
     void open_folder();
 
@@ -48,7 +50,8 @@ class BackupManager final : public QDialog {
 
     BackupManagerHost& host_;
     std::vector<BackupItem> items_;
-    QListWidget* listbox_ = nullptr;
+    QTreeWidget* listbox_ = nullptr;
+    QPushButton* restore_btn_ = nullptr;
 };
 
 }  // namespace tavrel

@@ -24,6 +24,7 @@
 #include "views/main_window_widgets.h"
 #include "views/search_entry.h"
 #include "views/tray.h"
+#include "views/window_placement.h"
 
 namespace tavrel {
 
@@ -387,6 +388,7 @@ void MainWindow::render_category_controls(const CategoryControls& c) {
         qs(label_for_value(SIZE_LABEL_TO_VALUE, c.button_size, "Normal")));
     render_storage_mode(c.profile_mode);
     w.pin_credentials_btn->setVisible(c.credentials);
+    keep_rows_whole();
 }
 
 void MainWindow::render_status(const QString& status, const QString& save_error,
@@ -466,8 +468,10 @@ void MainWindow::apply_theme(bool dark, const std::string& category) {
         f.b->set_colors(c.background, c.text, p.btn_bg, p.btn_fg);
     }
 
-    ColorPair accent = get_tab_accent_colors(category, dark);
-    const QString tab_sheet = notebook_style_sheet(dark, accent);
+    apply_application_theme(dark);
+    const ColorPair accent = get_tab_accent_colors(category, dark);
+    const QString tab_sheet =
+        notebook_style_sheet(dark, accent, selected_tab_colors(category, dark));
     // Only the tab bar is style-sheeted; the boards keep plain palettes (cheaper to paint).
     if (w.tabs->tabBar()->styleSheet() != tab_sheet)
         w.tabs->tabBar()->setStyleSheet(tab_sheet);
@@ -480,6 +484,39 @@ void MainWindow::apply_theme(bool dark, const std::string& category) {
         set_colors(page, p.bg);
     for (BoardView* v : w.boards)
         apply_board_theme(v, p);
+    keep_rows_whole();
+}
+
+void MainWindow::keep_rows_whole() {
+    Widgets& w = *ui_;
+    if (!w.controls_row)
+        return;
+    // The rows of buttons and controls never get narrower than their captions: the window's
+    // narrowest width is the widest row's, the PIN button counted also while it is hidden.
+    // A drop-down list is never narrower than its longest entry needs.
+    for (QComboBox* c : {w.mode_dropdown, w.sort_dropdown, w.size_dropdown})
+        c->setMinimumWidth(std::max(c->minimumWidth(), c->minimumSizeHint().width()));
+    int widest = MIN_WIDTH;
+    for (QWidget* row : {static_cast<QWidget*>(w.top_row), static_cast<QWidget*>(w.controls_row),
+                         static_cast<QWidget*>(w.bottom_row_1)}) {
+        if (!row || !row->layout())
+            continue;
+        int need = row->layout()->minimumSize().width();
+        if (row == w.controls_row && w.pin_credentials_btn->isHidden())
+            need += w.pin_credentials_btn->sizeHint().width() + row->layout()->spacing() + 16;
+        for (QWidget* p = row->parentWidget(); p; p = p->parentWidget()) {
+            if (p->layout()) {
+                const QMargins m = p->layout()->contentsMargins();
+                need += m.left() + m.right();
+            }
+            if (p == this)
+                break;
+        }
+        widest = std::max(widest, need);
+    }
+    setProperty(MIN_WIDTH_PROPERTY, widest);
+    if (minimumWidth() != maximumWidth() && minimumWidth() != widest)
+        setMinimumWidth(widest);
 }
 
 // ---- search ---------------------------------------------------------------------------------

@@ -141,6 +141,8 @@ class MainWindow final : public QWidget {
     void render_storage_mode(bool profile_mode);
     // `category` is the name of the category in front (its accent colours the tab row).
     void apply_theme(bool dark, const std::string& category);
+    // Keeps the window at least as wide as its widest row of buttons and controls needs.
+    void keep_rows_whole();
     // The status text, with a failed save or a kept conflict copy beside it.
     void render_status(const QString& status, const QString& save_error,
                        const QString& save_notice);

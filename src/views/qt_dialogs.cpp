@@ -2,6 +2,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +20,25 @@ namespace tavrel {
 
 namespace {
 
+// Prompts and message boxes: a title and a close button, no minimise or maximise.
+constexpr Qt::WindowFlags PROMPT_FLAGS =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Room for the whole title in the window manager's title bar (its buttons take some too).
+int width_for_title(const QWidget& w, const QString& title) {
+    return QFontMetrics(w.font()).horizontalAdvance(title) + 160;
+}
+
+// A message box fixes its size by its text once shown; widened then, it keeps the title whole.
+void fit_title(QMessageBox& box, const QString& title) {
+    box.setWindowFlags(PROMPT_FLAGS);
+    const int wanted = width_for_title(box, title);
+    QTimer::singleShot(0, &box, [&box, wanted] {
+        if (box.width() < wanted)
+            box.setFixedWidth(wanted);
+    });
+}
+
 // Texts in boxes carry window titles, names and errors from outside: always plain text, or a
 // title such as "<font size=6>..." would be painted as markup.
 QMessageBox::StandardButton show_box(QWidget* owner, QMessageBox::Icon icon, const QString& title,
@@ -26,6 +47,7 @@ QMessageBox::StandardButton show_box(QWidget* owner, QMessageBox::Icon icon, con
     QMessageBox box(icon, title, text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(default_button);
+    fit_title(box, title);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -56,6 +78,7 @@ bool QtDialogs::ask_choice(QWidget* owner, const QString& title, const QString& 
     QPushButton* no = box.addButton(no_label, QMessageBox::RejectRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    fit_title(box, title);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -63,7 +86,7 @@ bool QtDialogs::ask_choice(QWidget* owner, const QString& title, const QString& 
 std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
                                            const QString& prompt, const QString& initial,
                                            bool masked) {
-    QInputDialog dlg(owner);
+    QInputDialog dlg(owner, PROMPT_FLAGS);
     dlg.setWindowTitle(title);
     dlg.setLabelText(prompt);
     if (auto* label = dlg.findChild<QLabel*>())
@@ -72,7 +95,7 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setInputMode(QInputDialog::TextInput);
     // Wide enough that the window manager shows the whole title.
-    dlg.setMinimumWidth(std::max(360, dlg.fontMetrics().horizontalAdvance(title) + 160));
+    dlg.setMinimumWidth(std::max(360, width_for_title(dlg, title)));
     if (masked) {
         // Show each character of a PIN as "*".
         if (auto* edit = dlg.findChild<QLineEdit*>())
@@ -167,6 +190,7 @@ QWidget* QtDialogs::reveal_secret(QWidget* owner, const QString& text) {
     layout->addLayout(box_row, 1);
 
     window->resize(500, 220);
+    window->setMinimumSize(240, 120);
     window->show();
     return window;
 }

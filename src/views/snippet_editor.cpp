@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextDocument>
@@ -71,7 +72,8 @@ SnippetEditor::SnippetEditor(QWidget* parent, bool dark_mode, bool is_new)
     setModal(true);
     setSizeGripEnabled(false);
     resize(760, 620);
-    setMinimumSize(660, 500);
+    // Smaller than the form on a small or scaled screen: the form scrolls above the buttons.
+    setMinimumSize(420, 260);
     build_ui(dark_mode);
     label_entry_->setFocus();
 }
@@ -161,7 +163,15 @@ void SnippetEditor::build_ui(bool dark_mode) {
     text_box_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(field_sheet));
     fl->addWidget(text_box_, 1);
 
-    outer->addWidget(form, 1);
+    // The button bar stays in view; the form scrolls when the window is smaller than it.
+    form->setMinimumSize(460, 360);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("editor_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(form);
+    set_window_colors(scroll->viewport(), c.bg, c.fg);
+    outer->addWidget(scroll, 1);
 
     auto* bar = new QWidget(this);
     bar->setFixedHeight(64);

@@ -1,6 +1,10 @@
 #include "views/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPalette>
+#include <QStyle>
+#include <cmath>
 
 #include "model/vocabulary.h"
 
@@ -91,6 +95,35 @@ ColorPair get_tab_accent_colors(std::string_view name, bool dark) {
                 : ColorPair{QColor("#E6ECF8"), QColor("#1F2A44")};
 }
 
+ColorPair selected_tab_colors(std::string_view name, bool dark) {
+    if (dark)
+        return get_tab_accent_colors(name, true);
+    const QColor white("#ffffff");
+    if (name == TICKETS_NAME)
+        return {QColor("#2f62c0"), white};
+    if (name == EMAILS_NAME)
+        return {QColor("#3b7a35"), white};
+    if (name == CREDENTIALS_NAME)
+        return {QColor("#a33b3b"), white};
+    return {palette_for(false).title_fg, white};
+}
+
+QColor unselected_tab_color(bool dark) {
+    return dark ? palette_for(true).bar_bg : QColor("#eef3ff");
+}
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 ColorPair snippet_button_colors(std::string_view name, bool dark) {
     const QColor white("#ffffff");
     if (name == CREDENTIALS_NAME)
@@ -114,15 +147,50 @@ ButtonGeometry button_geometry_for(std::string_view size) {
     return {28, 1, 240, 2, 1, 2, 1, 0};
 }
 
-QString notebook_style_sheet(bool dark, const ColorPair& accent) {
+QString notebook_style_sheet(bool dark, const ColorPair& accent, const ColorPair& selected) {
     const Palette& p = palette_for(dark);
-    const QString tab_bg = dark ? p.bar_bg.name() : QStringLiteral("#eef3ff");
     return QStringLiteral(
                "QTabBar { background: %1; }"
                "QTabBar::tab { background: %2; color: %3; padding: 5px 10px; border: 0px;"
                " margin-right: 2px; border-top-left-radius: 4px; border-top-right-radius: 4px; }"
-               "QTabBar::tab:selected, QTabBar::tab:hover { background: %4; color: %5; }")
-        .arg(p.bg.name(), tab_bg, p.btn_fg.name(), accent.background.name(), accent.text.name());
+               "QTabBar::tab:hover { background: %4; color: %5; }"
+               "QTabBar::tab:selected { background: %6; color: %7; }")
+        .arg(p.bg.name(), unselected_tab_color(dark).name(), p.btn_fg.name(),
+             accent.background.name(), accent.text.name(), selected.background.name(),
+             selected.text.name());
+}
+
+void apply_application_theme(bool dark) {
+    QPalette pal = QApplication::style()->standardPalette();
+    if (dark) {
+        const DialogPalette& c = dialog_palette_for(true);
+        const QColor disabled("#8a8a8a");
+        pal.setColor(QPalette::Window, c.bg);
+        pal.setColor(QPalette::WindowText, c.fg);
+        pal.setColor(QPalette::Base, c.field);
+        pal.setColor(QPalette::AlternateBase, c.bg);
+        pal.setColor(QPalette::Text, c.fg);
+        pal.setColor(QPalette::Button, c.neutral);
+        pal.setColor(QPalette::ButtonText, c.fg);
+        pal.setColor(QPalette::BrightText, QColor("#ff6b6b"));
+        pal.setColor(QPalette::Highlight, dialog_selection_color());
+        pal.setColor(QPalette::HighlightedText, QColor("#ffffff"));
+        pal.setColor(QPalette::ToolTipBase, c.field);
+        pal.setColor(QPalette::ToolTipText, c.fg);
+        pal.setColor(QPalette::PlaceholderText, disabled);
+        pal.setColor(QPalette::Link, QColor("#8ab4f8"));
+        pal.setColor(QPalette::Light, c.border.lighter(130));
+        pal.setColor(QPalette::Midlight, c.border);
+        pal.setColor(QPalette::Mid, c.bar);
+        pal.setColor(QPalette::Dark, c.bar);
+        pal.setColor(QPalette::Shadow, QColor("#000000"));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                         QPalette::HighlightedText})
+            pal.setColor(QPalette::Disabled, role, disabled);
+        pal.setColor(QPalette::Disabled, QPalette::Button, c.bg);
+    }
+    if (QApplication::palette() != pal)
+        QApplication::setPalette(pal);
 }
 
 void apply_dropdown_theme(QComboBox* combo, bool dark) {

@@ -59,6 +59,13 @@ QColor icon_bar_color();
 
 // Tab accent of a category name (exact comparison with the protected names).
 ColorPair get_tab_accent_colors(std::string_view category_name, bool dark);
+// The selected tab's colours: in the light theme a strong colour that stands out from the pale
+// unselected tabs (a contrast ratio of at least 3:1), in the dark theme the accent itself.
+ColorPair selected_tab_colors(std::string_view category_name, bool dark);
+// Background of the tabs that are not selected.
+QColor unselected_tab_color(bool dark);
+// WCAG contrast ratio of two colours, 1 to 21.
+double contrast_ratio(const QColor& a, const QColor& b);
 // Snippet button colours of a category name.
 ColorPair snippet_button_colors(std::string_view category_name, bool dark);
 
@@ -71,7 +78,10 @@ struct ButtonGeometry {
 ButtonGeometry button_geometry_for(std::string_view button_size);
 
 // Style sheet shared by every notebook and drop-down list of the program.
-QString notebook_style_sheet(bool dark, const ColorPair& accent);
+QString notebook_style_sheet(bool dark, const ColorPair& accent, const ColorPair& selected);
+// The whole program's palette: menus, drop-down lists, message boxes, prompts and small windows
+// follow the theme; widgets with colours of their own keep them.
+void apply_application_theme(bool dark);
 // Colours a drop-down list (field, arrow and its pop-up list) with the theme.
 void apply_dropdown_theme(QComboBox* combo, bool dark);
 

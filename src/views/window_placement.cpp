@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "views/screen_fit.h"
+
 namespace tavrel {
 
 namespace {
@@ -50,7 +52,9 @@ PixelScale scale_at_device(QPoint p) {
 }  // namespace
 
 WindowPlacement::WindowPlacement(Document& doc, QWidget* window, QObject* parent)
-    : QObject(parent), doc_(doc), window_(window) {}
+    : QObject(parent), doc_(doc), window_(window) {
+    window_->setProperty(ScreenFitter::OWN_PLACEMENT, true);
+}
 
 int WindowPlacement::to_device_px(int logical, qreal dpr, int origin) {
     return origin + qRound((logical - origin) * dpr);
@@ -76,6 +80,17 @@ QRect WindowPlacement::logical_geometry() const {
             to_logical_px(doc_.window_y(), sc.dpr, sc.origin.y()),
             to_logical_px(doc_.window_width(), sc.dpr),
             to_logical_px(doc_.window_height(), sc.dpr)};
+}
+
+QRect WindowPlacement::placed_geometry() const {
+    const QRect stored(doc_.window_x(), doc_.window_y(), doc_.window_width(), doc_.window_height());
+    return place_stored_geometry(stored, current_screens(), frame_margins(),
+                                 window_->minimumSize());
+}
+
+QMargins WindowPlacement::frame_margins() const {
+    const QWindow* w = window_->windowHandle();
+    return w ? w->frameMargins() : QMargins();
 }
 
 void WindowPlacement::store_logical_geometry(const QRect& g) {
@@ -108,11 +123,18 @@ void WindowPlacement::capture_current_geometry() {
     const int w = window_->width(), h = window_->height();
     if (w <= 1 || h <= 1)
         return;
+    if (fitted_ && *fitted_ == QRect(window_frame_position(), QSize(w, h)))
+        return;  // fitted into the screen, not moved by the user: the stored numbers stay
+    fitted_.reset();
     store_logical_geometry(QRect(window_frame_position(), QSize(w, h)));
 }
 
 void WindowPlacement::apply_geometry_string() {
-    const QRect g = logical_geometry();
+    const QRect g = placed_geometry();
+    if (g != logical_geometry())
+        fitted_ = g;
+    else
+        fitted_.reset();
     if (doc_.lock_window_size())
         window_->setFixedSize(g.size());
     window_->resize(g.size());
@@ -129,7 +151,8 @@ void WindowPlacement::apply_size_lock() {
     if (doc_.lock_window_size()) {
         window_->setFixedSize(window_->size());
     } else {
-        window_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+        window_->setMinimumSize(std::max(MIN_WIDTH, window_->property(MIN_WIDTH_PROPERTY).toInt()),
+                                MIN_HEIGHT);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
 }
@@ -178,6 +201,8 @@ void WindowPlacement::watch_frame(QPoint target) {
 void WindowPlacement::frame_watch_tick() {
     const QPoint frame = window_frame_position(), client = window_->geometry().topLeft();
     const bool framed = frame != client;
+    if (framed && frame == frame_watch_target_ && window_->isVisible())
+        fit_framed_window();
     if (!window_->isVisible() || (framed && frame == frame_watch_target_) ||
         (client != frame_watch_target_ && frame != frame_watch_target_) ||
         ++frame_watch_ticks_ >= FRAME_WATCH_TICKS) {
@@ -192,6 +217,25 @@ void WindowPlacement::frame_watch_tick() {
         const QMargins m = w->frameMargins();
         w->setPosition(frame_watch_target_ + QPoint(m.left(), m.top()));
     }
+}
+
+void WindowPlacement::fit_framed_window() {
+    // Placed before the frame was known, the window may reach past the screen by its title bar.
+    QScreen* s = window_->screen();
+    if (!s)
+        return;
+    const QRect now(window_frame_position(), window_->size());
+    const QRect fitted =
+        fit_into(now, frame_margins(), s->availableGeometry(), window_->minimumSize());
+    if (fitted == now)
+        return;
+    fitted_ = fitted;
+    frame_watch_target_ = fitted.topLeft();
+    if (doc_.lock_window_size())
+        window_->setFixedSize(fitted.size());
+    window_->resize(fitted.size());
+    const QMargins m = frame_margins();
+    window_->windowHandle()->setPosition(fitted.topLeft() + QPoint(m.left(), m.top()));
 }
 
 bool WindowPlacement::placed_before_frame() const {

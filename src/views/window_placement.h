@@ -3,6 +3,7 @@
 // the corner pin, the size lock, always on top, and the watch that puts a freshly mapped window
 // back where it was asked for once the window manager has framed it.
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -17,6 +18,8 @@ namespace tavrel {
 
 inline constexpr int MIN_WIDTH = 460;
 inline constexpr int MIN_HEIGHT = 420;
+// A window may ask for more than MIN_WIDTH (its rows of controls need it) by this property.
+inline constexpr const char* MIN_WIDTH_PROPERTY = "tavrel_min_width";
 
 class WindowPlacement : public QObject {
   public:
@@ -33,6 +36,9 @@ class WindowPlacement : public QObject {
 
     // The stored geometry as Qt's frame position and client size.
     QRect logical_geometry() const;
+    // The same, fitted into the usable area of the screen it is on (a stored place on a screen
+    // that is gone counts as on the primary one): equal to logical_geometry() when it fits.
+    QRect placed_geometry() const;
     // Stores a logical frame position and client size; a stored number that still gives the same
     // logical one is kept, so a window nobody moved keeps its numbers at any scale.
     void store_logical_geometry(const QRect& g);
@@ -41,7 +47,9 @@ class WindowPlacement : public QObject {
     // Stores where the user has put the window, unless it is minimised, maximised, hidden or
     // not yet framed.
     void capture_current_geometry();
-    // Puts the window where the stored geometry says.
+    // Puts the window where the stored geometry says, fitted into its screen. A place fitted
+    // that way is not stored until the user moves or resizes the window: the stored numbers
+    // still hold for the screen they were taken on.
     void apply_geometry_string();
     void apply_size_lock();
     // Applies always_on_top (or the given state) to the window.
@@ -60,12 +68,17 @@ class WindowPlacement : public QObject {
 
   private:
     void frame_watch_tick();
+    // Fits the window again once the window manager's frame is known.
+    void fit_framed_window();
+    QMargins frame_margins() const;
 
     Document& doc_;
     QWidget* window_;
     QTimer* frame_watch_job_ = nullptr;
     QPoint frame_watch_target_;
     int frame_watch_ticks_ = 0;
+    // Where the window was put when the stored geometry did not fit its screen.
+    std::optional<QRect> fitted_;
 };
 
 }  // namespace tavrel

@@ -83,8 +83,9 @@ class TestAutoPaster : public QObject {
         QTest::addColumn<bool>("forgets");  // the target is dropped
         QTest::newRow("typing unavailable") << "unavailable"
                                             << "no virtual keyboard" << false;
-        QTest::newRow("no target") << "no target"
-                                   << "No target window found" << false;
+        QTest::newRow("no target")
+            << "no target"
+            << "Click into the window you want to type into, then click the snippet" << false;
         QTest::newRow("title unreadable (gone)") << "gone" << NOTHING_TYPED << true;
         QTest::newRow("our own window") << "own" << NOTHING_TYPED << true;
         QTest::newRow("another copy")

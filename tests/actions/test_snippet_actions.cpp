@@ -342,8 +342,9 @@ class TestSnippetActions : public QObject {
         QCOMPARE(app.tracker().target(), 0u);
         app.run_snippet_action(utf8(QStringLiteral("✉️ Emails")), "autopaste", "s3cret\n");
         wait_for_typing(app);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
         QVERIFY(p.typed_text().empty());
     }
 
@@ -550,8 +551,9 @@ class TestSnippetActions : public QObject {
         TavrelApp& app = f.start(true, false, &backend);
         app.run_snippet_action(utf8(QStringLiteral("🎫 Tickets")), "autopaste", "hello");
         wait_for_typing(app);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
         QVERIFY(backend.typed.empty());
         QVERIFY(f.dialogs.calls.empty());
         // Copy only never needs one.

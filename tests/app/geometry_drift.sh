@@ -34,11 +34,12 @@ mkdir -p "$TMP/app" "$TMP/home" "$TMP/runtime"
 chmod 700 "$TMP/runtime"
 cp "$BIN" "$TMP/app/tavrel"
 # Scaled, the window starts from a stored geometry of its own: the defaults are smaller than the
-# smallest window at 200 %. At 150 % x and y have no exact logical pixel.
+# smallest window at 200 %, which is as wide as its rows of controls need (750 logical pixels
+# leave room). At 150 % x and y have no exact logical pixel.
 case "$SCALE" in
   1 | 1.0) START="720 780 100 100" ;;
-  2 | 2.0) START="1000 900 200 100" ;;
-  *) START="900 840 100 100" ;;
+  2 | 2.0) START="1500 900 200 100" ;;
+  *) START="1200 840 100 100" ;;
 esac
 if [ "$START" != "720 780 100 100" ]; then
   read -r w h x y <<<"$START"

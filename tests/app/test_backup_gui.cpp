@@ -1,8 +1,8 @@
 #include <QAction>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "app/backup_commands.h"
@@ -25,8 +25,8 @@ BackupCommands* backup_commands(TavrelApp& app) {
     return app.findChild<BackupCommands*>(QStringLiteral("backup_commands"));
 }
 
-QListWidget* backup_list(BackupManager* m) {
-    return m->findChild<QListWidget*>(QStringLiteral("backup_list"));
+QTreeWidget* backup_list(BackupManager* m) {
+    return m->findChild<QTreeWidget*>(QStringLiteral("backup_list"));
 }
 
 QPushButton* manager_button(BackupManager* m, const char* name) {
@@ -50,18 +50,23 @@ bool more_menu_has(TavrelApp& app, const QString& text) {
     return false;
 }
 
-QStringList rows(QListWidget* list) {
+// Each row's columns, joined by " | ".
+QStringList rows(QTreeWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cols;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!list->topLevelItem(i)->text(c).isEmpty())
+                cols << list->topLevelItem(i)->text(c);
+        out << cols.join(QStringLiteral(" | "));
+    }
     return out;
 }
 
-void click_row(QListWidget* list, int row) {
-    QListWidgetItem* item = list->item(row);
+void click_row(QTreeWidget* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
     QVERIFY(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-    QCOMPARE(list->currentRow(), row);
 }
 
 // A full backup of another app's files, with only its configuration and latest copy in it.
@@ -536,15 +541,18 @@ class TestBackupGui : public QObject {
         QVERIFY(m);
         QCOMPARE(m->windowTitle(), QStringLiteral("Backup Manager"));
         QCOMPARE(m->size(), QSize(760, 480));
-        QCOMPARE(m->minimumSize(), QSize(640, 360));
+        QCOMPARE(m->minimumSize(), QSize(420, 240));
         QCOMPARE(m->parentWidget(), static_cast<QWidget*>(app.window()));
         QCOMPARE(m->windowModality(), Qt::ApplicationModal);
         QVERIFY(m->isVisible());
         QCOMPARE(rows(backup_list(m)), QStringList{QStringLiteral("No backups found.")});
         QVERIFY(m->items().empty());
 
+        // The note is no backup: it cannot be picked, and there is nothing to restore.
         click_row(backup_list(m), 0);
-        QTest::mouseClick(manager_button(m, "restore_btn"), Qt::LeftButton);
+        QVERIFY(backup_list(m)->selectedItems().isEmpty());
+        QVERIFY(!manager_button(m, "restore_btn")->isEnabled());
+        m->restore_selected();
         QVERIFY(f.dialogs.calls.empty());
         QVERIFY(m->isVisible());
         m->close();
@@ -575,14 +583,29 @@ class TestBackupGui : public QObject {
         QCOMPARE(m->items()[2].title, QStringLiteral("a.json"));
         const QString stamp = QDateTime::fromSecsSinceEpoch(1'700'002'000)
                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // Columns: name, time, size; the path in the tooltip. Restoring waits for a pick.
+        QCOMPARE(backup_list(m)->headerItem()->text(0), QStringLiteral("Name"));
+        QCOMPARE(backup_list(m)->headerItem()->text(1), QStringLiteral("Time"));
+        QCOMPARE(backup_list(m)->headerItem()->text(2), QStringLiteral("Size"));
         QCOMPARE(rows(backup_list(m))[1],
-                 QStringLiteral("Latest Backup   |   %1   |   %2").arg(stamp, m->items()[1].path));
+                 QStringLiteral("Latest Backup | %1 | %2")
+                     .arg(stamp, BackupManager::size_text(QFileInfo(latest).size())));
+        QVERIFY(backup_list(m)->topLevelItem(1)->toolTip(0).contains(
+            QDir::toNativeSeparators(m->items()[1].path)));
+        QCOMPARE(rows(backup_list(m))[0],
+                 QStringLiteral("b.JSON | %1 | 2 bytes")
+                     .arg(QDateTime::fromSecsSinceEpoch(1'700'003'000)
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        QVERIFY(!manager_button(m, "restore_btn")->isEnabled());
+        click_row(backup_list(m), 1);
+        QVERIFY(manager_button(m, "restore_btn")->isEnabled());
 
         // Equal times: the latest copy first.
         put_file(QDir(auto_dir).filePath("d.json"), "{}");
         set_mtime(QDir(auto_dir).filePath("d.json"), 1'700'002'000);
         QTest::mouseClick(manager_button(m, "refresh_btn"), Qt::LeftButton);
-        QCOMPARE(backup_list(m)->count(), 4);
+        QCOMPARE(backup_list(m)->topLevelItemCount(), 4);
+        QVERIFY(!manager_button(m, "restore_btn")->isEnabled());  // the pick went with the rows
         QCOMPARE(m->items()[1].title, QStringLiteral("Latest Backup"));
         QCOMPARE(m->items()[2].title, QStringLiteral("d.json"));
         m->close();

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,6 +22,8 @@
 #include "views/board.h"
 #include "views/favorites_bar.h"
 #include "views/main_window.h"
+#include "views/theme.h"
+#include "views/window_placement.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -136,7 +141,7 @@ class TestDisplay : public QObject {
         AppFixture f;
         TavrelApp& app = start_with(f, eight_long_favourites(), dark);
         resize_window(app, MIN_WIDTH);
-        QCOMPARE(app.window()->width(), MIN_WIDTH);
+        QCOMPARE(app.window()->width(), app.window()->minimumWidth());
 
         std::vector<FavoriteButton*> buttons = bar_buttons(app);
         QCOMPARE(buttons.size(), size_t(8));
@@ -292,6 +297,119 @@ class TestDisplay : public QObject {
         FavoriteButton* b = bar_buttons(app).front();
         const QImage button = b->grab().toImage();
         QCOMPARE(QColor(button.pixel(b->width() - 4, b->height() / 2)), palette_for(false).btn_bg);
+    }
+
+    // The selected tab of the light theme stands out from the others (WCAG contrast of at
+    // least 3:1), with readable text; measured on the painted tab bar.
+    void selected_tab_stands_out_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain category") << QStringLiteral("Work");
+        QTest::newRow("tickets") << qs(TICKETS_NAME);
+        QTest::newRow("emails") << qs(EMAILS_NAME);
+        QTest::newRow("credentials") << qs(CREDENTIALS_NAME);
+    }
+    void selected_tab_stands_out() {
+        QFETCH(QString, name);
+        const ColorPair selected = selected_tab_colors(name.toStdString(), false);
+        QVERIFY(contrast_ratio(selected.background, unselected_tab_color(false)) >= 3.0);
+        QVERIFY(contrast_ratio(selected.background, selected.text) >= 4.5);
+
+        AppFixture f;
+        Json cats = eight_long_favourites();
+        cats.push_back(
+            make_category(name.toStdString(), ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        cats.push_back(make_category("Other", ACTION_AUTOPASTE, SORT_MANUAL, Json::array()));
+        TavrelApp& app = start_with(f, cats, false);
+        resize_window(app, 900);
+        const int at = category_index(app, name.toStdString());
+        app.jump_to_tab(at);
+        QCoreApplication::processEvents();
+        QTabBar* bar = app.window()->tab_bar();
+        const int other = at == 0 ? 1 : 0;
+        const QImage img = bar->grab().toImage();
+        const QRect sel = bar->tabRect(at), off = bar->tabRect(other);
+        const QColor sel_px(img.pixel(sel.left() + 3, sel.center().y()));
+        const QColor off_px(img.pixel(off.left() + 3, off.center().y()));
+        QCOMPARE(sel_px, selected.background);
+        QVERIFY2(contrast_ratio(sel_px, off_px) >= 3.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(sel_px.name(), off_px.name())));
+    }
+
+    // A theme switch draws the boards in the new colours at once.
+    void theme_switch_redraws_the_boards_at_once() {
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites(), true);
+        const int work = category_index(app, "Work");
+        QCOMPARE(board_model(app, work)->colors().background,
+                 snippet_button_colors("Work", true).background);
+        QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
+        QCOMPARE(board_model(app, work)->colors().background,
+                 snippet_button_colors("Work", false).background);
+        QCOMPARE(board_model(app, work)->colors().text, snippet_button_colors("Work", false).text);
+    }
+
+    // Menus, message boxes, prompts and the managers take the theme from the program's palette.
+    void menus_and_dialogs_follow_the_theme() {
+        AppFixture f;
+        TavrelApp& app = start_with(f, eight_long_favourites(), true);
+        const DialogPalette& dark = dialog_palette_for(true);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"),
+                        QMessageBox::Ok, app.window());
+        for (QWidget* w : {static_cast<QWidget*>(widget<QMenu>(app, "more_menu")),
+                           static_cast<QWidget*>(&box)}) {
+            QCOMPARE(w->palette().color(QPalette::Window), dark.bg);
+            QCOMPARE(w->palette().color(QPalette::WindowText), dark.fg);
+        }
+        QCOMPARE(QApplication::palette().color(QPalette::Base), dark.field);
+
+        QTest::mouseClick(widget<QPushButton>(app, "theme_button"), Qt::LeftButton);
+        const QPalette standard = QApplication::style()->standardPalette();
+        QTRY_COMPARE(box.palette().color(QPalette::Window), standard.color(QPalette::Window));
+        QTRY_COMPARE(widget<QMenu>(app, "more_menu")->palette().color(QPalette::Window),
+                     standard.color(QPalette::Window));
+    }
+
+    // At the narrowest width the window allows, every button, label and drop-down list of the
+    // rows keeps its whole caption and none overlaps the next; also with the PIN button shown.
+    // Run at 100 %, and at 150 % and 200 % as test_display_rows_150 / _200.
+    void rows_keep_their_captions_at_the_narrowest_width() {
+        AppFixture f;
+        Json cats = eight_long_favourites();
+        cats.push_back(make_category(std::string(CREDENTIALS_NAME), ACTION_COPYONLY, SORT_MANUAL,
+                                     Json::array()));
+        TavrelApp& app = start_with(f, cats, false);
+        QVERIFY(app.window()->minimumWidth() >= MIN_WIDTH);
+        for (const std::string& tab : {std::string("Work"), std::string(CREDENTIALS_NAME)}) {
+            app.jump_to_tab(category_index(app, tab));
+            QCoreApplication::processEvents();
+            resize_window(app, 100);  // as narrow as it goes
+            QCOMPARE(app.window()->width(), app.window()->minimumWidth());
+            for (const char* row : {"top_row", "controls_row", "bottom_row_1"}) {
+                QList<QWidget*> shown;
+                for (QWidget* w : widget<QFrame>(app, row)->findChildren<QWidget*>(
+                         QString(), Qt::FindDirectChildrenOnly))
+                    if (w->isVisible() && (qobject_cast<QAbstractButton*>(w) ||
+                                           qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)))
+                        shown << w;
+                std::sort(shown.begin(), shown.end(),
+                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                for (int i = 0; i < shown.size(); ++i) {
+                    QWidget* w = shown[i];
+                    const int needs = qobject_cast<QComboBox*>(w) ? w->minimumSizeHint().width()
+                                                                  : w->sizeHint().width();
+                    QVERIFY2(w->width() >= needs,
+                             qPrintable(QStringLiteral("%1 in %2 (%3): %4 < %5")
+                                            .arg(w->objectName(), QString::fromLatin1(row), qs(tab))
+                                            .arg(w->width())
+                                            .arg(needs)));
+                    QVERIFY(w->geometry().right() < widget<QFrame>(app, row)->width());
+                    if (i > 0)
+                        QVERIFY2(shown[i - 1]->geometry().right() < w->x(),
+                                 qPrintable(shown[i - 1]->objectName() + " overlaps " +
+                                            w->objectName()));
+                }
+            }
+        }
     }
 
     // ---- names ------------------------------------------------------------------------------

@@ -253,8 +253,10 @@ class TestExchangeGui : public QObject {
             << "";
         QTest::newRow("array") << QByteArray("[1]") << ""
                                << "Could not import snippet:\nInvalid snippet file";
-        QTest::newRow("not json") << QByteArray("nope") << ""
-                                  << "";
+        QTest::newRow("not json, in words")
+            << QByteArray("{\n  \"label\": \"a\",\n  \"text\": nope\n}") << ""
+            << "Could not import snippet:\nthe file is not valid JSON: something is wrong at "
+               "line 3, column 12, near \u201c\"text\": nope\u201d";
     }
 
     void import_snippet_cases() {
@@ -277,7 +279,7 @@ class TestExchangeGui : public QObject {
             QCOMPARE(box->title, QStringLiteral("Import Error"));
             QVERIFY(box->text.startsWith(QStringLiteral("Could not import snippet:\n")));
             if (!error.isEmpty())
-                QCOMPARE(box->text, error);
+                QCOMPARE(box->text, error + "\n\nFile: " + QDir::toNativeSeparators(file));
             QCOMPARE(app.document().data()[1]["snippets"].size(), before);
         } else {
             const Json& added = app.document().data()[1]["snippets"].back();
@@ -409,7 +411,8 @@ class TestExchangeGui : public QObject {
         QCOMPARE(f.dialogs.calls.size(), 2u);  // chooser, then the error: no prompt
         QCOMPARE(f.dialogs.calls[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Import Bundle Error"));
-        QCOMPARE(f.dialogs.calls[1].text, text);
+        // The reason, then the file it was read from.
+        QCOMPARE(f.dialogs.calls[1].text, text + "\n\nFile: " + QDir::toNativeSeparators(file));
         QCOMPARE(f.dialogs.calls[1].owner, app.window());
         QCOMPARE(app.document().button_size(), std::string(BUTTON_NORMAL));
     }

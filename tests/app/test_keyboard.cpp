@@ -67,12 +67,14 @@ class TestKeyboard : public QObject {
         QCOMPARE(view->currentIndex().data(Qt::AccessibleTextRole).toString(),
                  QString::fromUtf8("⌨️ Snippet 2"));
         QTest::keyClick(view, Qt::Key_Return);  // the same path as a click
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
         app.set_status(QStringLiteral("Ready"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Up);  // stays on the first snippet row
         QCOMPARE(view->currentIndex().data(SnipIdxRole).toInt(), 0);

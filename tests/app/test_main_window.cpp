@@ -291,8 +291,9 @@ class TestMainWindow : public QObject {
         BoardView* view = board(app, 0);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(3).center());
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
     }
 
     void wheel_scrolls_a_tenth_per_notch() {

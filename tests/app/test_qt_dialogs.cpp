@@ -170,6 +170,47 @@ class TestQtDialogs : public QObject {
         QCOMPARE(label_text, MARKUP);
         QCOMPARE(format, std::optional<Qt::TextFormat>(Qt::PlainText));
     }
+
+    // Prompts and message boxes: no minimise or maximise button, and wide enough for the
+    // whole title.
+    void prompts_have_room_for_their_title_and_no_min_max() {
+        QtDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        const QString title = QStringLiteral("Import Bundle Error while reading a long file name");
+        const auto check = [&](QWidget* w) {
+            QVERIFY(!w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+            QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+            QVERIFY(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+            QTRY_VERIFY2(
+                w->width() >= w->fontMetrics().horizontalAdvance(title) + 100,
+                qPrintable(QString::number(w->width()) + " " + w->metaObject()->className()));
+        };
+        bool asked = false, boxed = false, chose = false;
+        with_modal([&] { dialogs.ask_text(&owner, title, QStringLiteral("Name"), {}, false); },
+                   [&](QWidget* w) {
+                       check(w);
+                       asked = true;
+                       w->close();
+                   });
+        with_modal([&] { dialogs.error(&owner, title, QStringLiteral("x")); },
+                   [&](QWidget* w) {
+                       check(w);
+                       boxed = true;
+                       w->close();
+                   });
+        with_modal(
+            [&] {
+                dialogs.ask_choice(&owner, title, QStringLiteral("x"), QStringLiteral("Yes"),
+                                   QStringLiteral("No"));
+            },
+            [&](QWidget* w) {
+                check(w);
+                chose = true;
+                w->close();
+            });
+        QVERIFY(asked && boxed && chose);
+    }
 };
 
 QTEST_MAIN(TestQtDialogs)

@@ -221,8 +221,9 @@ class TestSearchFavorites : public QObject {
                                                                   {snip("Hello", "hi", true)})}));
         press_alt(app, 1);
         // The null platform has no target window; the message is the action's own.
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
     }
 
     void credentials_favourite_from_another_tab_passes_the_guard() {

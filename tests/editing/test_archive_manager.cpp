@@ -132,17 +132,15 @@ class TestArchiveManager : public QObject {
         QCOMPARE(m->findChild<QPushButton*>("snip_delete_btn")->text(),
                  QStringLiteral("Delete Permanently"));
 
-        // Escape and Enter do not close it.
-        QTest::keyClick(m->findChild<QListWidget*>("snip_list"), Qt::Key_Escape);
-        QTest::keyClick(m, Qt::Key_Escape);
+        // Enter does not close it (nor press a button); Escape does, from the list as well.
         QTest::keyClick(m, Qt::Key_Return);
         QCoreApplication::processEvents();
         QVERIFY(app.category_commands().archive_manager());
         QVERIFY(m->isVisible());
         QVERIFY(f.dialogs.calls.empty());
-
-        m->close();  // the window's close control
+        QTest::keyClick(m->findChild<QListWidget*>("snip_list"), Qt::Key_Escape);
         QTRY_VERIFY(!app.category_commands().archive_manager());
+        QVERIFY(f.dialogs.calls.empty());
     }
 
     void empty_lists_show_no_rows() {

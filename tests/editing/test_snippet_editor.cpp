@@ -68,7 +68,7 @@ class TestSnippetEditor : public QObject {
         EditorScript script(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
             QCOMPARE(ed.size(), QSize(760, 620));
-            QCOMPARE(ed.minimumSize(), QSize(660, 500));
+            QCOMPARE(ed.minimumSize(), QSize(420, 260));
             QVERIFY(ed.isModal());
             QVERIFY(ed.parentWidget() == app.window());
             QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

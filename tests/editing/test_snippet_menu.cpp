@@ -131,8 +131,9 @@ class TestSnippetMenu : public QObject {
         // Own auto-paste: "Run Snippet" goes to the typing path (no target window here).
         QApplication::clipboard()->setText(QStringLiteral("before"));
         menu_action(open_snippet_menu(app, ci, 1), "Run Snippet")->trigger();
-        QCOMPARE(widget<QLabel>(app, "status_label")->text(),
-                 QStringLiteral("No target window found"));
+        QCOMPARE(
+            widget<QLabel>(app, "status_label")->text(),
+            QStringLiteral("Click into the window you want to type into, then click the snippet"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
         // "Copy to Clipboard" copies whatever the mode.
