@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -29,14 +29,14 @@ int width_for_title(const QWidget& w, const QString& title) {
     return QFontMetrics(w.font()).horizontalAdvance(title) + 160;
 }
 
-// A message box fixes its size by its text once shown; widened then, it keeps the title whole.
+// A message box fixes its size from its layout whenever it is shown (a width set on it is undone
+// then): a spacer across its grid makes the layout itself as wide as the title needs.
 void fit_title(QMessageBox& box, const QString& title) {
     box.setWindowFlags(PROMPT_FLAGS);
-    const int wanted = width_for_title(box, title);
-    QTimer::singleShot(0, &box, [&box, wanted] {
-        if (box.width() < wanted)
-            box.setFixedWidth(wanted);
-    });
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width_for_title(box, title), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // Texts in boxes carry window titles, names and errors from outside: always plain text, or a
@@ -94,8 +94,10 @@ std::optional<QString> QtDialogs::ask_text(QWidget* owner, const QString& title,
     dlg.setTextValue(initial);
     dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setInputMode(QInputDialog::TextInput);
-    // Wide enough that the window manager shows the whole title.
-    dlg.setMinimumWidth(std::max(360, width_for_title(dlg, title)));
+    // Wide enough that the window manager shows the whole title. The dialog's layout sets its
+    // size from its contents, so the width goes on the text field.
+    if (auto* edit = dlg.findChild<QLineEdit*>())
+        edit->setMinimumWidth(std::max(360, width_for_title(dlg, title)));
     if (masked) {
         // Show each character of a PIN as "*".
         if (auto* edit = dlg.findChild<QLineEdit*>())

@@ -804,6 +804,9 @@ class TestSnippetActions : public QObject {
             view->setCurrentIndex(
                 view->board_model()->index(view->board_model()->row_of_snippet(0)));
             QTest::keyClick(view, Qt::Key_Return);
+            // Started at once, without the wait of a click; the keys go out as the loop turns.
+            QVERIFY(app.paster().is_running() || !backend.typed.empty());
+            wait_for_typing(app);
         }
         QCOMPARE(static_cast<int>(backend.typed.size()), typed_at_once);
         QTest::qWait(WAIT_MS * 3);

@@ -15,6 +15,7 @@
 #include "model/vocabulary.h"
 #include "support/state_edit.h"
 #include "views/main_window.h"
+#include "views/window_placement.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -510,9 +511,11 @@ class TestBackupGui : public QObject {
 
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Backup restored"));
         QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(app.window()->minimumSize(), QSize(600, 500));
-        QCOMPARE(app.window()->maximumSize(), QSize(600, 500));
-        QCOMPARE(app.window()->size(), QSize(600, 500));
+        // Locked at the stored size, but never narrower than the controls row needs.
+        const QSize locked(std::max(600, app.window()->property(MIN_WIDTH_PROPERTY).toInt()), 500);
+        QCOMPARE(app.window()->minimumSize(), locked);
+        QCOMPARE(app.window()->maximumSize(), locked);
+        QCOMPARE(app.window()->size(), locked);
         QVERIFY(more_menu_has(app, QStringLiteral("Always On Top: Off")));
         QVERIFY(more_menu_has(app, QStringLiteral("Lock Window Size: On")));
     }

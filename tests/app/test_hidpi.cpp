@@ -62,18 +62,19 @@ class TestHidpi : public QObject {
 
     void stored_numbers_are_device_pixels() {
         AppFixture f;
-        f.write_config(config(1000, 900, 200, 100));
+        // Sizes above the narrowest the controls row allows.
+        f.write_config(config(1600, 900, 200, 100));
         TavrelApp& app = f.start();
         QCOMPARE(app.window()->devicePixelRatio(), 2.0);
-        QCOMPARE(app.window()->size(), QSize(500, 450));
+        QCOMPARE(app.window()->size(), QSize(800, 450));
         QCOMPARE(app.window()->pos(), QPoint(100, 50));
-        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1000, 900, 200, 100}));
+        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1600, 900, 200, 100}));
 
         // Moved and resized by the user: stored in device pixels again.
         app.window()->move(151, 61);
-        app.window()->resize(480, 440);
+        app.window()->resize(780, 440);
         QVERIFY(app.config_store().save());
-        QCOMPARE(stored_geometry(f.saved()), (QList<int>{960, 880, 302, 122}));
+        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1560, 880, 302, 122}));
     }
 
     // The built-in window is the same size on every scale: a first start, and a file that
@@ -84,8 +85,11 @@ class TestHidpi : public QObject {
             if (unreadable)
                 f.write_config("{ not json");
             TavrelApp& app = f.start();
-            QCOMPARE(app.window()->size(), QSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+            // The built-in width, unless the controls row needs a wider window.
+            const int width = std::max(DEFAULT_WIDTH, app.window()->minimumWidth());
+            QCOMPARE(app.window()->size(), QSize(width, DEFAULT_HEIGHT));
             QCOMPARE(app.window()->pos(), QPoint(DEFAULT_X, DEFAULT_Y));
+            // What is stored stays the built-in size: the window was not resized by the user.
             QCOMPARE(stored_geometry(f.saved()), (QList<int>{2 * DEFAULT_WIDTH, 2 * DEFAULT_HEIGHT,
                                                              2 * DEFAULT_X, 2 * DEFAULT_Y}));
         }
@@ -94,24 +98,24 @@ class TestHidpi : public QObject {
     // An odd device number has no logical pixel at 200 %: a window nobody moved keeps it.
     void numbers_without_a_logical_pixel_do_not_drift() {
         AppFixture f;
-        f.write_config(config(1001, 901, 201, 101));
+        f.write_config(config(1601, 901, 201, 101));
         for (int start = 0; start < 3; ++start) {
             TavrelApp& app = f.start();
             QVERIFY(app.config_store().save());
-            QCOMPARE(stored_geometry(f.saved()), (QList<int>{1001, 901, 201, 101}));
+            QCOMPARE(stored_geometry(f.saved()), (QList<int>{1601, 901, 201, 101}));
             f.app.reset();
         }
     }
 
     void size_lock_keeps_the_device_size() {
         AppFixture f;
-        f.write_config(config(1000, 900, 200, 100, R"(, "lock_window_size": true)"));
+        f.write_config(config(1600, 900, 200, 100, R"(, "lock_window_size": true)"));
         TavrelApp& app = f.start();
-        QCOMPARE(app.window()->minimumSize(), QSize(500, 450));
-        QCOMPARE(app.window()->maximumSize(), QSize(500, 450));
+        QCOMPARE(app.window()->minimumSize(), QSize(800, 450));
+        QCOMPARE(app.window()->maximumSize(), QSize(800, 450));
         app.move_to_corner("top_left", true);
-        QCOMPARE(app.window()->size(), QSize(500, 450));
-        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1000, 900, 0, 0}));
+        QCOMPARE(app.window()->size(), QSize(800, 450));
+        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1600, 900, 0, 0}));
     }
 
     // The corner is worked out in logical pixels, the gap below a bottom corner included, and
@@ -124,7 +128,9 @@ class TestHidpi : public QObject {
         app.window()->resize(150, 100);
         app.move_to_corner("bottom_right", true);
         const QPoint logical(s.width() - 150, s.height() - 100 - 50);
-        QCOMPARE(app.window()->pos(), logical);
+        // On the screen the frame is kept whole too; the corner's place is what is stored.
+        QCOMPARE(app.window()->pos(),
+                 QPoint(s.width() - app.window()->frameGeometry().width(), logical.y()));
         QCOMPARE(stored_geometry(f.saved()),
                  (QList<int>{300, 200, 2 * logical.x(), 2 * logical.y()}));
     }

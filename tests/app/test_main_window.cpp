@@ -66,7 +66,9 @@ class TestMainWindow : public QObject {
                          ->widget(0)
                          ->findChild<BoardView*>(QStringLiteral("board"));
         QVERIFY(view);
-        QSignalSpy activated(&w, &MainWindow::snippet_activated);
+        // A mouse click is told as a click (it may wait for a second press); a key as an
+        // activation.
+        QSignalSpy activated(&w, &MainWindow::snippet_clicked);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->snippet_button_rect(3).center());
         QCOMPARE(activated.count(), 1);
@@ -96,7 +98,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(0), qs(TICKETS_NAME));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(1), qs(EMAILS_NAME));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(2), qs(CREDENTIALS_NAME));
-        QCOMPARE(app.window()->size(), QSize(720, 780));
+        // The built-in size, unless the controls row needs a wider window.
+        QCOMPARE(app.window()->size(), QSize(std::max(720, app.window()->minimumWidth()), 780));
         QCOMPARE(app.window()->pos(), QPoint(100, 100));
         QVERIFY(app.document().dark_mode());
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "views/main_window.h"
+#include "views/window_placement.h"
 
 using namespace tavrel;
 using namespace tavrel::testing;
@@ -89,23 +90,29 @@ class TestPlacementTray : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.window()->resize(460, 420);
-        const QRect s = screen_of(app);
-        const QPoint expected(s.x() + (right ? s.width() - 460 : 0),
-                              s.y() + (bottom ? s.height() - 420 - 50 : 0));
         const int saves = f.clock_calls;
 
         find_action(widget<QMenu>(app, "pin_menu"), entry)->trigger();
 
+        // No narrower than the controls row needs, which may be wider than asked.
+        const int width = app.window()->width();
+        QVERIFY(width >= 460);
+        // A window at a right corner is kept whole on the screen, its frame too.
+        const int frame_width = app.window()->frameGeometry().width();
+        const QRect s = screen_of(app);
+        const QPoint expected(s.x() + (right ? s.width() - frame_width : 0),
+                              s.y() + (bottom ? s.height() - 420 - 50 : 0));
         QCOMPARE(app.window()->pos(), expected);
-        QCOMPARE(app.window()->size(), QSize(460, 420));
+        QCOMPARE(app.window()->size(), QSize(width, 420));
         QCOMPARE(f.clock_calls, saves + 1);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Pinned to %1").arg(QString(corner).replace('_', ' ')));
         Json saved = f.saved();
         QCOMPARE(QString::fromStdString(saved["pin_corner"].get<std::string>()), corner);
-        QCOMPARE(saved["window_x"].get<int>(), expected.x());
+        // The corner's place is what is stored; the frame's room is made only on the screen.
+        QCOMPARE(saved["window_x"].get<int>(), s.x() + (right ? s.width() - width : 0));
         QCOMPARE(saved["window_y"].get<int>(), expected.y());
-        QCOMPARE(saved["window_width"].get<int>(), 460);
+        QCOMPARE(saved["window_width"].get<int>(), width);
         QCOMPARE(saved["window_height"].get<int>(), 420);
     }
 
@@ -127,15 +134,19 @@ class TestPlacementTray : public QObject {
         f.write_config(config_with((", \"pin_corner\": " + stored).constData()));
         TavrelApp& app = f.start();
         const QRect s = screen_of(app);
-        const QPoint expected(s.x() + (right ? std::max(0, s.width() - 500) : 0),
+        const int width = app.window()->width();  // 500, or what the controls row needs
+        QVERIFY(width >= 500);
+        const int frame_width = app.window()->frameGeometry().width();  // kept on the screen
+        const QPoint expected(s.x() + (right ? std::max(0, s.width() - frame_width) : 0),
                               s.y() + (bottom ? std::max(0, s.height() - 450 - 50) : 0));
         QCOMPARE(app.window()->pos(), expected);
-        QCOMPARE(app.window()->size(), QSize(500, 450));
+        QCOMPARE(app.window()->size(), QSize(width, 450));
         QCOMPARE(f.clock_calls, 1);  // only the save that ends start-up
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Ready"));
         Json saved = f.saved();
         QCOMPARE(saved["pin_corner"], Json::parse(stored.toStdString()));
-        QCOMPARE(saved["window_x"].get<int>(), expected.x());
+        QCOMPARE(saved["window_x"].get<int>(),
+                 s.x() + (right ? std::max(0, s.width() - width) : 0));
 
         // A later unsaved pin (as after a restore) neither saves nor reports either.
         app.set_status(QStringLiteral("Backup restored"));
@@ -179,16 +190,22 @@ class TestPlacementTray : public QObject {
         AppFixture f;
         TavrelApp& app = f.start();
         app.window()->resize(500, 450);
+        // 500, or what the controls row needs.
+        const QSize size = app.window()->size();
+        QVERIFY(size.width() >= 500);
         find_action(widget<QMenu>(app, "more_menu"), "Lock Window Size")->trigger();
-        QCOMPARE(app.window()->minimumSize(), QSize(500, 450));
-        QCOMPARE(app.window()->maximumSize(), QSize(500, 450));
+        QCOMPARE(app.window()->minimumSize(), size);
+        QCOMPARE(app.window()->maximumSize(), size);
         app.move_to_corner("top_right", true);
-        QCOMPARE(app.window()->size(), QSize(500, 450));
-        QCOMPARE(app.window()->pos(), QPoint(screen_of(app).right() + 1 - 500, screen_of(app).y()));
+        QCOMPARE(app.window()->size(), size);
+        QCOMPARE(app.window()->pos(),
+                 QPoint(screen_of(app).right() + 1 - app.window()->frameGeometry().width(),
+                        screen_of(app).y()));
         find_action(widget<QMenu>(app, "more_menu"), "Lock Window Size")->trigger();
-        QCOMPARE(app.window()->minimumSize(), QSize(460, 420));
+        QCOMPARE(app.window()->minimumSize(),
+                 QSize(std::max(460, app.window()->property(MIN_WIDTH_PROPERTY).toInt()), 420));
         QCOMPARE(app.window()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        QCOMPARE(app.window()->size(), QSize(500, 450));
+        QCOMPARE(app.window()->size(), size);
     }
 
     void toggles_flip_relabel_save_and_report_data() {

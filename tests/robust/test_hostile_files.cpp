@@ -269,9 +269,8 @@ class TestHostileFiles : public QObject {
                                    << "the file is not UTF-8 text: invalid byte at line 1, "
                                       "column 45";
         QTest::newRow("NaN") << file_with("config", "NaN")
-                             << "the file is not valid JSON: at line 1, column 44: syntax error "
-                                "while parsing value - invalid literal; last read: "
-                                "'\"archived_snippets\": [N'";
+                             << "the file is not valid JSON: something is wrong at line 1, "
+                                "column 44, near \u201c, \"archived_snippets\": [NaN]\u201d";
         QTest::newRow("1e400") << file_with("config", "1e400")
                                << "the file holds a number too large to read: number overflow "
                                   "parsing '1e400'";
