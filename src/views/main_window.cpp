@@ -503,7 +503,7 @@ void MainWindow::keep_rows_whole() {
             continue;
         int need = row->layout()->minimumSize().width();
         if (row == w.controls_row && w.pin_credentials_btn->isHidden())
-            need += w.pin_credentials_btn->sizeHint().width() + row->layout()->spacing() + 16;
+            need += w.pin_credentials_btn->sizeHint().width() + row->layout()->spacing();
         for (QWidget* p = row->parentWidget(); p; p = p->parentWidget()) {
             if (p->layout()) {
                 const QMargins m = p->layout()->contentsMargins();
