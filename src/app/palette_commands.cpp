@@ -1,6 +1,7 @@
 #include "app/palette_commands.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 
 #include "actions/auto_paster.h"
@@ -15,6 +16,9 @@
 namespace tavrel {
 
 namespace {
+// How long a copy started for a "--run" lets its window appear (and go to the tray when it
+// starts minimised) before it brings the target back and types.
+constexpr int START_SETTLE_MS = 500;
 constexpr std::size_t RECENT_KEPT = 50;
 }  // namespace
 
@@ -241,6 +245,21 @@ void PaletteCommands::run_named(const QString& name, Done done) {
     if (app_.tracker().target() == 0)
         app_.tracker().track();
     note_run(ci, si);
+    if (!app_.window()->isVisible()) {
+        // Started for this run: its window is about to be shown and framed. The run waits for
+        // that, or the window manager would give the new window the focus in the middle of it.
+        QTimer::singleShot(START_SETTLE_MS, this,
+                           [this, ci, si, shared, connection, copy_only, cat_name] {
+                               run_named_now(ci, si, shared, connection, copy_only, cat_name);
+                           });
+        return;
+    }
+    run_named_now(ci, si, shared, connection, copy_only, cat_name);
+}
+
+void PaletteCommands::run_named_now(int ci, int si, const std::shared_ptr<Done>& shared,
+                                    const std::shared_ptr<QMetaObject::Connection>& connection,
+                                    bool copy_only, const std::string& cat_name) {
     app_.run_favorite_by_indices(ci, si);
     if (!*shared)
         return;  // answered by the typing run

@@ -54,6 +54,10 @@ class PaletteCommands final : public QObject {
 
   private:
     void run(int cat_idx, int snip_idx);
+    // The second half of run_named: the run itself, and its answer where no typing run gives it.
+    void run_named_now(int ci, int si, const std::shared_ptr<Done>& shared,
+                       const std::shared_ptr<QMetaObject::Connection>& connection, bool copy_only,
+                       const std::string& cat_name);
     void note_run(int cat_idx, int snip_idx);
 
     TavrelApp& app_;
