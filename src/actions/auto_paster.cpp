@@ -127,8 +127,13 @@ void AutoPaster::next_key() {
     // interval is slept here, since the loop's own timers wake several milliseconds late on a
     // busy machine, which would halve the pace. Paced from the previous key, so the time spent
     // sending a key is part of the interval.
-    if (session_->typed() > 0)
-        std::this_thread::sleep_until(previous_key_ + TYPING_INTERVAL);
+    if (session_->typed() > 0) {
+        // A sleep may end a little early (Windows rounds it to its timer's ticks): until the
+        // interval has really passed.
+        const auto due = previous_key_ + TYPING_INTERVAL;
+        while (std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_until(due);
+    }
     previous_key_ = std::chrono::steady_clock::now();
     try {
         session_->step();
