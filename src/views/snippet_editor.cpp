@@ -75,6 +75,8 @@ SnippetEditor::SnippetEditor(QWidget* parent, bool dark_mode, bool is_new)
     // Smaller than the form on a small or scaled screen: the form scrolls above the buttons.
     setMinimumSize(420, 260);
     build_ui(dark_mode);
+    // Never narrower than the button bar: with a large font the buttons would be cut off.
+    setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
     label_entry_->setFocus();
 }
 

@@ -62,19 +62,20 @@ class TestHidpi : public QObject {
 
     void stored_numbers_are_device_pixels() {
         AppFixture f;
-        // Sizes above the narrowest the controls row allows.
-        f.write_config(config(1600, 900, 200, 100));
+        // Sizes above the narrowest the controls row allows with any font, inside the
+        // 960 x 540 of the screen at 200 %.
+        f.write_config(config(1800, 900, 20, 100));
         TavrelApp& app = f.start();
         QCOMPARE(app.window()->devicePixelRatio(), 2.0);
-        QCOMPARE(app.window()->size(), QSize(800, 450));
-        QCOMPARE(app.window()->pos(), QPoint(100, 50));
-        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1600, 900, 200, 100}));
+        QCOMPARE(app.window()->size(), QSize(900, 450));
+        QCOMPARE(app.window()->pos(), QPoint(10, 50));
+        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1800, 900, 20, 100}));
 
         // Moved and resized by the user: stored in device pixels again.
-        app.window()->move(151, 61);
-        app.window()->resize(780, 440);
+        app.window()->move(31, 61);
+        app.window()->resize(880, 440);
         QVERIFY(app.config_store().save());
-        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1560, 880, 302, 122}));
+        QCOMPARE(stored_geometry(f.saved()), (QList<int>{1760, 880, 62, 122}));
     }
 
     // The built-in window is the same size on every scale: a first start, and a file that
@@ -98,11 +99,11 @@ class TestHidpi : public QObject {
     // An odd device number has no logical pixel at 200 %: a window nobody moved keeps it.
     void numbers_without_a_logical_pixel_do_not_drift() {
         AppFixture f;
-        f.write_config(config(1601, 901, 201, 101));
+        f.write_config(config(1801, 901, 21, 101));
         for (int start = 0; start < 3; ++start) {
             TavrelApp& app = f.start();
             QVERIFY(app.config_store().save());
-            QCOMPARE(stored_geometry(f.saved()), (QList<int>{1601, 901, 201, 101}));
+            QCOMPARE(stored_geometry(f.saved()), (QList<int>{1801, 901, 21, 101}));
             f.app.reset();
         }
     }
