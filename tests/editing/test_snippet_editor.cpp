@@ -1,8 +1,11 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -68,7 +71,9 @@ class TestSnippetEditor : public QObject {
         EditorScript script(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.windowTitle(), QStringLiteral("Add Snippet"));
             QCOMPARE(ed.size(), QSize(760, 620));
-            QCOMPARE(ed.minimumSize(), QSize(420, 260));
+            // 420 x 260, or wider where the font makes the button bar wider.
+            QCOMPARE(ed.minimumHeight(), 260);
+            QCOMPARE(ed.minimumWidth(), std::max(420, ed.layout()->minimumSize().width()));
             QVERIFY(ed.isModal());
             QVERIFY(ed.parentWidget() == app.window());
             QVERIFY(!app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
