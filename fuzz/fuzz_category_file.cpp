@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(c.is_object() && c.contains("name") && c["name"].is_string(), "category has no name");
     check(!category_name(c).empty(), "category name is empty");
     check(c.contains("snippets") && c["snippets"].is_array(), "category has no snippet list");
-    for (const Json& s : c["snippets"])
+    for (const Json& record : c["snippets"]) {
+        const Json s = expanded_snippet(record);
         check(s.is_object() && s["label"].is_string() && s["text"].is_string(),
               "snippet is not a snippet record", QByteArray::fromStdString(s.dump()));
+    }
     (void)get_display_order(c);
 
     const QByteArray exported = category_file_bytes(c);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!r.error.isEmpty(), "a failed import gives no reason");
         return 0;
     }
-    const Json& s = r.value;
+    const Json s = expanded_snippet(r.value);
     check(s.is_object() && s["label"].is_string() && s["text"].is_string(),
           "snippet is not a snippet record", QByteArray::fromStdString(s.dump()));
     check(!snippet_label(s).empty(), "snippet label is empty");

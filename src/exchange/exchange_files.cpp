@@ -102,18 +102,12 @@ QString category_file_suggested_name(const Json& category) {
 }
 
 Json snippet_file_json(const Json& snippet) {
-    auto field = [&snippet](const char* key) -> const Json* {
-        if (!snippet.is_object())
-            return nullptr;
-        auto it = snippet.find(key);
-        return it == snippet.end() || it->is_null() ? nullptr : &*it;
-    };
     Json out = Json::object();
-    out["label"] = field("label") ? snippet_label(snippet) : std::string("Unnamed");
+    out["label"] = snippet_member(snippet, "label").is_null() ? std::string("Unnamed")
+                                                              : snippet_label(snippet);
     out["text"] = snippet_text(snippet);
     out["favorite"] = snippet_favorite(snippet);
-    const Json* mode = field("action_mode");
-    out["action_mode"] = mode ? *mode : Json(nullptr);
+    out["action_mode"] = snippet_member(snippet, "action_mode");
     return out;
 }
 

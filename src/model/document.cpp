@@ -206,10 +206,11 @@ bool Document::apply_snippet_edit(const SnippetEdit& edit) {
     const Json* record = snippet_at(state_.data, edit.cat_idx, edit.snip_idx);
     if (!record)
         return false;
-    const Json before = *record;
+    // Compared as objects: an edit that keeps the content keeps it in either form.
+    const Json before = expanded_snippet(*record);
     if (!tavrel::apply_snippet_edit(state_.data, edit))
         return false;
-    if (*snippet_at(state_.data, edit.cat_idx, edit.snip_idx) != before)
+    if (expanded_snippet(*snippet_at(state_.data, edit.cat_idx, edit.snip_idx)) != before)
         note(ChangeKind::Data);
     return true;
 }
@@ -221,7 +222,10 @@ bool Document::set_snippet(int cat_idx, int snip_idx, Json snippet) {
     if (snip_idx < 0 || snip_idx >= static_cast<int>(list.size()))
         return false;
     Json& slot = list[static_cast<size_t>(snip_idx)];
-    if (slot == snippet)
+    // A compact record is replaced by a compact one, where the new one has that form.
+    if (is_compact_snippet(slot))
+        snippet = compact_snippet(std::move(snippet));
+    if (slot == snippet || expanded_snippet(slot) == expanded_snippet(snippet))
         return false;
     slot = std::move(snippet);
     note(ChangeKind::Data);

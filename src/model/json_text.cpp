@@ -76,9 +76,12 @@ inline std::size_t plain_prefix8(const unsigned char* p) {
 
 class QuickReader {
   public:
-    QuickReader(const char* begin, const char* end)
+    // compact: the snippets of a configuration's categories are made compact as they are read
+    // (see compact_snippet), so that the objects they were read as never pile up.
+    QuickReader(const char* begin, const char* end, bool compact = false)
         : p_(reinterpret_cast<const unsigned char*>(begin)),
-          end_(reinterpret_cast<const unsigned char*>(end)) {}
+          end_(reinterpret_cast<const unsigned char*>(end)),
+          compact_(compact) {}
 
     // Told, between the items of lists, how far the text has been read once another `step`
     // bytes have been.
@@ -90,15 +93,20 @@ class QuickReader {
 
     bool document(Json& out) {
         skip_space();
-        if (!value(out))
+        if (!value(out, compact_ ? Place::Root : Place::Other))
             return false;
         skip_space();
         return p_ == end_;
     }
 
   private:
+    // Where a value stands in a configuration: the root, its "categories" list, one of those
+    // categories, its "snippets" list; anywhere else.
+    enum class Place { Other, Root, Categories, Category, Snippets };
+
     const unsigned char* p_;
     const unsigned char* end_;
+    const bool compact_;
     int depth_ = 0;
     // Members of the last object read: records of one kind come in runs, so the next object
     // most likely has as many.
@@ -128,14 +136,14 @@ class QuickReader {
         return true;
     }
 
-    bool value(Json& out) {
+    bool value(Json& out, Place place = Place::Other) {
         if (p_ == end_)
             return false;
         switch (*p_) {
             case '{':
-                return object(out);
+                return object(out, place);
             case '[':
-                return array(out);
+                return array(out, place);
             case '"': {
                 out = Json::value_t::string;
                 return string(out.get_ref<std::string&>());
@@ -154,7 +162,7 @@ class QuickReader {
         }
     }
 
-    bool object(Json& out) {
+    bool object(Json& out, Place place) {
         if (++depth_ > MAX_JSON_DEPTH)
             return false;
         ++p_;  // '{'
@@ -191,7 +199,14 @@ class QuickReader {
                 slot = &members.back().second;
                 key = std::string();
             }
-            if (!value(*slot))
+            Place inner = Place::Other;
+            if (place == Place::Root && slot == &members.back().second &&
+                members.back().first == "categories")
+                inner = Place::Categories;
+            else if (place == Place::Category && slot == &members.back().second &&
+                     members.back().first == "snippets")
+                inner = Place::Snippets;
+            if (!value(*slot, inner))
                 return false;
             skip_space();
             if (p_ == end_)
@@ -210,7 +225,7 @@ class QuickReader {
         }
     }
 
-    bool array(Json& out) {
+    bool array(Json& out, Place place) {
         if (++depth_ > MAX_JSON_DEPTH)
             return false;
         ++p_;  // '['
@@ -222,10 +237,13 @@ class QuickReader {
             --depth_;
             return true;
         }
+        const Place inner = place == Place::Categories ? Place::Category : Place::Other;
         for (;;) {
             items.emplace_back();
-            if (!value(items.back()))
+            if (!value(items.back(), inner))
                 return false;
+            if (place == Place::Snippets)
+                items.back() = compact_snippet(std::move(items.back()));
             if (tell_ && static_cast<std::size_t>(p_ - told_at_) >= step_) {
                 told_at_ = p_;
                 tell_(reinterpret_cast<const char*>(p_));
@@ -535,7 +553,7 @@ constexpr bool plain_byte(unsigned c) {
 // control characters, nothing else. False when the text is not valid UTF-8; what was written
 // by then must be taken back by the caller.
 template <class Out>
-bool append_escaped(Out& out, const std::string& s) {
+bool append_escaped(Out& out, std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     put(out, '"');
@@ -596,17 +614,50 @@ bool append_escaped(Out& out, const std::string& s) {
 }
 
 template <class Out>
-void append_string(Out& out, const std::string& s) {
+void append_string(Out& out, std::string_view s) {
     const std::size_t start = out.mark();
     if (append_escaped(out, s))
         return;
     // Invalid UTF-8: the library's text, with its replacement characters.
     out.rewind(start);
-    put(out, Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
+    put(out, Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// A compact snippet, written as the object it stands for (see append_value).
+template <class Out>
+void append_compact_snippet(Out& out, const CompactParts& c, int indent) {
+    auto key = [&out, indent](std::string_view name, bool first) {
+        out.checkpoint();
+        if (!first)
+            put(out, ",\n");
+        append_spaces(out, indent + 4);
+        put(out, name);
+    };
+    put(out, "{\n");
+    key("\"label\": ", true);
+    append_string(out, c.label);
+    key("\"text\": ", false);
+    append_string(out, c.text);
+    key("\"favorite\": ", false);
+    put(out, c.favorite ? "true" : "false");
+    key("\"action_mode\": ", false);
+    if (c.has_mode)
+        append_string(out, c.mode);
+    else
+        put(out, "null");
+    key("\"archived\": ", false);
+    put(out, c.archived ? "true" : "false");
+    put(out, '\n');
+    append_spaces(out, indent);
+    put(out, '}');
 }
 
 template <class Out>
 void append_value(Out& out, const Json& v, int indent) {
+    if (is_compact_snippet(v)) {
+        append_compact_snippet(out, compact_parts(v), indent);
+        return;
+    }
     switch (v.type()) {
         case Json::value_t::null:
             put(out, "null");
@@ -687,12 +738,20 @@ void append_value(Out& out, const Json& v, int indent) {
 
 }  // namespace
 
-std::optional<Json> parse_json_quick(std::string_view text) {
+namespace {
+
+std::optional<Json> parse_quick(std::string_view text, bool compact) {
     Json out;
-    QuickReader reader(text.data(), text.data() + text.size());
+    QuickReader reader(text.data(), text.data() + text.size(), compact);
     if (!reader.document(out))
         return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<Json> parse_json_quick(std::string_view text) {
+    return parse_quick(text, false);
 }
 
 void append_json_pretty(std::string& out, const Json& value, int level) {
@@ -828,7 +887,7 @@ Result<Json> read_config_text(QByteArrayView bytes) {
     try {
         // Our own files take the quick way (which keeps to the depth limit itself); anything it
         // does not read goes to the library, which also describes what is wrong.
-        if (auto quick = parse_json_quick(text))
+        if (auto quick = parse_quick(text, true))
             return Result<Json>::success(std::move(*quick));
         if (!json_depth_ok(text))
             return fail(QStringLiteral("the file nests deeper than %1 levels").arg(MAX_JSON_DEPTH));
@@ -865,7 +924,7 @@ Result<Json> read_config_text_once(QByteArray&& bytes,
     char* const begin = text.data();  // ours alone: read_file made it
     const qsizetype skip = QByteArrayView(text).startsWith("\xEF\xBB\xBF") ? 3 : 0;
     char* released = begin;
-    QuickReader reader(begin + skip, begin + text.size());
+    QuickReader reader(begin + skip, begin + text.size(), true);
     reader.on_progress(RELEASE_STEP, [&released](const char* read_up_to) {
         give_back(released, read_up_to);
         released = const_cast<char*>(read_up_to);

@@ -93,6 +93,8 @@ std::optional<std::string> name_from_answer(const std::string& answer) {
 // becomes the text of an "Unnamed" snippet rather than being dropped.
 
 bool is_intact_snippet(const Json& s) {
+    if (is_compact_snippet(s))
+        return true;
     if (!s.is_object() || !has_string(s, "label") || !has_string(s, "text"))
         return false;
     if (s["label"].get_ref<const std::string&>().empty())
@@ -191,19 +193,20 @@ std::optional<int> duplicate_snippet(Json& data, int cat_idx, int snip_idx) {
     if (!snippets)
         return std::nullopt;
     const Json& src = (*snippets)[snip_idx];
-    Json copy = make_snippet(snippet_label(src) + " Copy", field(src, "text", EMPTY_TEXT),
-                             snippet_favorite(src), field(src, "action_mode"), false);
+    Json copy = make_snippet(snippet_label(src) + " Copy", snippet_member(src, "text"),
+                             snippet_favorite(src), snippet_member(src, "action_mode"), false);
     snippets->insert(snippets->begin() + snip_idx + 1, std::move(copy));
     return snip_idx + 1;
 }
 
 std::optional<bool> toggle_favorite_snippet(Json& data, int cat_idx, int snip_idx) {
     Json* snippets = snippets_with(data, cat_idx, snip_idx);
-    if (!snippets || !(*snippets)[snip_idx].is_object())
+    if (!snippets)
         return std::nullopt;
     Json& s = (*snippets)[snip_idx];
-    bool now = !snippet_favorite(s);
-    s["favorite"] = now;
+    const bool now = !snippet_favorite(s);
+    if (!change_snippet(s, [now](Json& o) { o["favorite"] = now; }))
+        return std::nullopt;
     return now;
 }
 
@@ -264,7 +267,7 @@ bool discard_snippet(Json& data, int cat_idx, int snip_idx) {
 
 std::optional<SnippetEdit> snippet_edit_at(const Json& data, int cat_idx, int snip_idx) {
     const Json* s = snippet_at(data, cat_idx, snip_idx);
-    if (!s || !s->is_object())
+    if (!s || !(s->is_object() || is_compact_snippet(*s)))
         return std::nullopt;
     SnippetEdit edit;
     edit.cat_idx = cat_idx;
@@ -272,8 +275,8 @@ std::optional<SnippetEdit> snippet_edit_at(const Json& data, int cat_idx, int sn
     edit.label = snippet_label(*s);
     edit.text = snippet_text(*s);
     edit.favorite = snippet_favorite(*s);
-    if (s->contains("action_mode"))
-        edit.action_mode = (*s)["action_mode"];
+    if (snippet_has(*s, "action_mode"))
+        edit.action_mode = snippet_member(*s, "action_mode");
     return edit;
 }
 
@@ -284,13 +287,14 @@ std::string edited_label(const std::string& typed) {
 
 bool apply_snippet_edit(Json& data, const SnippetEdit& edit) {
     Json* snippet = snippet_at(data, edit.cat_idx, edit.snip_idx);
-    if (!snippet || !snippet->is_object())
+    if (!snippet)
         return false;
-    (*snippet)["label"] = edited_label(edit.label);
-    (*snippet)["text"] = edit.text;
-    (*snippet)["favorite"] = edit.favorite;
-    (*snippet)["action_mode"] = edit.action_mode;
-    return true;
+    return change_snippet(*snippet, [&edit](Json& o) {
+        o["label"] = edited_label(edit.label);
+        o["text"] = edit.text;
+        o["favorite"] = edit.favorite;
+        o["action_mode"] = edit.action_mode;
+    });
 }
 
 std::optional<int> find_possible_duplicate(const Json& category, int own_snip_idx,

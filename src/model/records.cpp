@@ -1,6 +1,7 @@
 #include "model/records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -81,7 +82,158 @@ const Json& empty_array() {
     return arr;
 }
 
+// ---- The compact form ----
+// Bytes: flags (1) | label size (4, little end first) | label | text size (4) | text | mode.
+// The mode is the rest, present when MODE_TEXT is set (null otherwise).
+constexpr Json::binary_t::subtype_type COMPACT_SNIPPET = 0x5354;
+enum CompactFlag : unsigned char { FAVORITE = 1, ARCHIVED = 2, MODE_TEXT = 4 };
+
+struct CompactView {
+    unsigned char flags;
+    std::string_view label;
+    std::string_view text;
+    std::string_view mode;
+};
+
+std::uint32_t read_size(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void put_size(std::vector<std::uint8_t>& out, std::size_t n) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(n >> shift));
+}
+
+CompactView view_of(const Json& v) {
+    const auto& bytes = v.get_binary();
+    const unsigned char* p = bytes.data();
+    const unsigned char* end = p + bytes.size();
+    CompactView out{};
+    out.flags = p[0];
+    const std::uint32_t label_size = read_size(p + 1);
+    const unsigned char* label = p + 5;
+    const std::uint32_t text_size = read_size(label + label_size);
+    const unsigned char* text = label + label_size + 4;
+    const unsigned char* mode = text + text_size;
+    auto view = [](const unsigned char* from, std::size_t n) {
+        return std::string_view(reinterpret_cast<const char*>(from), n);
+    };
+    out.label = view(label, label_size);
+    out.text = view(text, text_size);
+    out.mode = view(mode, static_cast<std::size_t>(end - mode));
+    return out;
+}
+
+// A stored snippet that make_snippet would give back unchanged: the five keys in their order,
+// a label that is non-empty text, a text, and the two flags as booleans.
+bool in_snippet_form(const Json& s) {
+    const auto& m = s.get_ref<const Json::object_t&>();
+    if (m.size() != 5)
+        return false;
+    const auto at = m.begin();
+    const Json& label = at[0].second;
+    return at[0].first == "label" && label.is_string() &&
+           !label.get_ref<const std::string&>().empty() && at[1].first == "text" &&
+           at[1].second.is_string() && at[2].first == "favorite" && at[2].second.is_boolean() &&
+           at[3].first == "action_mode" && at[4].first == "archived" && at[4].second.is_boolean();
+}
+
 }  // namespace
+
+bool is_compact_snippet(const Json& v) {
+    return v.is_binary() && v.get_binary().has_subtype() &&
+           v.get_binary().subtype() == COMPACT_SNIPPET;
+}
+
+CompactParts compact_parts(const Json& compact) {
+    const CompactView c = view_of(compact);
+    return {c.label, c.text, (c.flags & FAVORITE) != 0, (c.flags & MODE_TEXT) != 0, c.mode,
+            (c.flags & ARCHIVED) != 0};
+}
+
+Json compact_snippet(Json&& snippet) {
+    if (!snippet.is_object() || !in_snippet_form(snippet))
+        return std::move(snippet);
+    const auto m = snippet.get_ref<const Json::object_t&>().begin();
+    const std::string& label = m[0].second.get_ref<const std::string&>();
+    const std::string& text = m[1].second.get_ref<const std::string&>();
+    const Json& mode = m[3].second;
+    constexpr std::size_t MAX_SIZE = 0xFFFFFFFFu;
+    if (!(mode.is_null() || mode.is_string()) || label.size() > MAX_SIZE ||
+        text.size() > MAX_SIZE)
+        return std::move(snippet);
+    const std::string* mode_text = mode.is_string() ? &mode.get_ref<const std::string&>() : nullptr;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(9 + label.size() + text.size() + (mode_text ? mode_text->size() : 0));
+    bytes.push_back(static_cast<std::uint8_t>((m[2].second.get<bool>() ? FAVORITE : 0) |
+                                              (m[4].second.get<bool>() ? ARCHIVED : 0) |
+                                              (mode_text ? MODE_TEXT : 0)));
+    put_size(bytes, label.size());
+    bytes.insert(bytes.end(), label.begin(), label.end());
+    put_size(bytes, text.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    if (mode_text)
+        bytes.insert(bytes.end(), mode_text->begin(), mode_text->end());
+    return Json::binary(std::move(bytes), COMPACT_SNIPPET);
+}
+
+Json expanded_snippet(const Json& v) {
+    if (!is_compact_snippet(v))
+        return v;
+    const CompactView c = view_of(v);
+    Json s = Json::object();
+    auto& members = s.get_ref<Json::object_t&>();
+    members.reserve(5);
+    members.emplace_back("label", std::string(c.label));
+    members.emplace_back("text", std::string(c.text));
+    members.emplace_back("favorite", (c.flags & FAVORITE) != 0);
+    members.emplace_back("action_mode",
+                         (c.flags & MODE_TEXT) ? Json(std::string(c.mode)) : Json(nullptr));
+    members.emplace_back("archived", (c.flags & ARCHIVED) != 0);
+    return s;
+}
+
+void expand_compact_snippets(Json& tree) {
+    if (is_compact_snippet(tree)) {
+        tree = expanded_snippet(tree);
+        return;
+    }
+    if (tree.is_array() || tree.is_object())
+        for (Json& item : tree)
+            expand_compact_snippets(item);
+}
+
+Json with_snippets_expanded(Json tree) {
+    expand_compact_snippets(tree);
+    return tree;
+}
+
+Json snippet_member(const Json& snippet, const char* key) {
+    if (!is_compact_snippet(snippet))
+        return member(snippet, key);
+    const CompactView c = view_of(snippet);
+    const std::string_view k(key);
+    if (k == "label")
+        return std::string(c.label);
+    if (k == "text")
+        return std::string(c.text);
+    if (k == "favorite")
+        return (c.flags & FAVORITE) != 0;
+    if (k == "archived")
+        return (c.flags & ARCHIVED) != 0;
+    if (k == "action_mode" && (c.flags & MODE_TEXT))
+        return std::string(c.mode);
+    return nullptr;
+}
+
+bool snippet_has(const Json& snippet, const char* key) {
+    if (!is_compact_snippet(snippet))
+        return snippet.is_object() && snippet.contains(key);
+    const std::string_view k(key);
+    return k == "label" || k == "text" || k == "favorite" || k == "action_mode" ||
+           k == "archived";
+}
 
 namespace {
 
@@ -116,15 +268,23 @@ Json make_snippet(const Json& label, const Json& text, const Json& favorite,
 }
 
 std::string snippet_label(const Json& snippet) {
+    if (is_compact_snippet(snippet))
+        return std::string(view_of(snippet).label);
     return as_text(member(snippet, "label"));
 }
 std::string snippet_text(const Json& snippet) {
+    if (is_compact_snippet(snippet))
+        return std::string(view_of(snippet).text);
     return as_text(member(snippet, "text"));
 }
 bool snippet_favorite(const Json& snippet) {
+    if (is_compact_snippet(snippet))
+        return (view_of(snippet).flags & FAVORITE) != 0;
     return truth(member(snippet, "favorite"));
 }
 bool snippet_archived(const Json& snippet) {
+    if (is_compact_snippet(snippet))
+        return (view_of(snippet).flags & ARCHIVED) != 0;
     return truth(member(snippet, "archived"));
 }
 
@@ -270,20 +430,6 @@ void ensure_required_categories(Json& data) {
 
 namespace {
 
-// A stored snippet that make_snippet would give back unchanged: the five keys in their order,
-// a label that is non-empty text, a text, and the two flags as booleans.
-bool in_snippet_form(const Json& s) {
-    const auto& m = s.get_ref<const Json::object_t&>();
-    if (m.size() != 5)
-        return false;
-    const auto at = m.begin();
-    const Json& label = at[0].second;
-    return at[0].first == "label" && label.is_string() &&
-           !label.get_ref<const std::string&>().empty() && at[1].first == "text" &&
-           at[1].second.is_string() && at[2].first == "favorite" && at[2].second.is_boolean() &&
-           at[3].first == "action_mode" && at[4].first == "archived" && at[4].second.is_boolean();
-}
-
 // One pass for both overloads; with a mutable input the labels and texts are moved, not copied.
 template <class In>
 Result<Json> normalize_list(In& stored) {
@@ -304,15 +450,16 @@ Result<Json> normalize_list(In& stored) {
                 if (raw.is_array()) {
                     snippets.get_ref<Json::array_t&>().reserve(raw.size());
                     for (auto& s : raw) {
+                        // Most records of our own files: taken over whole.
+                        if (is_compact_snippet(s)) {
+                            if constexpr (MOVE)
+                                snippets.push_back(std::move(s));
+                            else
+                                snippets.push_back(s);
+                            continue;
+                        }
                         if (!s.is_object())
                             continue;
-                        if constexpr (MOVE) {
-                            // Most records of our own files: taken over whole.
-                            if (in_snippet_form(s)) {
-                                snippets.push_back(std::move(s));
-                                continue;
-                            }
-                        }
                         auto get = [&s](const char* key, Json fallback) -> Json {
                             auto it = s.find(key);
                             if (it == s.end())
@@ -322,9 +469,9 @@ Result<Json> normalize_list(In& stored) {
                             else
                                 return *it;
                         };
-                        snippets.push_back(build_snippet(
+                        snippets.push_back(compact_snippet(build_snippet(
                             get("label", "Unnamed"), get("text", ""), get("favorite", false),
-                            get("action_mode", nullptr), get("archived", false)));
+                            get("action_mode", nullptr), get("archived", false))));
                         // The stored record is done with: its memory serves the next one.
                         if constexpr (MOVE)
                             s = nullptr;
@@ -358,6 +505,12 @@ Result<Json> normalize_data(Json&& stored) {
 }
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet) {
+    if (is_compact_snippet(snippet)) {
+        const CompactView c = view_of(snippet);
+        if ((c.flags & MODE_TEXT) && is_action_mode(c.mode))
+            return std::string(c.mode);
+        return category_mode(category);
+    }
     const Json& am = member(snippet, "action_mode");
     if (am.is_string() && is_action_mode(am.get<std::string>()))
         return am.get<std::string>();

@@ -38,6 +38,51 @@ std::string snippet_text(const Json& snippet);   // "" when missing
 bool snippet_favorite(const Json& snippet);
 bool snippet_archived(const Json& snippet);
 
+// ---- Compact snippet --------------------------------------------------------------------------
+// A snippet in its usual form (the five keys in their order, a non-empty text label, a text,
+// both flags as booleans, no mode or a mode as text) is held as one block of bytes rather than
+// as an object of five members: a tenth of the memory at a hundred thousand snippets. The
+// accessors read both forms; the writer writes the compact form as the very object it stands
+// for. Any other record stays an object, exactly as it came.
+bool is_compact_snippet(const Json& v);
+// The compact form of snippet where it has one; snippet itself otherwise.
+Json compact_snippet(Json&& snippet);
+// The parts of a compact snippet, pointing into it.
+struct CompactParts {
+    std::string_view label;
+    std::string_view text;
+    bool favorite;
+    bool has_mode;  // the mode is text; null otherwise
+    std::string_view mode;
+    bool archived;
+};
+CompactParts compact_parts(const Json& compact);
+// The object form of v; v itself when it is not a compact snippet.
+Json expanded_snippet(const Json& v);
+// Turns every compact snippet inside tree into its object form.
+void expand_compact_snippets(Json& tree);
+// tree with every compact snippet in it as an object: what the library would have read.
+Json with_snippets_expanded(Json tree);
+// The value of a snippet's member (either form); null when it has none.
+Json snippet_member(const Json& snippet, const char* key);
+// Whether the snippet has the member (either form).
+bool snippet_has(const Json& snippet, const char* key);
+// Runs change on the snippet's object form; a compact snippet stays compact where it can.
+// False (and nothing changed) when the record is neither an object nor a compact snippet.
+template <class Change>
+bool change_snippet(Json& snippet, Change&& change) {
+    if (snippet.is_object()) {
+        change(snippet);
+        return true;
+    }
+    if (!is_compact_snippet(snippet))
+        return false;
+    snippet = expanded_snippet(snippet);
+    change(snippet);
+    snippet = compact_snippet(std::move(snippet));
+    return true;
+}
+
 // ---- Category record ------------------------------------------------------------------------
 Json make_category(const std::string& name, std::string_view mode, std::string_view sort_mode,
                    Json snippets = Json::array());

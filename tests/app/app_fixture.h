@@ -41,6 +41,13 @@ inline void wait_for_typing(const TavrelApp& app, int timeout_ms = 20000) {
     QTRY_VERIFY_WITH_TIMEOUT(!paster->is_running(), timeout_ms);
 }
 
+// The snippet at (cat_idx, snip_idx) of the document, as the object a file holds; null when
+// there is none.
+inline Json snippet_of(const TavrelApp& app, int cat_idx, int snip_idx) {
+    const Json* s = snippet_at(app.document().data(), cat_idx, snip_idx);
+    return s ? expanded_snippet(*s) : Json();
+}
+
 // The board of the tab at `index`, and its model.
 inline BoardView* board(const TavrelApp& app, int index) {
     QWidget* page = widget<QTabWidget>(app, "tabs")->widget(index);

@@ -88,7 +88,8 @@ class TestExchangeGui : public QObject {
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Category imported"));
         QCOMPARE(widget<QTabWidget>(app, "tabs")->count(), 6);
         QCOMPARE(widget<QTabWidget>(app, "tabs")->tabText(4), qs(CREDENTIALS_NAME));
-        QCOMPARE(app.document().data()[5], app.document().data()[3]);  // archived flags travel too
+        QCOMPARE(with_snippets_expanded(app.document().data()[5]),
+                 with_snippets_expanded(app.document().data()[3]));  // archived flags travel too
         QCOMPARE(app.get_current_tab_index(), 5);
         QCOMPARE(f.saved()["categories"].size(), 6u);
     }
@@ -196,7 +197,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(chooser->filter, QStringLiteral("JSON (*.json)"));
         QCOMPARE(chooser->suffix, QStringLiteral("json"));
         QCOMPARE(chooser->owner, app.window());
-        QCOMPARE(file_bytes(first), snippet_file_bytes(app.document().data()[3]["snippets"][2]));
+        QCOMPARE(file_bytes(first), snippet_file_bytes(snippet_of(app, 3, 2)));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // The context-menu export takes the snippet it is given, archived or not.
@@ -205,7 +206,7 @@ class TestExchangeGui : public QObject {
         app.set_status(QStringLiteral("x"));
         exchange_commands(app)->export_one_snippet(3, 0);
         QCOMPARE(f.dialogs.last()->initial, QStringLiteral("hidden.json"));
-        QCOMPARE(file_bytes(hidden), snippet_file_bytes(app.document().data()[3]["snippets"][0]));
+        QCOMPARE(file_bytes(hidden), snippet_file_bytes(snippet_of(app, 3, 0)));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet exported"));
 
         // Into Tickets: appended last, never archived.
@@ -218,7 +219,7 @@ class TestExchangeGui : public QObject {
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet imported"));
         const Json& snippets = app.document().data()[0]["snippets"];
         QCOMPARE(snippets.size(), before + 2);
-        Json expected = app.document().data()[3]["snippets"][2];
+        Json expected = snippet_of(app, 3, 2);
         QCOMPARE(snippets[before], expected);
         QCOMPARE(snippets[before + 1]["label"].get<std::string>(), std::string("hidden"));
         QCOMPARE(snippets[before + 1]["archived"].get<bool>(), false);

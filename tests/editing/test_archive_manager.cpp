@@ -390,7 +390,7 @@ class TestArchiveManager : public QObject {
         const Json before = app.document().data();
         f.app.reset();
         TavrelApp& again = f.start();
-        QCOMPARE(again.document().data(), before);
+        QCOMPARE(with_snippets_expanded(again.document().data()), with_snippets_expanded(before));
     }
 };
 

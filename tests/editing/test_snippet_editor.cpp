@@ -108,7 +108,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(app.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet saved"));
         Json expected = make_snippet("Greeting", "  Hello\n\n", true, "copyonly");
-        QCOMPARE(app.document().data()[ci]["snippets"][10], expected);
+        QCOMPARE(expanded_snippet(*snippet_at(app.document().data(), ci, 10)), expected);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][10], expected);
         QVERIFY(f.dialogs.calls.empty());
     }
@@ -217,7 +217,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
         const bool saved = !asked || answer;
-        const Json& beta = app.document().data()[ci]["snippets"][1];
+        const Json& beta = snippet_of(app, ci, 1);
         if (saved) {
             QCOMPARE(qs(snippet_label(beta)), label.trimmed());
             QCOMPARE(qs(snippet_text(beta)), text);
@@ -342,7 +342,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
         QVERIFY(!script.left_open());
-        const Json& s = app.document().data()[ci]["snippets"][0];
+        const Json& s = snippet_of(app, ci, 0);
         QCOMPARE(qs(snippet_label(s)), label);
         QCOMPARE(qs(snippet_text(s)), text);
         QCOMPARE(qs(snippet_text(f.saved()["categories"][ci]["snippets"][0])), text);
@@ -376,7 +376,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 0);
         QVERIFY(keep.ran());
         QVERIFY(!keep.left_open());
-        QVERIFY(app.document().data()[ci]["snippets"][0]["action_mode"].is_null());
+        QVERIFY(snippet_of(app, ci, 0)["action_mode"].is_null());
         QVERIFY(f.saved()["categories"][ci]["snippets"][0]["action_mode"].is_null());
 
         // A picked entry wins.
@@ -387,7 +387,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 1);
         QVERIFY(pick.ran());
         QVERIFY(!pick.left_open());
-        QCOMPARE(app.document().data()[ci]["snippets"][1]["action_mode"], "autopaste");
+        QCOMPARE(snippet_of(app, ci, 1)["action_mode"], "autopaste");
 
         EditorScript own(app, [&](SnippetEditor& ed) {
             QCOMPARE(ed.findChild<QComboBox*>("action_combo")->currentText(),
@@ -399,7 +399,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
         QVERIFY(!own.left_open());
-        QCOMPARE(app.document().data()[ci]["snippets"][2],
+        QCOMPARE(snippet_of(app, ci, 2),
                  make_snippet("Own", "t3", false, "copyonly"));
     }
 
@@ -485,7 +485,7 @@ class TestSnippetEditor : public QObject {
         QVERIFY(changed.ran());
         QVERIFY(!changed.left_open());
         QCOMPARE(f.dialogs.calls.size(), 2u);
-        QCOMPARE(app.document().data()[ci]["snippets"][0], make_snippet("Alpha", "one"));
+        QCOMPARE(snippet_of(app, ci, 0), make_snippet("Alpha", "one"));
     }
 
     void keys_save_and_enter_presses_the_focused_button_data() {
@@ -535,7 +535,7 @@ class TestSnippetEditor : public QObject {
         });
         double_click_snippet(app, ci, 0);
         QVERIFY(script.ran());
-        QCOMPARE(app.document().data()[ci]["snippets"][0]["label"], saved ? "Renamed" : "Alpha");
+        QCOMPARE(snippet_of(app, ci, 0)["label"], saved ? "Renamed" : "Alpha");
         QVERIFY(f.dialogs.calls.empty());
     }
 

@@ -164,12 +164,14 @@ class TestSnippetMenu : public QObject {
         const int ci = category_index(app, "Work");
         menu_action(open_snippet_menu(app, ci, 1), "Duplicate")->trigger();
         QCOMPARE(labels(app.document().data()[ci]), (QStringList{"A", "Notes", "Notes Copy", "B"}));
-        edit_state(app, [&](AppState& s) { s.data[ci]["snippets"][2]["text"] = "first copy"; });
+        edit_state(app, [&](AppState& s) {
+            change_snippet(s.data[ci]["snippets"][2], [](Json& o) { o["text"] = "first copy"; });
+        });
         menu_action(open_snippet_menu(app, ci, 1), "Duplicate")->trigger();
         QCOMPARE(labels(app.document().data()[ci]),
                  (QStringList{"A", "Notes", "Notes Copy", "Notes Copy", "B"}));
-        QCOMPARE(app.document().data()[ci]["snippets"][2]["text"], "n");
-        QCOMPARE(app.document().data()[ci]["snippets"][3]["text"], "first copy");
+        QCOMPARE(snippet_of(app, ci, 2)["text"], "n");
+        QCOMPARE(snippet_of(app, ci, 3)["text"], "first copy");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet duplicated"));
         QCOMPARE(labels(f.saved()["categories"][ci]), labels(app.document().data()[ci]));
         QCOMPARE(app.get_current_tab_index(), ci);
@@ -177,7 +179,7 @@ class TestSnippetMenu : public QObject {
         // A favourite's copy is a favourite too, with the same own mode.
         const int cc = category_index(app, "Copy");
         app.snippet_commands().duplicate(cc, 2);
-        QCOMPARE(app.document().data()[cc]["snippets"][3],
+        QCOMPARE(snippet_of(app, cc, 3),
                  make_snippet("Star Copy", "star text", true));
     }
 
@@ -187,11 +189,11 @@ class TestSnippetMenu : public QObject {
         TavrelApp& app = f.start();
         const int ci = category_index(app, "Work");
         menu_action(open_snippet_menu(app, ci, 0), "Favorite")->trigger();
-        QCOMPARE(app.document().data()[ci]["snippets"][0]["favorite"], true);
+        QCOMPARE(snippet_of(app, ci, 0)["favorite"], true);
         QCOMPARE(f.saved()["categories"][ci]["snippets"][0]["favorite"], true);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Favorite updated"));
         menu_action(open_snippet_menu(app, ci, 0), "Unfavorite")->trigger();
-        QCOMPARE(app.document().data()[ci]["snippets"][0]["favorite"], false);
+        QCOMPARE(snippet_of(app, ci, 0)["favorite"], false);
     }
 
     void move_appends_to_the_destination_and_selects_it() {
@@ -205,7 +207,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(labels(app.document().data()[src]), (QStringList{"Plain", "Star"}));
         QCOMPARE(labels(app.document().data()[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
         // Its own mode goes with it.
-        QCOMPARE(app.document().data()[dst]["snippets"][3],
+        QCOMPARE(snippet_of(app, dst, 3),
                  make_snippet("Typed", "typed text", false, "autopaste"));
         QCOMPARE(app.get_current_tab_index(), dst);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet moved"));
@@ -227,7 +229,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(labels(app.document().data()[ci]), (QStringList{"Plain", "Typed"}));
         const Json expected =
             Json{{"category", "Copy"}, {"snippet", make_snippet("Star", "star text", true)}};
-        QCOMPARE(app.document().archived_snippets().back(), expected);
+        QCOMPARE(with_snippets_expanded(app.document().archived_snippets().back()), expected);
         QCOMPARE(f.saved()["archived_snippets"].back(), expected);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet archived"));
     }
@@ -272,7 +274,7 @@ class TestSnippetMenu : public QObject {
             return;
         }
         QCOMPARE(labels(app.document().data()[ci]), (QStringList{"Zebra", "Mole"}));
-        QCOMPARE(app.document().archived_snippets().back()["snippet"]["label"], "Ant");
+        QCOMPARE(snippet_label(app.document().archived_snippets().back()["snippet"]), "Ant");
         QCOMPARE(app.document().archived_snippets().back()["category"], "Zoo");
         QCOMPARE(widget<QLabel>(app, "status_label")->text(),
                  QStringLiteral("Last snippet archived"));

@@ -71,7 +71,7 @@ class TestBundle : public QObject {
         std::string size = "large";
         BundleImportOutcome out = import_bundle_into(r.value, " Replace ", data, size);
         QCOMPARE(out.status, BundleImportStatus::Imported);
-        QCOMPARE(data, original);
+        QCOMPARE(with_snippets_expanded(data), original);
         QCOMPARE(size, std::string("small"));
     }
 

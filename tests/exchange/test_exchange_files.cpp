@@ -55,8 +55,8 @@ class TestExchangeFiles : public QObject {
         const auto before = data.size();
         data.push_back(r.value);
         QCOMPARE(data.size(), before + 1);
-        QCOMPARE(data.back(), original);  // archived flags included
-        QVERIFY(data.back()["snippets"][1]["archived"].get<bool>());
+        QCOMPARE(with_snippets_expanded(data.back()), original);  // archived flags included
+        QVERIFY(snippet_archived(*snippet_at(data, static_cast<int>(data.size()) - 1, 1)));
     }
 
     void parse_category_file_data() {
@@ -114,7 +114,7 @@ class TestExchangeFiles : public QObject {
         QFETCH(QString, expected);
         ImportResult r = tavrel::parse_category_file(file, path);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.value, Json::parse(expected.toStdString()));
+        QCOMPARE(with_snippets_expanded(r.value), Json::parse(expected.toStdString()));
     }
 
     void parse_category_file_fails_data() {
@@ -198,7 +198,7 @@ class TestExchangeFiles : public QObject {
         QFETCH(QString, expected);
         ImportResult r = tavrel::parse_snippet_file(file);
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.value, Json::parse(expected.toStdString()));
+        QCOMPARE(with_snippets_expanded(r.value), Json::parse(expected.toStdString()));
     }
 
     void parse_snippet_file_fails() {

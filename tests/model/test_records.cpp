@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "model/json_text.h"
 #include "model/records.h"
 #include "model/text_rules.h"
 #include "model/vocabulary.h"
@@ -17,7 +18,7 @@ Json js(const char* text) {
 // operator for the Windows MSG type makes the metatype's debug-stream check test a conversion
 // to an incomplete type.
 QByteArray dumped(const Json& v) {
-    return QByteArray::fromStdString(v.dump());
+    return QByteArray::fromStdString(with_snippets_expanded(v).dump());
 }
 
 // Category names of a list, in order.
@@ -395,6 +396,124 @@ class TestRecords : public QObject {
         // Sorted by lower-case label; equal labels keep category order (0 before 2).
         const QList<QPair<int, int>> expected{{1, 0}, {2, 1}, {0, 0}, {2, 0}, {0, 1}};
         QCOMPARE(got, expected);
+    }
+
+    // A snippet in the usual form is held compact; it reads, changes and writes exactly as the
+    // object it stands for.
+    void compact_snippet_stands_for_its_object_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("plain") << QByteArray(
+            R"({"label":"a","text":"b","favorite":false,"action_mode":null,"archived":false})");
+        QTest::newRow("flags and mode") << QByteArray(
+            R"({"label":"L","text":"","favorite":true,"action_mode":"copyonly","archived":true})");
+        QTest::newRow("odd mode text kept") << QByteArray(
+            R"({"label":"L","text":"t","favorite":false,"action_mode":"","archived":false})");
+        QTest::newRow("escapes, scripts, emoji") << QByteArray(
+            "{\"label\":\"\\\"q\\\" \\\\ \\u0001 שלום\",\"text\":\"a\\tb\\r\\nc "
+            "\\ud83d\\udd11 مرحبا\",\"favorite\":true,\"action_mode\":null,\"archived\":false}");
+        QTest::newRow("long text") << QByteArray(
+            R"({"label":"x","text":")" + QByteArray(70000, 'y') +
+            R"(","favorite":false,"action_mode":"autopaste","archived":false})");
+    }
+    void compact_snippet_stands_for_its_object() {
+        QFETCH(QByteArray, record);
+        const Json object = Json::parse(record.toStdString());
+        const Json compact = compact_snippet(Json(object));
+        QVERIFY(is_compact_snippet(compact));
+        QCOMPARE(expanded_snippet(compact), object);
+        QCOMPARE(snippet_label(compact), snippet_label(object));
+        QCOMPARE(snippet_text(compact), snippet_text(object));
+        QCOMPARE(snippet_favorite(compact), snippet_favorite(object));
+        QCOMPARE(snippet_archived(compact), snippet_archived(object));
+        const Json category = make_category("C", ACTION_AUTOPASTE, SORT_MANUAL);
+        QCOMPARE(get_snippet_effective_mode(category, compact),
+                 get_snippet_effective_mode(category, object));
+        for (const char* key : {"label", "text", "favorite", "action_mode", "archived", "other"}) {
+            QCOMPARE(snippet_member(compact, key), snippet_member(object, key));
+            QCOMPARE(snippet_has(compact, key), snippet_has(object, key));
+        }
+        // Written alone and deep inside a file: the very bytes of the object.
+        QCOMPARE(write_config_text(compact), write_config_text(object));
+        auto in_file = [](const Json& snippet) {
+            Json category = Json::object();
+            category["snippets"] = Json::array({snippet});
+            Json file = Json::object();
+            file["categories"] = Json::array({category});
+            return file;
+        };
+        const Json nested = in_file(compact);
+        const Json nested_object = in_file(object);
+        QCOMPARE(write_config_text(nested), write_config_text(nested_object));
+        QCOMPARE(with_snippets_expanded(nested), nested_object);
+
+        // A change keeps the form: the compact one stays compact, an object stays an object.
+        Json changed = compact;
+        QVERIFY(change_snippet(changed, [](Json& o) { o["favorite"] = !o["favorite"].get<bool>(); }));
+        QVERIFY(is_compact_snippet(changed));
+        QCOMPARE(snippet_favorite(changed), !snippet_favorite(object));
+        QCOMPARE(snippet_text(changed), snippet_text(object));
+        Json as_object = object;
+        QVERIFY(change_snippet(as_object, [](Json& o) { o["extra"] = 1; }));
+        QVERIFY(as_object.is_object() && as_object.contains("extra"));
+        Json text = "not a record";
+        QVERIFY(!change_snippet(text, [](Json&) { QFAIL("changed a value that is no record"); }));
+    }
+
+    // Only what the compact form can say exactly is made compact; anything else stays as it came.
+    void records_that_stay_objects_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("unknown key") << QByteArray(
+            R"({"label":"a","text":"b","favorite":false,"action_mode":null,"archived":false,"x":1})");
+        QTest::newRow("other key order") << QByteArray(
+            R"({"text":"b","label":"a","favorite":false,"action_mode":null,"archived":false})");
+        QTest::newRow("key missing") << QByteArray(
+            R"({"label":"a","text":"b","favorite":false,"action_mode":null})");
+        QTest::newRow("empty label") << QByteArray(
+            R"({"label":"","text":"b","favorite":false,"action_mode":null,"archived":false})");
+        QTest::newRow("flag as number") << QByteArray(
+            R"({"label":"a","text":"b","favorite":1,"action_mode":null,"archived":false})");
+        QTest::newRow("mode as number") << QByteArray(
+            R"({"label":"a","text":"b","favorite":false,"action_mode":3,"archived":false})");
+        QTest::newRow("mode as object") << QByteArray(
+            R"({"label":"a","text":"b","favorite":false,"action_mode":{"k":[1]},"archived":false})");
+        QTest::newRow("a list") << QByteArray(R"(["label","text"])");
+    }
+    void records_that_stay_objects() {
+        QFETCH(QByteArray, record);
+        const Json value = Json::parse(record.toStdString());
+        const Json same = compact_snippet(Json(value));
+        QVERIFY(!is_compact_snippet(same));
+        QCOMPARE(same, value);
+    }
+
+    // A configuration read from its text holds its categories' snippets compact, and nothing
+    // else: the tree is the library's once they are expanded.
+    void reading_makes_only_category_snippets_compact() {
+        const QByteArray text = R"({
+            "dark_mode": false,
+            "snippets": [{"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}],
+            "archived_snippets": [{"category": "A", "snippet":
+                {"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}}],
+            "categories": [
+                {"name": "A", "snippets": [
+                    {"label":"one","text":"1","favorite":true,"action_mode":null,"archived":false},
+                    {"label":"two","text":"2","favorite":false,"action_mode":null,"archived":false,"k":0},
+                    {"label":"three","text":"3","favorite":false,"action_mode":"copyonly","archived":true}],
+                 "other": [{"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}]},
+                [{"snippets": [{"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}]}]
+            ]})";
+        const Result<Json> read = read_config_text(text);
+        QVERIFY(read);
+        const Json& snippets = read.value["categories"][0]["snippets"];
+        QVERIFY(is_compact_snippet(snippets[0]));
+        QVERIFY(snippets[1].is_object());
+        QVERIFY(is_compact_snippet(snippets[2]));
+        QVERIFY(read.value["snippets"][0].is_object());
+        QVERIFY(read.value["archived_snippets"][0]["snippet"].is_object());
+        QVERIFY(read.value["categories"][0]["other"][0].is_object());
+        QVERIFY(read.value["categories"][1][0]["snippets"][0].is_object());
+        QCOMPARE(with_snippets_expanded(read.value), Json::parse(text.toStdString()));
+        QCOMPARE(write_config_text(read.value), write_config_text(Json::parse(text.toStdString())));
     }
 };
 
