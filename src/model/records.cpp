@@ -148,7 +148,11 @@ bool is_compact_snippet(const Json& v) {
 
 CompactParts compact_parts(const Json& compact) {
     const CompactView c = view_of(compact);
-    return {c.label, c.text, (c.flags & FAVORITE) != 0, (c.flags & MODE_TEXT) != 0, c.mode,
+    return {c.label,
+            c.text,
+            (c.flags & FAVORITE) != 0,
+            (c.flags & MODE_TEXT) != 0,
+            c.mode,
             (c.flags & ARCHIVED) != 0};
 }
 
@@ -160,8 +164,7 @@ Json compact_snippet(Json&& snippet) {
     const std::string& text = m[1].second.get_ref<const std::string&>();
     const Json& mode = m[3].second;
     constexpr std::size_t MAX_SIZE = 0xFFFFFFFFu;
-    if (!(mode.is_null() || mode.is_string()) || label.size() > MAX_SIZE ||
-        text.size() > MAX_SIZE)
+    if (!(mode.is_null() || mode.is_string()) || label.size() > MAX_SIZE || text.size() > MAX_SIZE)
         return std::move(snippet);
     const std::string* mode_text = mode.is_string() ? &mode.get_ref<const std::string&>() : nullptr;
     std::vector<std::uint8_t> bytes;
@@ -231,8 +234,7 @@ bool snippet_has(const Json& snippet, const char* key) {
     if (!is_compact_snippet(snippet))
         return snippet.is_object() && snippet.contains(key);
     const std::string_view k(key);
-    return k == "label" || k == "text" || k == "favorite" || k == "action_mode" ||
-           k == "archived";
+    return k == "label" || k == "text" || k == "favorite" || k == "action_mode" || k == "archived";
 }
 
 namespace {

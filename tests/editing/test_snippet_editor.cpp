@@ -399,8 +399,7 @@ class TestSnippetEditor : public QObject {
         double_click_snippet(app, ci, 2);
         QVERIFY(own.ran());
         QVERIFY(!own.left_open());
-        QCOMPARE(snippet_of(app, ci, 2),
-                 make_snippet("Own", "t3", false, "copyonly"));
+        QCOMPARE(snippet_of(app, ci, 2), make_snippet("Own", "t3", false, "copyonly"));
     }
 
     void locked_credentials_ask_before_editing_but_not_before_adding() {

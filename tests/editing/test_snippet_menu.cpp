@@ -179,8 +179,7 @@ class TestSnippetMenu : public QObject {
         // A favourite's copy is a favourite too, with the same own mode.
         const int cc = category_index(app, "Copy");
         app.snippet_commands().duplicate(cc, 2);
-        QCOMPARE(snippet_of(app, cc, 3),
-                 make_snippet("Star Copy", "star text", true));
+        QCOMPARE(snippet_of(app, cc, 3), make_snippet("Star Copy", "star text", true));
     }
 
     void favorite_entry_flips_the_flag() {
@@ -207,8 +206,7 @@ class TestSnippetMenu : public QObject {
         QCOMPARE(labels(app.document().data()[src]), (QStringList{"Plain", "Star"}));
         QCOMPARE(labels(app.document().data()[dst]), (QStringList{"A", "Notes", "B", "Typed"}));
         // Its own mode goes with it.
-        QCOMPARE(snippet_of(app, dst, 3),
-                 make_snippet("Typed", "typed text", false, "autopaste"));
+        QCOMPARE(snippet_of(app, dst, 3), make_snippet("Typed", "typed text", false, "autopaste"));
         QCOMPARE(app.get_current_tab_index(), dst);
         QCOMPARE(widget<QLabel>(app, "status_label")->text(), QStringLiteral("Snippet moved"));
         QCOMPARE(labels(f.saved()["categories"][dst]), labels(app.document().data()[dst]));

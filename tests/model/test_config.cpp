@@ -250,7 +250,8 @@ class TestConfig : public QObject {
         QCOMPARE(serialize_config(state, 2), expected);
 
         // An invalid byte sequence in memory is replaced, and the save does not fail.
-        change_snippet(state.data[0]["snippets"][0], [&](Json& o) { o["label"] = std::string("Bad \xC3( byte"); });
+        change_snippet(state.data[0]["snippets"][0],
+                       [&](Json& o) { o["label"] = std::string("Bad \xC3( byte"); });
         QCOMPARE(serialize_config(state, 2), expected);
     }
 
@@ -336,7 +337,8 @@ class TestConfig : public QObject {
 
         AppState state;
         state.data = default_data();
-        change_snippet(state.data[0]["snippets"][0], [&](Json& o) { o["text"] = std::string(64 * 1024, 'x'); });
+        change_snippet(state.data[0]["snippets"][0],
+                       [&](Json& o) { o["text"] = std::string(64 * 1024, 'x'); });
         for (int i = 0; how == "full late" && i < 10; ++i)
             state.data[0]["snippets"].push_back(make_snippet("many", std::string(64 * 1024, 'y')));
         IoResult r = IoResult::failure(QStringLiteral("not run"));

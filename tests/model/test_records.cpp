@@ -411,9 +411,9 @@ class TestRecords : public QObject {
         QTest::newRow("escapes, scripts, emoji") << QByteArray(
             "{\"label\":\"\\\"q\\\" \\\\ \\u0001 שלום\",\"text\":\"a\\tb\\r\\nc "
             "\\ud83d\\udd11 مرحبا\",\"favorite\":true,\"action_mode\":null,\"archived\":false}");
-        QTest::newRow("long text") << QByteArray(
-            R"({"label":"x","text":")" + QByteArray(70000, 'y') +
-            R"(","favorite":false,"action_mode":"autopaste","archived":false})");
+        QTest::newRow("long text")
+            << QByteArray(R"({"label":"x","text":")" + QByteArray(70000, 'y') +
+                          R"(","favorite":false,"action_mode":"autopaste","archived":false})");
     }
     void compact_snippet_stands_for_its_object() {
         QFETCH(QByteArray, record);
@@ -448,7 +448,8 @@ class TestRecords : public QObject {
 
         // A change keeps the form: the compact one stays compact, an object stays an object.
         Json changed = compact;
-        QVERIFY(change_snippet(changed, [](Json& o) { o["favorite"] = !o["favorite"].get<bool>(); }));
+        QVERIFY(
+            change_snippet(changed, [](Json& o) { o["favorite"] = !o["favorite"].get<bool>(); }));
         QVERIFY(is_compact_snippet(changed));
         QCOMPARE(snippet_favorite(changed), !snippet_favorite(object));
         QCOMPARE(snippet_text(changed), snippet_text(object));
@@ -466,8 +467,8 @@ class TestRecords : public QObject {
             R"({"label":"a","text":"b","favorite":false,"action_mode":null,"archived":false,"x":1})");
         QTest::newRow("other key order") << QByteArray(
             R"({"text":"b","label":"a","favorite":false,"action_mode":null,"archived":false})");
-        QTest::newRow("key missing") << QByteArray(
-            R"({"label":"a","text":"b","favorite":false,"action_mode":null})");
+        QTest::newRow("key missing")
+            << QByteArray(R"({"label":"a","text":"b","favorite":false,"action_mode":null})");
         QTest::newRow("empty label") << QByteArray(
             R"({"label":"","text":"b","favorite":false,"action_mode":null,"archived":false})");
         QTest::newRow("flag as number") << QByteArray(
