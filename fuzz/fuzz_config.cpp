@@ -9,6 +9,7 @@
 #include "model/config.h"
 #include "model/file_io.h"
 #include "model/json_quick.h"
+#include "model/json_text.h"
 #include "model/storage.h"
 
 using namespace tavrel;
@@ -52,6 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             append_json_pretty(written, *quick);
             check(written == quick->dump(4, ' ', false, Json::error_handler_t::replace),
                   "quick writer wrote other text", bytes);
+            // Read as a configuration, with the categories' snippets made compact: the same
+            // tree once they are expanded, and written as the very same text.
+            const Result<Json> as_config = read_config_text(bytes);
+            check(bool(as_config), "configuration reader refused what the quick reader took",
+                  bytes);
+            check(same_tree(with_snippets_expanded(as_config.value), *library),
+                  "configuration reader built another tree", bytes);
+            std::string compact_written;
+            append_json_pretty(compact_written, as_config.value);
+            check(compact_written == written, "compact snippets were written as other text",
+                  bytes);
         }
     }
 

@@ -31,6 +31,9 @@ inline void check(bool ok, const char* what, const QByteArray& detail = {}) {
 // Equality of two values after a write and a read: a number too large for a double was read as
 // infinity, and every file of ours writes infinity as null.
 inline bool same_json(const Json& a, const Json& b) {
+    // A snippet held compact is the object it stands for.
+    if (is_compact_snippet(a) || is_compact_snippet(b))
+        return same_json(expanded_snippet(a), expanded_snippet(b));
     auto non_finite = [](const Json& v) {
         return v.is_number_float() && !std::isfinite(v.get<double>());
     };
