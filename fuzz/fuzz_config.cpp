@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "configuration reader built another tree", bytes);
             std::string compact_written;
             append_json_pretty(compact_written, as_config.value);
-            check(compact_written == written, "compact snippets were written as other text",
-                  bytes);
+            check(compact_written == written, "compact snippets were written as other text", bytes);
         }
     }
 
