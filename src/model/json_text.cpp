@@ -240,10 +240,17 @@ class QuickReader {
         const Place inner = place == Place::Categories ? Place::Category : Place::Other;
         for (;;) {
             items.emplace_back();
-            if (!value(items.back(), inner))
+            if (place == Place::Snippets) {
+                // Our own records go straight into their compact form; any other is read as an
+                // object first and made compact where it can be.
+                if (!compact_record(items.back())) {
+                    if (!value(items.back(), inner))
+                        return false;
+                    items.back() = compact_snippet(std::move(items.back()));
+                }
+            } else if (!value(items.back(), inner)) {
                 return false;
-            if (place == Place::Snippets)
-                items.back() = compact_snippet(std::move(items.back()));
+            }
             if (tell_ && static_cast<std::size_t>(p_ - told_at_) >= step_) {
                 told_at_ = p_;
                 tell_(reinterpret_cast<const char*>(p_));
@@ -263,6 +270,61 @@ class QuickReader {
             return true;
         }
     }
+
+    // A snippet exactly as this program writes it (the five keys in their order, written
+    // plainly, a label that is not empty, no mode or a mode as text), read into its compact
+    // form. False, with nothing read, for anything else.
+    bool compact_record(Json& out) {
+        const unsigned char* const start = p_;
+        if (p_ == end_ || *p_ != '{')
+            return false;
+        ++p_;
+        auto key = [this](const char* quoted, std::size_t n) {
+            skip_space();
+            if (!literal(quoted, n))
+                return false;
+            skip_space();
+            if (p_ == end_ || *p_ != ':')
+                return false;
+            ++p_;
+            skip_space();
+            return true;
+        };
+        auto next = [this](const char* quoted, std::size_t n, auto&& key) {
+            skip_space();
+            if (p_ == end_ || *p_ != ',')
+                return false;
+            ++p_;
+            return key(quoted, n);
+        };
+        auto text = [this](std::string& into) {
+            into.clear();
+            return p_ < end_ && *p_ == '"' && string(into);
+        };
+        auto flag = [this](bool& into) {
+            into = p_ < end_ && *p_ == 't';
+            return into ? literal("true", 4) : literal("false", 5);
+        };
+        bool favorite = false, archived = false, has_mode = false;
+        const bool plain =
+            key("\"label\"", 7) && text(label_) && !label_.empty() && next("\"text\"", 6, key) &&
+            text(text_) && next("\"favorite\"", 10, key) && flag(favorite) &&
+            next("\"action_mode\"", 13, key) && (literal("null", 4) || (has_mode = text(mode_))) &&
+            next("\"archived\"", 10, key) && flag(archived);
+        if (plain)
+            skip_space();
+        constexpr std::size_t MAX_SIZE = 0xFFFFFFFFu;
+        if (!plain || p_ == end_ || *p_ != '}' || label_.size() > MAX_SIZE ||
+            text_.size() > MAX_SIZE) {
+            p_ = start;
+            return false;
+        }
+        ++p_;
+        out = make_compact_snippet(label_, text_, favorite, has_mode ? &mode_ : nullptr, archived);
+        return true;
+    }
+    // Reused by compact_record for every record.
+    std::string label_, text_, mode_;
 
     bool hex4(unsigned& cp) {
         if (end_ - p_ < 4)

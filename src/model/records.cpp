@@ -85,7 +85,6 @@ const Json& empty_array() {
 // ---- The compact form ----
 // Bytes: flags (1) | label size (4, little end first) | label | text size (4) | text | mode.
 // The mode is the rest, present when MODE_TEXT is set (null otherwise).
-constexpr Json::binary_t::subtype_type COMPACT_SNIPPET = 0x5354;
 enum CompactFlag : unsigned char { FAVORITE = 1, ARCHIVED = 2, MODE_TEXT = 4 };
 
 struct CompactView {
@@ -141,11 +140,6 @@ bool in_snippet_form(const Json& s) {
 
 }  // namespace
 
-bool is_compact_snippet(const Json& v) {
-    return v.is_binary() && v.get_binary().has_subtype() &&
-           v.get_binary().subtype() == COMPACT_SNIPPET;
-}
-
 CompactParts compact_parts(const Json& compact) {
     const CompactView c = view_of(compact);
     return {c.label,
@@ -167,17 +161,22 @@ Json compact_snippet(Json&& snippet) {
     if (!(mode.is_null() || mode.is_string()) || label.size() > MAX_SIZE || text.size() > MAX_SIZE)
         return std::move(snippet);
     const std::string* mode_text = mode.is_string() ? &mode.get_ref<const std::string&>() : nullptr;
+    return make_compact_snippet(label, text, m[2].second.get<bool>(), mode_text,
+                                m[4].second.get<bool>());
+}
+
+Json make_compact_snippet(std::string_view label, std::string_view text, bool favorite,
+                          const std::string* mode, bool archived) {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(9 + label.size() + text.size() + (mode_text ? mode_text->size() : 0));
-    bytes.push_back(static_cast<std::uint8_t>((m[2].second.get<bool>() ? FAVORITE : 0) |
-                                              (m[4].second.get<bool>() ? ARCHIVED : 0) |
-                                              (mode_text ? MODE_TEXT : 0)));
+    bytes.reserve(9 + label.size() + text.size() + (mode ? mode->size() : 0));
+    bytes.push_back(static_cast<std::uint8_t>((favorite ? FAVORITE : 0) |
+                                              (archived ? ARCHIVED : 0) | (mode ? MODE_TEXT : 0)));
     put_size(bytes, label.size());
     bytes.insert(bytes.end(), label.begin(), label.end());
     put_size(bytes, text.size());
     bytes.insert(bytes.end(), text.begin(), text.end());
-    if (mode_text)
-        bytes.insert(bytes.end(), mode_text->begin(), mode_text->end());
+    if (mode)
+        bytes.insert(bytes.end(), mode->begin(), mode->end());
     return Json::binary(std::move(bytes), COMPACT_SNIPPET);
 }
 

@@ -44,9 +44,17 @@ bool snippet_archived(const Json& snippet);
 // as an object of five members: a tenth of the memory at a hundred thousand snippets. The
 // accessors read both forms; the writer writes the compact form as the very object it stands
 // for. Any other record stays an object, exactly as it came.
-bool is_compact_snippet(const Json& v);
+inline constexpr Json::binary_t::subtype_type COMPACT_SNIPPET = 0x5354;
+inline bool is_compact_snippet(const Json& v) {
+    return v.is_binary() && v.get_binary().has_subtype() &&
+           v.get_binary().subtype() == COMPACT_SNIPPET;
+}
 // The compact form of snippet where it has one; snippet itself otherwise.
 Json compact_snippet(Json&& snippet);
+// A compact snippet of these parts (mode null when it is null); label is not empty, and label
+// and text are shorter than 4 GiB.
+Json make_compact_snippet(std::string_view label, std::string_view text, bool favorite,
+                          const std::string* mode, bool archived);
 // The parts of a compact snippet, pointing into it.
 struct CompactParts {
     std::string_view label;

@@ -499,7 +499,8 @@ class TestRecords : public QObject {
                 {"name": "A", "snippets": [
                     {"label":"one","text":"1","favorite":true,"action_mode":null,"archived":false},
                     {"label":"two","text":"2","favorite":false,"action_mode":null,"archived":false,"k":0},
-                    {"label":"three","text":"3","favorite":false,"action_mode":"copyonly","archived":true}],
+                    {"label":"three","text":"3","favorite":false,"action_mode":"copyonly","archived":true},
+                    { "l\u0061bel" : "four" , "text":"x\ty","favorite":false,"action_mode":null,"archived":false}],
                  "other": [{"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}]},
                 [{"snippets": [{"label":"a","text":"","favorite":false,"action_mode":null,"archived":false}]}]
             ]})";
@@ -509,6 +510,8 @@ class TestRecords : public QObject {
         QVERIFY(is_compact_snippet(snippets[0]));
         QVERIFY(snippets[1].is_object());
         QVERIFY(is_compact_snippet(snippets[2]));
+        QVERIFY(is_compact_snippet(snippets[3]));  // the long way, same record
+        QCOMPARE(snippet_text(snippets[3]), std::string("x\ty"));
         QVERIFY(read.value["snippets"][0].is_object());
         QVERIFY(read.value["archived_snippets"][0]["snippet"].is_object());
         QVERIFY(read.value["categories"][0]["other"][0].is_object());
