@@ -26,7 +26,7 @@ Result<Json> read_config_text(QByteArrayView bytes);
 // reading goes on (on Linux), so a text of tens of megabytes does not stand whole in memory
 // beside the values made from it. The rare text the quick way does not read after some of it
 // was given back is asked for again from `again` (the file read anew), and read from that.
-inline constexpr std::size_t RELEASE_STEP = std::size_t{4} << 20;
+inline constexpr std::size_t RELEASE_STEP = std::size_t{1} << 20;
 Result<Json> read_config_text_once(QByteArray&& bytes,
                                    const std::function<Result<QByteArray>()>& again);
 
