@@ -304,30 +304,56 @@ IoResult save_config_file(const Storage& storage, const AppState& state, int sel
     return written;
 }
 
+namespace {
+
+// The window and tab settings of a dated copy, read from its head alone: every file of ours
+// writes the settings first and the three lists after them, from the line that opens
+// "archived_categories" on. Nothing when the head is not that.
+std::optional<AppState> view_settings_of(const QString& path) {
+    constexpr qint64 MAX_HEAD_BYTES = qint64{1} << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray head = file.read(MAX_HEAD_BYTES);
+    const qsizetype lists = head.indexOf("\n    \"archived_categories\": ");
+    if (lists < 0)
+        return std::nullopt;
+    head.truncate(lists);
+    if (head.endsWith(','))
+        head.chop(1);
+    head += "\n}";
+    AppState view;
+    const LoadOutcome outcome = load_parsed(read_config_text(head), view);
+    if (outcome.status != LoadStatus::Loaded)
+        return std::nullopt;
+    return view;
+}
+
+}  // namespace
+
 bool holds_same_data(const QString& path, const AppState& state, size_t* copy_hash) {
     if (copy_hash)
         *copy_hash = 0;
-    Result<QByteArray> bytes = read_file(path, MAX_CONFIG_BYTES);
-    if (!bytes)
+    // Hashed in pieces, with only the settings at its head read: a copy of a hundred thousand
+    // snippets is neither held whole nor read into a second state beside the one in use.
+    const std::optional<FileHash> copy = hash_file(path, MAX_CONFIG_BYTES);
+    if (!copy)
         return false;
-    const size_t hash = hash_bytes(bytes.value);
     if (copy_hash)
-        *copy_hash = hash;
-    AppState view;
-    const qsizetype size = bytes.value.size();
-    const LoadOutcome outcome = load_parsed(read_config_text(bytes.value), view);
-    bytes.value = QByteArray();
-    if (outcome.status != LoadStatus::Loaded || outcome.should_preserve())
+        *copy_hash = copy->hash;
+    const std::optional<AppState> view = view_settings_of(path);
+    if (!view)
         return false;
-    // The state written with the copy's window and tab must give the copy's very bytes.
+    // The state written with the copy's window and tab must give the copy's very bytes; such
+    // a copy is a whole configuration of ours, whatever its lists hold.
     ByteHasher text;
     qsizetype written = 0;
-    put_config_text(state, view, view.selected_tab_index, [&](QByteArrayView piece) {
+    put_config_text(state, *view, view->selected_tab_index, [&](QByteArrayView piece) {
         text.add(piece);
         written += piece.size();
         return true;
     });
-    return written == size && text.result() == hash;
+    return written == copy->size && text.result() == copy->hash;
 }
 
 QString build_geometry_string(const AppState& s) {
