@@ -41,7 +41,7 @@ bool snippet_archived(const Json& snippet);
 // ---- Compact snippet --------------------------------------------------------------------------
 // A snippet in its usual form (the five keys in their order, a non-empty text label, a text,
 // both flags as booleans, no mode or a mode as text) is held as one block of bytes rather than
-// as an object of five members: a tenth of the memory at a hundred thousand snippets. The
+// as an object of five members: about 80 bytes of structure a snippet instead of 460. The
 // accessors read both forms; the writer writes the compact form as the very object it stands
 // for. Any other record stays an object, exactly as it came.
 inline constexpr Json::binary_t::subtype_type COMPACT_SNIPPET = 0x5354;
