@@ -6,7 +6,9 @@
 # The runs of both programs alternate, so a busy machine slows both alike; compare the ratio.
 # Usage: bench/startup_bench.sh [build-dir] [runs] [idle-seconds]
 # SIZES="1000 10000" picks the numbers of snippets (10000 is needed for the idle figures); an
-# idle time of 0 leaves the idle figures out.
+# idle time of 0 leaves the idle figures out. DATED_COPY=1 starts each run with a dated copy of
+# the same data in the backup folder, as a user's start finds it (the start-up save compares
+# with it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
@@ -43,6 +45,10 @@ stop() {
 fresh_config() {
   rm -rf "$work/auto_backups" "$work"/tavrel_backup_latest.json "$work"/tavrel_config*.json
   cp "$work/config_$1.json" "$work/tavrel_config.json"
+  if [ "${DATED_COPY:-0}" = 1 ]; then
+    mkdir -p "$work/auto_backups" && chmod 700 "$work/auto_backups"
+    cp "$work/config_$1.json" "$work/auto_backups/tavrel_backup_2026-01-01_00-00-00.json"
+  fi
 }
 peak_mib() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 # CPU time of all threads in nanoseconds (finer than the clock ticks of /proc/PID/stat).
