@@ -67,7 +67,11 @@ if [ "${TAVREL_WINDOWS:-auto}" = "1" ] ||
   no_tests=error
   [ $# -gt 0 ] && no_tests=ignore
   if TAVREL_WINDOWS_BUILD="$WIN_DIR" ./scripts/windows.sh; then
+    # A failed test gets one more run: Wine now and then fails to start a process or to bring
+    # a window forward (2 of 44 in one of three runs here, both passing when run again). A
+    # test that fails twice fails the tree.
     (cd "$WIN_DIR" && ctest -L windows --output-on-failure --no-tests="$no_tests" --timeout 900 \
+                            --repeat until-pass:2 \
                             --output-junit "$RESULTS/windows.xml" "${RESULT_ARGS[@]}" "$@") ||
       failed+=("Windows tree $WIN_DIR: tests under Wine")
     summary+=(--run "Windows tree $WIN_DIR" "$RESULTS/windows.xml")
