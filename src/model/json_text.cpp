@@ -129,6 +129,16 @@ class QuickReader {
         }
     }
 
+    // Blanks, the character c, blanks; false where c does not come next.
+    bool expect(char c) {
+        skip_space();
+        if (p_ == end_ || *p_ != static_cast<unsigned char>(c))
+            return false;
+        ++p_;
+        skip_space();
+        return true;
+    }
+
     bool literal(const char* word, std::size_t n) {
         if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0)
             return false;
@@ -180,13 +190,8 @@ class QuickReader {
             if (p_ == end_ || *p_ != '"')
                 return false;
             key.clear();
-            if (!string(key))
+            if (!string(key) || !expect(':'))
                 return false;
-            skip_space();
-            if (p_ == end_ || *p_ != ':')
-                return false;
-            ++p_;
-            skip_space();
             // A repeated key keeps its first place and takes the later value, as in the library.
             Json* slot = nullptr;
             for (auto& m : members)
@@ -281,21 +286,10 @@ class QuickReader {
         ++p_;
         auto key = [this](const char* quoted, std::size_t n) {
             skip_space();
-            if (!literal(quoted, n))
-                return false;
-            skip_space();
-            if (p_ == end_ || *p_ != ':')
-                return false;
-            ++p_;
-            skip_space();
-            return true;
+            return literal(quoted, n) && expect(':');
         };
-        auto next = [this](const char* quoted, std::size_t n, auto&& key) {
-            skip_space();
-            if (p_ == end_ || *p_ != ',')
-                return false;
-            ++p_;
-            return key(quoted, n);
+        auto next = [this, &key](const char* quoted, std::size_t n) {
+            return expect(',') && key(quoted, n);
         };
         auto text = [this](std::string& into) {
             into.clear();
@@ -306,11 +300,11 @@ class QuickReader {
             return into ? literal("true", 4) : literal("false", 5);
         };
         bool favorite = false, archived = false, has_mode = false;
-        const bool plain =
-            key("\"label\"", 7) && text(label_) && !label_.empty() && next("\"text\"", 6, key) &&
-            text(text_) && next("\"favorite\"", 10, key) && flag(favorite) &&
-            next("\"action_mode\"", 13, key) && (literal("null", 4) || (has_mode = text(mode_))) &&
-            next("\"archived\"", 10, key) && flag(archived);
+        const bool plain = key("\"label\"", 7) && text(label_) && !label_.empty() &&
+                           next("\"text\"", 6) && text(text_) && next("\"favorite\"", 10) &&
+                           flag(favorite) && next("\"action_mode\"", 13) &&
+                           (literal("null", 4) || (has_mode = text(mode_))) &&
+                           next("\"archived\"", 10) && flag(archived);
         if (plain)
             skip_space();
         constexpr std::size_t MAX_SIZE = 0xFFFFFFFFu;

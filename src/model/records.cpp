@@ -87,13 +87,6 @@ const Json& empty_array() {
 // The mode is the rest, present when MODE_TEXT is set (null otherwise).
 enum CompactFlag : unsigned char { FAVORITE = 1, ARCHIVED = 2, MODE_TEXT = 4 };
 
-struct CompactView {
-    unsigned char flags;
-    std::string_view label;
-    std::string_view text;
-    std::string_view mode;
-};
-
 std::uint32_t read_size(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -102,26 +95,6 @@ std::uint32_t read_size(const unsigned char* p) {
 void put_size(std::vector<std::uint8_t>& out, std::size_t n) {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<std::uint8_t>(n >> shift));
-}
-
-CompactView view_of(const Json& v) {
-    const auto& bytes = v.get_binary();
-    const unsigned char* p = bytes.data();
-    const unsigned char* end = p + bytes.size();
-    CompactView out{};
-    out.flags = p[0];
-    const std::uint32_t label_size = read_size(p + 1);
-    const unsigned char* label = p + 5;
-    const std::uint32_t text_size = read_size(label + label_size);
-    const unsigned char* text = label + label_size + 4;
-    const unsigned char* mode = text + text_size;
-    auto view = [](const unsigned char* from, std::size_t n) {
-        return std::string_view(reinterpret_cast<const char*>(from), n);
-    };
-    out.label = view(label, label_size);
-    out.text = view(text, text_size);
-    out.mode = view(mode, static_cast<std::size_t>(end - mode));
-    return out;
 }
 
 // A stored snippet that make_snippet would give back unchanged: the five keys in their order,
@@ -140,14 +113,25 @@ bool in_snippet_form(const Json& s) {
 
 }  // namespace
 
-CompactParts compact_parts(const Json& compact) {
-    const CompactView c = view_of(compact);
-    return {c.label,
-            c.text,
-            (c.flags & FAVORITE) != 0,
-            (c.flags & MODE_TEXT) != 0,
-            c.mode,
-            (c.flags & ARCHIVED) != 0};
+CompactParts compact_parts(const Json& v) {
+    const auto& bytes = v.get_binary();
+    const unsigned char* p = bytes.data();
+    const unsigned char* end = p + bytes.size();
+    const unsigned char flags = p[0];
+    const std::uint32_t label_size = read_size(p + 1);
+    const unsigned char* label = p + 5;
+    const std::uint32_t text_size = read_size(label + label_size);
+    const unsigned char* text = label + label_size + 4;
+    const unsigned char* mode = text + text_size;
+    auto view = [](const unsigned char* from, std::size_t n) {
+        return std::string_view(reinterpret_cast<const char*>(from), n);
+    };
+    return {view(label, label_size),
+            view(text, text_size),
+            (flags & FAVORITE) != 0,
+            (flags & MODE_TEXT) != 0,
+            view(mode, static_cast<std::size_t>(end - mode)),
+            (flags & ARCHIVED) != 0};
 }
 
 Json compact_snippet(Json&& snippet) {
@@ -183,16 +167,15 @@ Json make_compact_snippet(std::string_view label, std::string_view text, bool fa
 Json expanded_snippet(const Json& v) {
     if (!is_compact_snippet(v))
         return v;
-    const CompactView c = view_of(v);
+    const CompactParts c = compact_parts(v);
     Json s = Json::object();
     auto& members = s.get_ref<Json::object_t&>();
     members.reserve(5);
     members.emplace_back("label", std::string(c.label));
     members.emplace_back("text", std::string(c.text));
-    members.emplace_back("favorite", (c.flags & FAVORITE) != 0);
-    members.emplace_back("action_mode",
-                         (c.flags & MODE_TEXT) ? Json(std::string(c.mode)) : Json(nullptr));
-    members.emplace_back("archived", (c.flags & ARCHIVED) != 0);
+    members.emplace_back("favorite", c.favorite);
+    members.emplace_back("action_mode", c.has_mode ? Json(std::string(c.mode)) : Json(nullptr));
+    members.emplace_back("archived", c.archived);
     return s;
 }
 
@@ -214,17 +197,17 @@ Json with_snippets_expanded(Json tree) {
 Json snippet_member(const Json& snippet, const char* key) {
     if (!is_compact_snippet(snippet))
         return member(snippet, key);
-    const CompactView c = view_of(snippet);
+    const CompactParts c = compact_parts(snippet);
     const std::string_view k(key);
     if (k == "label")
         return std::string(c.label);
     if (k == "text")
         return std::string(c.text);
     if (k == "favorite")
-        return (c.flags & FAVORITE) != 0;
+        return c.favorite;
     if (k == "archived")
-        return (c.flags & ARCHIVED) != 0;
-    if (k == "action_mode" && (c.flags & MODE_TEXT))
+        return c.archived;
+    if (k == "action_mode" && c.has_mode)
         return std::string(c.mode);
     return nullptr;
 }
@@ -270,22 +253,22 @@ Json make_snippet(const Json& label, const Json& text, const Json& favorite,
 
 std::string snippet_label(const Json& snippet) {
     if (is_compact_snippet(snippet))
-        return std::string(view_of(snippet).label);
+        return std::string(compact_parts(snippet).label);
     return as_text(member(snippet, "label"));
 }
 std::string snippet_text(const Json& snippet) {
     if (is_compact_snippet(snippet))
-        return std::string(view_of(snippet).text);
+        return std::string(compact_parts(snippet).text);
     return as_text(member(snippet, "text"));
 }
 bool snippet_favorite(const Json& snippet) {
     if (is_compact_snippet(snippet))
-        return (view_of(snippet).flags & FAVORITE) != 0;
+        return compact_parts(snippet).favorite;
     return truth(member(snippet, "favorite"));
 }
 bool snippet_archived(const Json& snippet) {
     if (is_compact_snippet(snippet))
-        return (view_of(snippet).flags & ARCHIVED) != 0;
+        return compact_parts(snippet).archived;
     return truth(member(snippet, "archived"));
 }
 
@@ -507,8 +490,8 @@ Result<Json> normalize_data(Json&& stored) {
 
 std::string get_snippet_effective_mode(const Json& category, const Json& snippet) {
     if (is_compact_snippet(snippet)) {
-        const CompactView c = view_of(snippet);
-        if ((c.flags & MODE_TEXT) && is_action_mode(c.mode))
+        const CompactParts c = compact_parts(snippet);
+        if (c.has_mode && is_action_mode(c.mode))
             return std::string(c.mode);
         return category_mode(category);
     }
